@@ -44,4 +44,54 @@ HttpFrameAdmission admitHttpFrame(std::string_view buffer, std::uint64_t request
     }
 }
 
+LocalFrameAdmission admitLocalControlFrame(std::span<const std::uint8_t> buffer,
+                                           std::uint64_t maximumBytes)
+{
+    LocalFrameAdmission frame{};
+    if (!fenk_core_local_frame(buffer.data(), buffer.size(), maximumBytes, &frame)) {
+        return LocalFrameAdmission{3, 0, 0, 0};
+    }
+    return frame;
+}
+
+bool convertIntegerPcm(std::span<const std::uint8_t> samples, PcmIntegerFormat format,
+                       std::span<float> output)
+{
+    return fenk_core_pcm_convert(samples.data(), samples.size(),
+                                 static_cast<std::uint32_t>(format), output.data(), output.size());
+}
+
+bool admitPcmBlock(const PcmAdmission& admission)
+{
+    FenkPlaxVerdict verdict{};
+    fenk_core_pcm_block(&verdict, &admission);
+    if (verdict.reason != 0) {
+        recordPrimitiveFailure(PrimitiveTarget::PcmBlock, verdict.reason, 0, admission.byteCount, 0,
+                               0);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> admitAudioFrames(double sampleRate, double milliseconds,
+                                              std::uint64_t minimumFrames,
+                                              std::uint64_t maximumFrames)
+{
+    FenkPlaxVerdict verdict{};
+    std::uint64_t frames = 0;
+    fenk_core_audio_frames(&verdict, minimumFrames, maximumFrames, &frames, sampleRate,
+                           milliseconds);
+    if (verdict.reason != 0) {
+        recordVerdict(PrimitiveTarget::AudioFrames, verdict, 0);
+        return std::nullopt;
+    }
+    if (frames < minimumFrames || frames > maximumFrames) {
+        recordPrimitiveFailure(PrimitiveTarget::AudioFrames,
+                               static_cast<std::uint32_t>(PrimitiveReason::InvalidArgument), 0, 0,
+                               maximumFrames, frames);
+        return std::nullopt;
+    }
+    return frames;
+}
+
 } // namespace fenk::core

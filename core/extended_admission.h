@@ -8,6 +8,8 @@
 #include "kernels/extended.h"
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 
 namespace fenk::core {
@@ -24,5 +26,38 @@ using HttpFrameAdmission = FenkPlaxHttpFrame;
 // inconsistent kernel answer.
 HttpFrameAdmission admitHttpFrame(std::string_view buffer, std::uint64_t requestLimit,
                                   std::uint64_t bodyLimit, std::uint64_t targetLimit);
+
+// status: 0 incomplete, 1 complete, 2 too large, 3 malformed, 4 bytes after
+// the payload. The command is buffer[payloadOffset, + payloadBytes) on 1.
+using LocalFrameAdmission = FenkPlaxLocalFrame;
+
+// Whether the bytes received so far on a local control connection hold one
+// complete command of at most `maximumBytes`. Never throws, records nothing.
+LocalFrameAdmission admitLocalControlFrame(std::span<const std::uint8_t> buffer,
+                                           std::uint64_t maximumBytes);
+
+// The value is the sample width in bytes.
+enum class PcmIntegerFormat : std::uint32_t {
+    UnsignedInt8 = 1,
+    SignedInt16 = 2,
+    SignedInt32 = 4,
+};
+
+// Interleaved integer samples to floats in [-1, 1); false when the lengths
+// disagree or the buffers overlap. Audio worker thread: no allocation.
+bool convertIntegerPcm(std::span<const std::uint8_t> samples, PcmIntegerFormat format,
+                       std::span<float> output);
+
+using PcmAdmission = FenkPlaxPcmAdmission;
+
+// A decoded block's format (mode 0) and its room in the hand-off queue
+// (mode 1). Records target 46. GUI thread, under the hand-off's mutex.
+bool admitPcmBlock(const PcmAdmission& admission);
+
+// Frames for `milliseconds` at `sampleRate`, clamped to [minimumFrames,
+// maximumFrames]; empty after recording target 47.
+std::optional<std::uint64_t> admitAudioFrames(double sampleRate, double milliseconds,
+                                              std::uint64_t minimumFrames,
+                                              std::uint64_t maximumFrames);
 
 } // namespace fenk::core

@@ -2,8 +2,10 @@
 
 #include "abi_ranges.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -261,6 +263,92 @@ FenkPlaxHttpFrame admitHttp(const uint8_t* data, size_t length, uint64_t request
 
 } // namespace
 
+namespace {
+
+constexpr uint64_t kMaxFrameDigits = 10;
+constexpr char kDataPrefix[] = "FENK-DATA ";
+constexpr size_t kDataPrefixBytes = sizeof kDataPrefix - 1;
+
+constexpr uint64_t kMinSampleRate = 8000;
+constexpr uint64_t kMaxSampleRate = 384000;
+constexpr uint64_t kMaxChannels = 16;
+constexpr uint64_t kMaxBytesPerSample = 8;
+constexpr uint64_t kMaxFrameCount = 4294967295ULL;
+// The hand-off never holds more than 2 s, 16 MiB or 255 blocks of audio, so
+// a stalled consumer cannot make the decoder hoard memory.
+constexpr uint64_t kMaxQueuedBytes = 16777216;
+constexpr uint64_t kMaxQueuedMicroseconds = 2000000;
+constexpr uint64_t kMaxQueuedBlocks = 256;
+
+bool isControlSpace(uint8_t byte)
+{
+    return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+}
+
+FenkPlaxLocalFrame localStatus(uint32_t status, uint32_t isData)
+{
+    return FenkPlaxLocalFrame{status, isData, 0, 0};
+}
+
+FenkPlaxLocalFrame admitLocal(const uint8_t* data, size_t length, uint64_t maximum)
+{
+    if (length > maximum) {
+        return localStatus(2, 0);
+    }
+    const void* newline = length == 0 ? nullptr : std::memchr(data, '\n', length);
+    if (newline == nullptr) {
+        return localStatus(0, 0);
+    }
+    const size_t lineEnd = static_cast<size_t>(static_cast<const uint8_t*>(newline) - data);
+    if (lineEnd >= kDataPrefixBytes && std::memcmp(data, kDataPrefix, kDataPrefixBytes) == 0) {
+        const size_t digitCount = lineEnd - kDataPrefixBytes;
+        if (digitCount < 1 || digitCount > kMaxFrameDigits) {
+            return localStatus(3, 1);
+        }
+        uint64_t payload = 0;
+        for (size_t i = kDataPrefixBytes; i < lineEnd; ++i) {
+            if (!isDigit(data[i])) {
+                return localStatus(3, 1);
+            }
+            payload = payload * 10 + (data[i] - '0');
+        }
+        // length <= maximum and the line feed lies inside, so this cannot wrap.
+        if (payload < 1 || payload > maximum - lineEnd - 1) {
+            return localStatus(3, 1);
+        }
+        const uint64_t total = lineEnd + 1 + payload;
+        if (length < total) {
+            return localStatus(0, 1);
+        }
+        if (length > total) {
+            return localStatus(4, 1);
+        }
+        return FenkPlaxLocalFrame{1, 1, lineEnd + 1, payload};
+    }
+    size_t begin = 0;
+    size_t end = lineEnd;
+    while (begin < end && isControlSpace(data[begin])) {
+        ++begin;
+    }
+    while (end > begin && isControlSpace(data[end - 1])) {
+        --end;
+    }
+    return FenkPlaxLocalFrame{1, 0, begin, end - begin};
+}
+
+template <typename Sample, size_t Width>
+Sample loadLittleEndian(const uint8_t* bytes)
+{
+    using Unsigned = std::make_unsigned_t<Sample>;
+    Unsigned value = 0;
+    for (size_t i = 0; i < Width; ++i) {
+        value = static_cast<Unsigned>(value | static_cast<Unsigned>(Unsigned{bytes[i]} << (8 * i)));
+    }
+    return static_cast<Sample>(value);
+}
+
+} // namespace
+
 extern "C" {
 
 void fenk_core_http_frame(FenkPlaxVerdict* verdict, const uint8_t* data, size_t length,
@@ -280,6 +368,118 @@ void fenk_core_http_frame(FenkPlaxVerdict* verdict, const uint8_t* data, size_t 
         return;
     }
     *result = admitHttp(data, length, requestLimit, bodyLimit, targetLimit);
+    accept(verdict);
+}
+
+bool fenk_core_local_frame(const uint8_t* data, size_t length, uint64_t maximumBytes,
+                           FenkPlaxLocalFrame* result)
+{
+    if (!recordUsable(result) || (data == nullptr && length != 0) || length >= kHalfRange ||
+        (data != nullptr && rangeWraps(data, length)) ||
+        rangesOverlap(result, sizeof *result, data, length)) {
+        return false;
+    }
+    *result = admitLocal(data, length, maximumBytes);
+    return true;
+}
+
+bool fenk_core_pcm_convert(const uint8_t* input, size_t inputLength, uint32_t format,
+                           float* output, size_t sampleCount)
+{
+    if (format != 1 && format != 2 && format != 4) {
+        return false;
+    }
+    if (sampleCount >= (uint64_t{1} << 62) || inputLength != sampleCount * format) {
+        return false;
+    }
+    if (reinterpret_cast<uintptr_t>(output) % alignof(float) != 0) {
+        return false;
+    }
+    if (sampleCount == 0) {
+        return true;
+    }
+    if (input == nullptr || output == nullptr || rangeWraps(input, inputLength) ||
+        rangeWraps(output, sampleCount * sizeof(float)) ||
+        rangesOverlap(input, inputLength, output, sampleCount * sizeof(float))) {
+        return false;
+    }
+    switch (format) {
+    case 1:
+        for (size_t i = 0; i < sampleCount; ++i) {
+            output[i] = static_cast<float>((static_cast<double>(input[i]) - 128.0) * 0x1p-7);
+        }
+        break;
+    case 2:
+        for (size_t i = 0; i < sampleCount; ++i) {
+            const int16_t value = loadLittleEndian<int16_t, 2>(input + 2 * i);
+            output[i] = static_cast<float>(static_cast<double>(value) * 0x1p-15);
+        }
+        break;
+    default:
+        for (size_t i = 0; i < sampleCount; ++i) {
+            const int32_t value = loadLittleEndian<int32_t, 4>(input + 4 * i);
+            output[i] = static_cast<float>(static_cast<double>(value) * 0x1p-31);
+        }
+        break;
+    }
+    return true;
+}
+
+void fenk_core_pcm_block(FenkPlaxVerdict* verdict, const FenkPlaxPcmAdmission* a)
+{
+    if (verdict == nullptr) {
+        return;
+    }
+    if (!recordUsable(a)) {
+        reject(verdict, kInvalidArgument);
+        return;
+    }
+    if (a->sampleRate < kMinSampleRate || a->sampleRate > kMaxSampleRate ||
+        a->channelCount < 1 || a->channelCount > kMaxChannels || a->bytesPerSample < 1 ||
+        a->bytesPerSample > kMaxBytesPerSample || a->frameCount > kMaxFrameCount || a->mode > 1 ||
+        a->reserved != 0) {
+        reject(verdict, kInvalidContent);
+        return;
+    }
+    // At most 16 × 8 × (2^32 − 1): no overflow.
+    if (a->byteCount != a->channelCount * a->bytesPerSample * a->frameCount) {
+        reject(verdict, kOverflow);
+        return;
+    }
+    if (a->mode == 1 &&
+        (a->frameCount == 0 || a->queuedBlocks >= kMaxQueuedBlocks ||
+         a->queuedBytes > kMaxQueuedBytes || a->byteCount > kMaxQueuedBytes - a->queuedBytes ||
+         a->queuedMicroseconds > kMaxQueuedMicroseconds ||
+         a->blockMicroseconds > kMaxQueuedMicroseconds - a->queuedMicroseconds)) {
+        reject(verdict, kBudgetExceeded);
+        return;
+    }
+    accept(verdict);
+}
+
+void fenk_core_audio_frames(FenkPlaxVerdict* verdict, uint64_t minimum, uint64_t maximum,
+                            uint64_t* frameCount, double rate, double milliseconds)
+{
+    if (verdict == nullptr) {
+        return;
+    }
+    if (!recordUsable(frameCount)) {
+        reject(verdict, kInvalidArgument);
+        return;
+    }
+    if (minimum > maximum || !std::isfinite(rate) || !(rate > 0.0) ||
+        !std::isfinite(milliseconds) || milliseconds < 0.0) {
+        reject(verdict, kInvalidContent);
+        return;
+    }
+    const double frames = std::round(rate * milliseconds / 1000.0);
+    if (frames >= static_cast<double>(maximum)) {
+        *frameCount = maximum;
+    } else if (frames <= static_cast<double>(minimum)) {
+        *frameCount = minimum;
+    } else {
+        *frameCount = static_cast<uint64_t>(frames);
+    }
     accept(verdict);
 }
 

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -199,6 +202,211 @@ TEST(HttpFrame, ArgumentChecks)
     EXPECT_EQ(d.first.target, 43u);
     EXPECT_EQ(d.first.reason, 1u);
     EXPECT_EQ(d.first.actual, std::uint64_t{1} << 63);
+}
+
+// ---- local control frames ------------------------------------------------
+
+std::span<const std::uint8_t> bytes(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(LocalControlFrame, Cases)
+{
+    struct Case {
+        const char* name;
+        std::string buffer;
+        std::uint64_t maximum;
+        LocalFrameAdmission want;
+    };
+    const Case kCases[] = {
+        {"text line", "{\"command\":\"status\"}\n", 4096, {1, 0, 0, 20}},
+        {"carriage return is trimmed", "{\"command\":\"status\"}\r\n", 4096, {1, 0, 0, 20}},
+        {"surrounding white space is trimmed", " \t\v\fplay\r \n", 4096, {1, 0, 4, 4}},
+        {"bytes after the line are ignored", "status\nmore", 4096, {1, 0, 0, 6}},
+        {"only spaces", "    \n", 4096, {1, 0, 4, 0}},
+        {"empty line", "\n", 4096, {1, 0, 0, 0}},
+        {"no line feed yet", "status", 4096, {0, 0, 0, 0}},
+        {"empty buffer", "", 4096, {0, 0, 0, 0}},
+        {"data, payload arriving", "FENK-DATA 5\nabc", 4096, {0, 1, 0, 0}},
+        {"data, payload complete", "FENK-DATA 5\nabcde", 4096, {1, 1, 12, 5}},
+        {"data, byte after payload", "FENK-DATA 5\nabcdef", 4096, {4, 1, 0, 0}},
+        {"data, length zero", "FENK-DATA 0\n", 4096, {3, 1, 0, 0}},
+        {"data, no digits", "FENK-DATA \n", 4096, {3, 1, 0, 0}},
+        {"data, ten digits", "FENK-DATA 0000000001\nx", 4096, {1, 1, 21, 1}},
+        {"data, eleven digits", "FENK-DATA 00000000001\nx", 4096, {3, 1, 0, 0}},
+        {"data, carriage return", "FENK-DATA 5\r\nabcde", 4096, {3, 1, 0, 0}},
+        {"data, sign", "FENK-DATA +5\nabcde", 4096, {3, 1, 0, 0}},
+        {"data, payload exactly to the maximum", "FENK-DATA 5\nabcde", 17, {1, 1, 12, 5}},
+        {"data, payload past the maximum is malformed", "FENK-DATA 6\nabc", 17, {3, 1, 0, 0}},
+        {"buffer over the maximum without a line feed", "FENK-DATA 12345", 10, {2, 0, 0, 0}},
+        {"prefix without its space is a text line", "FENK-DATA5\nabcde", 4096, {1, 0, 0, 10}},
+        {"lower-case prefix is a text line", "fenk-data 5\n", 4096, {1, 0, 0, 11}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const LocalFrameAdmission got = admitLocalControlFrame(bytes(c.buffer), c.maximum);
+        EXPECT_EQ(got.status, c.want.status);
+        EXPECT_EQ(got.isData, c.want.isData);
+        EXPECT_EQ(got.payloadOffset, c.want.payloadOffset);
+        EXPECT_EQ(got.payloadBytes, c.want.payloadBytes);
+    }
+}
+
+TEST(LocalControlFrame, BadArgumentsAreMalformed)
+{
+    EXPECT_EQ(admitLocalControlFrame({static_cast<const std::uint8_t*>(nullptr), 0}, 10).status, 0u);
+    FenkPlaxLocalFrame frame{};
+    EXPECT_FALSE(fenk_core_local_frame(nullptr, 4, 10, &frame));
+    EXPECT_FALSE(fenk_core_local_frame(reinterpret_cast<const uint8_t*>("a\n"), 2, 10, nullptr));
+    alignas(FenkPlaxLocalFrame) std::uint8_t buffer[64] = {'a', '\n'};
+    EXPECT_FALSE(fenk_core_local_frame(buffer, sizeof buffer, 100,
+                                       reinterpret_cast<FenkPlaxLocalFrame*>(buffer + 8)));
+    EXPECT_EQ(buffer[8], 0u);
+}
+
+// ---- PCM -------------------------------------------------------------------
+
+TEST(IntegerPcm, Conversion)
+{
+    const std::uint8_t s16[] = {0x00, 0x80, 0xFF, 0x7F, 0x00, 0x00, 0xFF, 0xFF};
+    float out16[4] = {};
+    ASSERT_TRUE(convertIntegerPcm(s16, PcmIntegerFormat::SignedInt16, out16));
+    EXPECT_EQ(out16[0], -1.0f);
+    EXPECT_EQ(out16[1], 32767.0f / 32768.0f);
+    EXPECT_EQ(out16[2], 0.0f);
+    EXPECT_EQ(out16[3], -1.0f / 32768.0f);
+
+    const std::uint8_t u8[] = {0, 128, 255};
+    float out8[3] = {};
+    ASSERT_TRUE(convertIntegerPcm(u8, PcmIntegerFormat::UnsignedInt8, out8));
+    EXPECT_EQ(out8[0], -1.0f);
+    EXPECT_EQ(out8[1], 0.0f);
+    EXPECT_EQ(out8[2], 127.0f / 128.0f);
+
+    const std::uint8_t s32[] = {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x40};
+    float out32[3] = {};
+    ASSERT_TRUE(convertIntegerPcm(s32, PcmIntegerFormat::SignedInt32, out32));
+    EXPECT_EQ(out32[0], -1.0f);
+    EXPECT_EQ(out32[1], static_cast<float>(2147483647.0 / 2147483648.0));
+    EXPECT_EQ(out32[2], 0.5f);
+
+    EXPECT_TRUE(convertIntegerPcm({}, PcmIntegerFormat::SignedInt16, {})) << "zero samples";
+}
+
+TEST(IntegerPcm, Refusals)
+{
+    std::uint8_t in[8] = {};
+    float out[4] = {};
+    EXPECT_FALSE(convertIntegerPcm(in, static_cast<PcmIntegerFormat>(3), std::span<float>(out, 2)));
+    EXPECT_FALSE(convertIntegerPcm(std::span<const std::uint8_t>(in, 7), PcmIntegerFormat::SignedInt16,
+                                   std::span<float>(out, 4)))
+        << "length not a whole number of samples";
+    EXPECT_FALSE(convertIntegerPcm(in, PcmIntegerFormat::SignedInt16, std::span<float>(out, 3)));
+    alignas(float) std::uint8_t shared[16] = {};
+    EXPECT_FALSE(fenk_core_pcm_convert(shared, 8, 2, reinterpret_cast<float*>(shared + 4), 4))
+        << "overlapping buffers";
+    EXPECT_FALSE(fenk_core_pcm_convert(in, 8, 2, reinterpret_cast<float*>(shared + 1), 4))
+        << "misaligned output";
+    EXPECT_FALSE(fenk_core_pcm_convert(in, 8, 2, nullptr, 4));
+}
+
+PcmAdmission block(std::uint64_t rate)
+{
+    PcmAdmission a{};
+    a.sampleRate = rate;
+    a.channelCount = 2;
+    a.bytesPerSample = 4;
+    a.frameCount = 1024;
+    a.byteCount = 2 * 4 * 1024;
+    a.blockMicroseconds = 21333;
+    a.mode = 1;
+    return a;
+}
+
+TEST(PcmBlock, Cases)
+{
+    struct Case {
+        const char* name;
+        PcmAdmission admission;
+        std::uint32_t reason;
+    };
+    auto with = [](PcmAdmission a, auto&& change) {
+        change(a);
+        return a;
+    };
+    const Case kCases[] = {
+        {"8000 Hz", block(8000), 0},
+        {"384000 Hz", block(384000), 0},
+        {"7999 Hz", block(7999), 10},
+        {"384001 Hz", block(384001), 10},
+        {"no channels", with(block(48000), [](PcmAdmission& a) { a.channelCount = 0; a.byteCount = 0; }), 10},
+        {"17 channels", with(block(48000), [](PcmAdmission& a) { a.channelCount = 17; }), 10},
+        {"9 bytes per sample", with(block(48000), [](PcmAdmission& a) { a.bytesPerSample = 9; }), 10},
+        {"frame count past 32 bits", with(block(48000), [](PcmAdmission& a) { a.frameCount = 4294967296ULL; }), 10},
+        {"mode 2", with(block(48000), [](PcmAdmission& a) { a.mode = 2; }), 10},
+        {"reserved set", with(block(48000), [](PcmAdmission& a) { a.reserved = 1; }), 10},
+        {"byte count off by one", with(block(48000), [](PcmAdmission& a) { a.byteCount += 1; }), 5},
+        {"format check with no frames", with(block(48000), [](PcmAdmission& a) { a.mode = 0; a.frameCount = 0; a.byteCount = 0; }), 0},
+        {"queue mode with no frames", with(block(48000), [](PcmAdmission& a) { a.frameCount = 0; a.byteCount = 0; }), 9},
+        {"255 blocks waiting", with(block(48000), [](PcmAdmission& a) { a.queuedBlocks = 255; }), 0},
+        {"256 blocks waiting", with(block(48000), [](PcmAdmission& a) { a.queuedBlocks = 256; }), 9},
+        {"queue reaches exactly 16 MiB", with(block(48000), [](PcmAdmission& a) { a.queuedBytes = 16777216 - a.byteCount; }), 0},
+        {"queue one byte past 16 MiB", with(block(48000), [](PcmAdmission& a) { a.queuedBytes = 16777217 - a.byteCount; }), 9},
+        {"queue already past 16 MiB", with(block(48000), [](PcmAdmission& a) { a.queuedBytes = 16777217; }), 9},
+        {"queue reaches exactly 2 s", with(block(48000), [](PcmAdmission& a) { a.queuedMicroseconds = 2000000 - a.blockMicroseconds; }), 0},
+        {"queue past 2 s", with(block(48000), [](PcmAdmission& a) { a.queuedMicroseconds = 2000001 - a.blockMicroseconds; }), 9},
+        {"block duration that would wrap", with(block(48000), [](PcmAdmission& a) { a.queuedMicroseconds = 1; a.blockMicroseconds = ~std::uint64_t{0}; }), 9},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        bool got = false;
+        const auto d = collect([&] { got = admitPcmBlock(c.admission); });
+        EXPECT_EQ(got, c.reason == 0);
+        if (c.reason == 0) {
+            EXPECT_EQ(d.rejected, 0u);
+        } else {
+            ASSERT_EQ(d.rejected, 1u);
+            EXPECT_EQ(d.first.target, 46u);
+            EXPECT_EQ(d.first.reason, c.reason);
+            EXPECT_EQ(d.first.length, c.admission.byteCount);
+            EXPECT_EQ(d.first.offset + d.first.expected + d.first.actual, 0u);
+        }
+    }
+}
+
+TEST(AudioFrames, Cases)
+{
+    EXPECT_EQ(admitAudioFrames(48000, 2100, 2, 144000), 100800u);
+    EXPECT_EQ(admitAudioFrames(48000, 0, 2, 144000), 2u);
+    EXPECT_EQ(admitAudioFrames(48000, 10000, 2, 144000), 144000u);
+    EXPECT_EQ(admitAudioFrames(44100, 0.5 / 44.1, 0, 100), 1u) << "half a frame rounds away from zero";
+    struct Bad {
+        const char* name;
+        double rate;
+        double ms;
+        std::uint64_t min;
+        std::uint64_t max;
+    };
+    const Bad kBad[] = {
+        {"0 Hz", 0, 10, 2, 100},
+        {"negative rate", -48000, 10, 2, 100},
+        {"NaN rate", std::nan(""), 10, 2, 100},
+        {"infinite rate", std::numeric_limits<double>::infinity(), 10, 2, 100},
+        {"negative duration", 48000, -1, 2, 100},
+        {"NaN duration", 48000, std::nan(""), 2, 100},
+        {"minimum above maximum", 48000, 10, 101, 100},
+    };
+    for (const Bad& b : kBad) {
+        SCOPED_TRACE(b.name);
+        std::optional<std::uint64_t> got;
+        const auto d = collect([&] { got = admitAudioFrames(b.rate, b.ms, b.min, b.max); });
+        EXPECT_FALSE(got.has_value());
+        ASSERT_EQ(d.rejected, 1u);
+        EXPECT_EQ(d.first.target, 47u);
+        EXPECT_EQ(d.first.reason, 10u);
+        EXPECT_EQ(d.first.length, 0u);
+    }
 }
 
 } // namespace
