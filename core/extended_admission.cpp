@@ -3,6 +3,7 @@
 #include "kernel_call.h"
 #include "primitive_diagnostics.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace fenk::core {
@@ -92,6 +93,73 @@ std::optional<std::uint64_t> admitAudioFrames(double sampleRate, double millisec
         return std::nullopt;
     }
     return frames;
+}
+
+namespace {
+
+constexpr std::size_t kMaxOrderNodes = 100002;
+constexpr std::uint64_t kPartnerNameLimitBytes = 1024;
+
+FenkPlaxArchiveMember kernelMember(const ArchiveMemberFact& fact)
+{
+    return FenkPlaxArchiveMember{bytesOf(fact.name), fact.name.size(), fact.crc32, fact.bytes,
+                                 fact.hasCrc32 ? 1u : 0u};
+}
+
+} // namespace
+
+std::optional<std::vector<std::int32_t>> admitOrderGraph(std::span<const OrderNode> nodes)
+{
+    const std::size_t count = nodes.size();
+    if (count == 0 || count > kMaxOrderNodes) {
+        recordPrimitiveFailure(PrimitiveTarget::OrderGraph,
+                               static_cast<std::uint32_t>(PrimitiveReason::BudgetExceeded), 0,
+                               count, kMaxOrderNodes, count);
+        return std::nullopt;
+    }
+    std::vector<std::int32_t> order(count - 1);
+    std::vector<std::uint8_t> flags(count, 0);
+    FenkPlaxVerdict verdict{};
+    fenk_core_order_graph(&verdict, nodes.data(), count, order.data(), order.size(), flags.data(),
+                          flags.size());
+    if (verdict.reason != 0) {
+        recordVerdict(PrimitiveTarget::OrderGraph, verdict, count);
+        return std::nullopt;
+    }
+    // Re-walk the chain: an order that skips, repeats or invents a node
+    // would corrupt the queue the undo history rebuilds from it.
+    std::vector<bool> met(count, false);
+    std::int32_t expected = nodes[0].next;
+    for (const std::int32_t id : order) {
+        const auto it = std::lower_bound(nodes.begin(), nodes.end(), id,
+                                         [](const OrderNode& n, std::int32_t v) { return n.id < v; });
+        if (id != expected || id < 1 || it == nodes.end() || it->id != id ||
+            met[static_cast<std::size_t>(it - nodes.begin())]) {
+            throw std::runtime_error("Invalid Plax order output");
+        }
+        met[static_cast<std::size_t>(it - nodes.begin())] = true;
+        expected = it->next;
+    }
+    if (expected != 0) {
+        throw std::runtime_error("Invalid Plax order tail");
+    }
+    return order;
+}
+
+bool admitPerformancePartners(std::int32_t ownerSingerId, std::span<const PartnerFact> slots,
+                              PartnerAdmission admission)
+{
+    return fenk_core_partners(ownerSingerId, slots.data(), slots.size(),
+                              static_cast<std::uint32_t>(admission), kPartnerNameLimitBytes);
+}
+
+bool admitArchiveIdentity(std::string_view archivePath, const ArchiveMemberFact& audio,
+                          const ArchiveMemberFact& graphics, ArchiveAdmission admission,
+                          bool wellFormed)
+{
+    const FenkPlaxArchiveIdentity identity{kernelMember(audio), kernelMember(graphics)};
+    return fenk_core_archive_identity(bytesOf(archivePath), archivePath.size(), &identity,
+                                      static_cast<std::uint32_t>(admission), wellFormed ? 1u : 0u);
 }
 
 } // namespace fenk::core

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace fenk::core {
 
@@ -59,5 +60,49 @@ bool admitPcmBlock(const PcmAdmission& admission);
 std::optional<std::uint64_t> admitAudioFrames(double sampleRate, double milliseconds,
                                               std::uint64_t minimumFrames,
                                               std::uint64_t maximumFrames);
+
+using OrderNode = FenkPlaxOrderNode;
+
+// The ids of a linked order (nodes sorted by id, head id 0) in chain order,
+// when every real node is reached exactly once; empty after recording
+// target 44. Throws std::runtime_error "Invalid Plax order output" / "...
+// tail" when the kernel's answer does not survive re-checking.
+std::optional<std::vector<std::int32_t>> admitOrderGraph(std::span<const OrderNode> nodes);
+
+using PartnerFact = FenkPlaxPartnerFact;
+
+// Which rule set a partner list is checked against.
+enum class PartnerAdmission : std::uint32_t {
+    QueuedOrCurrent = 0,
+    HistoryEntry = 1,
+    EventQueueOrCurrent = 2,
+    EventHistory = 3,
+};
+
+// True when the up to four partner slots are admitted for the owner;
+// records nothing.
+bool admitPerformancePartners(std::int32_t ownerSingerId, std::span<const PartnerFact> slots,
+                              PartnerAdmission admission);
+
+// One member of a karaoke ZIP archive as the session or a stored document
+// holds it; numbers are doubles because documents deliver JSON numbers.
+struct ArchiveMemberFact {
+    std::string_view name;
+    double crc32 = 0;
+    double bytes = 0;
+    bool hasCrc32 = false;
+};
+
+enum class ArchiveAdmission : std::uint32_t {
+    LiveIdentity = 0,     // the session's live archive identity (path ends ".zip")
+    RecoveryDocument = 1, // members stored by a recovery document (no path)
+    MediaIndexCache = 2,  // a cached karaoke ZIP song (no path)
+};
+
+// True when the archive identity is admitted; `wellFormed` is the caller's
+// own verdict on the shape of its source. Records nothing.
+bool admitArchiveIdentity(std::string_view archivePath, const ArchiveMemberFact& audio,
+                          const ArchiveMemberFact& graphics, ArchiveAdmission admission,
+                          bool wellFormed);
 
 } // namespace fenk::core

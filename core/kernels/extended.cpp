@@ -1,6 +1,7 @@
 #include "extended.h"
 
 #include "abi_ranges.h"
+#include "utf8_scan.h"
 
 #include <cmath>
 #include <cstring>
@@ -349,6 +350,143 @@ Sample loadLittleEndian(const uint8_t* bytes)
 
 } // namespace
 
+namespace {
+
+// A queue or rotation of 100000 items plus the head and one spare.
+constexpr size_t kMaxOrderNodes = 100002;
+constexpr size_t kMaxPartnerSlots = 4;
+constexpr uint64_t kMaxArchiveNameBytes = 1024;
+constexpr double kMaxArchiveMemberBytes = 536870912.0;
+constexpr double kMaxCachedAudioBytes = 268435456.0;
+constexpr double kMaxCachedGraphicsBytes = 67108864.0;
+constexpr double kMaxCrc32 = 4294967295.0;
+
+const FenkPlaxOrderNode* findNode(const FenkPlaxOrderNode* nodes, size_t count, int32_t id)
+{
+    size_t low = 0;
+    size_t high = count;
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        if (nodes[mid].id < id) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    return low < count && nodes[low].id == id ? nodes + low : nullptr;
+}
+
+bool partnerSlotAdmitted(int32_t owner, const FenkPlaxPartnerFact& slot, uint32_t mode,
+                         uint64_t nameLimit, bool& emptySeen)
+{
+    const bool known = (slot.flags & 1) != 0;
+    const bool named = (slot.flags & 2) != 0;
+    const int32_t id = slot.singerId;
+    switch (mode) {
+    case 0:
+        return known && id > 0 && id != owner && slot.knownNameBytes <= nameLimit;
+    case 1:
+        return named && id >= 0 && slot.storedNameBytes <= nameLimit && (id == 0 || id != owner);
+    case 2:
+        if (id == 0) {
+            emptySeen = true;
+            return true;
+        }
+        return !emptySeen && known && id > 0 && id != owner;
+    default:
+        if (slot.storedNameBytes > nameLimit) {
+            return false;
+        }
+        if (id == 0 && !named) {
+            emptySeen = true;
+            return true;
+        }
+        if (emptySeen) {
+            return false;
+        }
+        return id == 0 || ((known || named) && id != owner);
+    }
+}
+
+bool wholeNumberWithin(double value, double maximum)
+{
+    return std::isfinite(value) && value >= 0.0 && value <= maximum && std::floor(value) == value;
+}
+
+// The rules a stored member name must meet wherever it comes back from
+// outside: the same shape the ZIP reader admits, so that a recovery
+// document cannot carry a NUL byte or a "../" step into the session.
+bool safeArchivePath(const uint8_t* name, uint64_t length)
+{
+    if (name[0] == '/') {
+        return false;
+    }
+    if (std::memchr(name, 0, length) != nullptr || std::memchr(name, '\\', length) != nullptr ||
+        std::memchr(name, ':', length) != nullptr) {
+        return false;
+    }
+    if (fenk::kernels::firstInvalidUtf8(name, length) != length) {
+        return false;
+    }
+    // A trailing "/" ends the walk; every other component must be
+    // non-empty, not end in a space or a dot, and hold no control byte.
+    uint64_t start = 0;
+    for (;;) {
+        uint64_t end = start;
+        while (end < length && name[end] != '/') {
+            ++end;
+        }
+        if (end == start || name[end - 1] == ' ' || name[end - 1] == '.') {
+            return false;
+        }
+        for (uint64_t i = start; i < end; ++i) {
+            if (name[i] < 0x20 || name[i] == 0x7F) {
+                return false;
+            }
+        }
+        if (end == length || end + 1 == length) {
+            break;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+bool archiveMemberAdmitted(const FenkPlaxArchiveMember& member, uint32_t level)
+{
+    if (member.nameLength < 1 || member.nameLength > kMaxArchiveNameBytes ||
+        member.name == nullptr || rangeWraps(member.name, member.nameLength)) {
+        return false;
+    }
+    if ((level == 0 || level == 2) && std::memchr(member.name, 0, member.nameLength) != nullptr) {
+        return false;
+    }
+    if (level == 2 &&
+        fenk::kernels::firstInvalidUtf8(member.name, member.nameLength) != member.nameLength) {
+        return false;
+    }
+    if (level == 1 && !safeArchivePath(member.name, member.nameLength)) {
+        return false;
+    }
+    if (!wholeNumberWithin(member.bytes, kMaxArchiveMemberBytes)) {
+        return false;
+    }
+    if (level == 2 && !(member.bytes > 0.0)) {
+        return false;
+    }
+    if (level >= 1 && (member.hasCrc32 == 0 || !wholeNumberWithin(member.crc32, kMaxCrc32))) {
+        return false;
+    }
+    return true;
+}
+
+bool sameName(const FenkPlaxArchiveMember& a, const FenkPlaxArchiveMember& b)
+{
+    return a.nameLength == b.nameLength && std::memcmp(a.name, b.name, a.nameLength) == 0;
+}
+
+} // namespace
+
 extern "C" {
 
 void fenk_core_http_frame(FenkPlaxVerdict* verdict, const uint8_t* data, size_t length,
@@ -481,6 +619,125 @@ void fenk_core_audio_frames(FenkPlaxVerdict* verdict, uint64_t minimum, uint64_t
         *frameCount = static_cast<uint64_t>(frames);
     }
     accept(verdict);
+}
+
+void fenk_core_order_graph(FenkPlaxVerdict* verdict, const FenkPlaxOrderNode* nodes, size_t count,
+                           int32_t* order, size_t orderCapacity, uint8_t* flags, size_t flagsSize)
+{
+    if (verdict == nullptr) {
+        return;
+    }
+    if (count == 0 || count > kMaxOrderNodes) {
+        reject(verdict, kBudgetExceeded, 0, kMaxOrderNodes, count);
+        return;
+    }
+    if (orderCapacity < count - 1 || flagsSize < count) {
+        reject(verdict, kCapacityMismatch, 0, count, flagsSize);
+        return;
+    }
+    const size_t orderBytes = orderCapacity * sizeof(int32_t);
+    if (!recordUsable(nodes) || rangeWraps(nodes, count * sizeof *nodes) || flags == nullptr ||
+        rangeWraps(flags, flagsSize) || (orderCapacity != 0 && !recordUsable(order)) ||
+        (order != nullptr && rangeWraps(order, orderBytes)) ||
+        rangesOverlap(nodes, count * sizeof *nodes, flags, flagsSize) ||
+        rangesOverlap(nodes, count * sizeof *nodes, order, orderBytes) ||
+        rangesOverlap(flags, flagsSize, order, orderBytes)) {
+        reject(verdict, kInvalidArgument);
+        return;
+    }
+    if (nodes[0].id != 0) {
+        reject(verdict, kInvalidContent, 0);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (nodes[i].next < 0 || (i > 0 && nodes[i].id <= nodes[i - 1].id)) {
+            reject(verdict, kInvalidContent, i);
+            return;
+        }
+        flags[i] = 0;
+    }
+    size_t met = 0;
+    int32_t next = nodes[0].next;
+    while (next != 0) {
+        const FenkPlaxOrderNode* node = findNode(nodes, count, next);
+        if (node == nullptr) {
+            reject(verdict, kInvalidContent, met);
+            return;
+        }
+        const size_t index = static_cast<size_t>(node - nodes);
+        if (flags[index] != 0) {
+            reject(verdict, kInvalidContent, met);
+            return;
+        }
+        flags[index] = 1;
+        order[met++] = node->id;
+        next = node->next;
+    }
+    if (met != count - 1) {
+        reject(verdict, kInvalidContent, 0, count - 1, met);
+        return;
+    }
+    accept(verdict);
+}
+
+bool fenk_core_partners(int32_t ownerId, const FenkPlaxPartnerFact* slots, size_t count,
+                        uint32_t mode, uint64_t nameLimit)
+{
+    if (count > kMaxPartnerSlots || mode > 3) {
+        return false;
+    }
+    if (count == 0) {
+        return true;
+    }
+    if (!recordUsable(slots) || rangeWraps(slots, count * sizeof *slots)) {
+        return false;
+    }
+    bool emptySeen = false;
+    for (size_t i = 0; i < count; ++i) {
+        if (!partnerSlotAdmitted(ownerId, slots[i], mode, nameLimit, emptySeen)) {
+            return false;
+        }
+        for (size_t earlier = 0; slots[i].singerId != 0 && earlier < i; ++earlier) {
+            if (slots[earlier].singerId == slots[i].singerId) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool fenk_core_archive_identity(const uint8_t* path, size_t pathLength,
+                                const FenkPlaxArchiveIdentity* identity, uint32_t level,
+                                uint32_t wellFormed)
+{
+    if (wellFormed == 0 || level > 2 || pathLength >= kHalfRange ||
+        (path == nullptr && pathLength != 0) || (path != nullptr && rangeWraps(path, pathLength)) ||
+        !recordUsable(identity)) {
+        return false;
+    }
+    if (level == 0) {
+        if (pathLength < 4) {
+            return false;
+        }
+        const uint8_t* ext = path + pathLength - 4;
+        if (ext[0] != '.' || (ext[1] | 0x20) != 'z' || (ext[2] | 0x20) != 'i' ||
+            (ext[3] | 0x20) != 'p') {
+            return false;
+        }
+    }
+    if (!archiveMemberAdmitted(identity->audio, level) ||
+        !archiveMemberAdmitted(identity->graphics, level)) {
+        return false;
+    }
+    if (sameName(identity->audio, identity->graphics)) {
+        return false;
+    }
+    if (level == 2 &&
+        (identity->audio.bytes > kMaxCachedAudioBytes ||
+         identity->graphics.bytes > kMaxCachedGraphicsBytes)) {
+        return false;
+    }
+    return true;
 }
 
 } // extern "C"

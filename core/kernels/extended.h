@@ -72,6 +72,52 @@ void fenk_core_pcm_block(FenkPlaxVerdict* verdict, const FenkPlaxPcmAdmission* a
 void fenk_core_audio_frames(FenkPlaxVerdict* verdict, uint64_t minimum, uint64_t maximum,
                             uint64_t* frameCount, double rate, double milliseconds);
 
+// One node of a linked order: `next` names the following id, 0 = end. A
+// graph is sorted by id; the head has id 0.
+typedef struct FenkPlaxOrderNode {
+    int32_t id;
+    int32_t next;
+} FenkPlaxOrderNode;
+
+// Writes the ids in chain order (count - 1 of them) when every real node is
+// reached exactly once from the head. `flags` is scratch, one byte a node.
+void fenk_core_order_graph(FenkPlaxVerdict* verdict, const FenkPlaxOrderNode* nodes, size_t count,
+                           int32_t* order, size_t orderCapacity, uint8_t* flags,
+                           size_t flagsSize);
+
+// One partner slot. flags bit 0: a singer the session knows; bit 1: a
+// stored partner name is present.
+typedef struct FenkPlaxPartnerFact {
+    int32_t singerId;
+    int32_t flags;
+    uint64_t knownNameBytes;
+    uint64_t storedNameBytes;
+} FenkPlaxPartnerFact;
+
+// Mode 0 queued/current, 1 history entry, 2 whole-event queue/current,
+// 3 whole-event history. At most four slots, no repeated non-zero id.
+bool fenk_core_partners(int32_t ownerId, const FenkPlaxPartnerFact* slots, size_t count,
+                        uint32_t mode, uint64_t nameLimit);
+
+typedef struct FenkPlaxArchiveMember {
+    const uint8_t* name;
+    uint64_t nameLength;
+    double crc32;
+    double bytes;
+    uint32_t hasCrc32;
+} FenkPlaxArchiveMember;
+
+typedef struct FenkPlaxArchiveIdentity {
+    FenkPlaxArchiveMember audio;
+    FenkPlaxArchiveMember graphics;
+} FenkPlaxArchiveIdentity;
+
+// Level 0 a song's live identity (path ends ".zip"), 1 a recovery
+// document's stored members, 2 a media index cache entry.
+bool fenk_core_archive_identity(const uint8_t* path, size_t pathLength,
+                                const FenkPlaxArchiveIdentity* identity, uint32_t level,
+                                uint32_t wellFormed);
+
 #ifdef __cplusplus
 }
 #endif

@@ -409,5 +409,214 @@ TEST(AudioFrames, Cases)
     }
 }
 
+// ---- order graph -----------------------------------------------------------
+
+TEST(OrderGraph, Orders)
+{
+    const OrderNode headOnly[] = {{0, 0}};
+    EXPECT_EQ(admitOrderGraph(headOnly), std::vector<std::int32_t>{});
+    const OrderNode two[] = {{0, 7}, {3, 0}, {7, 3}};
+    EXPECT_EQ(admitOrderGraph(two), (std::vector<std::int32_t>{7, 3}));
+
+    std::vector<OrderNode> largest(100002);
+    for (std::size_t i = 0; i < largest.size(); ++i) {
+        largest[i] = {static_cast<std::int32_t>(i),
+                      i + 1 < largest.size() ? static_cast<std::int32_t>(i + 1) : 0};
+    }
+    const auto order = admitOrderGraph(largest);
+    ASSERT_TRUE(order.has_value());
+    EXPECT_EQ(order->size(), 100001u);
+    EXPECT_EQ(order->back(), 100001);
+}
+
+TEST(OrderGraph, Rejections)
+{
+    struct Case {
+        const char* name;
+        std::vector<OrderNode> nodes;
+        std::uint32_t reason;
+        std::uint64_t expected;
+        std::uint64_t actual;
+    };
+    std::vector<OrderNode> tooMany(100003);
+    for (std::size_t i = 0; i < tooMany.size(); ++i) {
+        tooMany[i] = {static_cast<std::int32_t>(i), 0};
+    }
+    const Case kCases[] = {
+        {"no nodes", {}, 9, 100002, 0},
+        {"100003 nodes", tooMany, 9, 100002, 100003},
+        {"unreached node", {{0, 3}, {3, 0}, {7, 0}}, 10, 2, 1},
+        {"cycle", {{0, 3}, {3, 7}, {7, 3}}, 10, 0, 0},
+        {"next names a missing id", {{0, 3}, {3, 9}, {7, 0}}, 10, 0, 0},
+        {"repeated id", {{0, 3}, {3, 0}, {3, 0}}, 10, 0, 0},
+        {"ids not increasing", {{0, 7}, {7, 3}, {3, 0}}, 10, 0, 0},
+        {"head not first", {{1, 0}}, 10, 0, 0},
+        {"negative next", {{0, 3}, {3, -1}}, 10, 0, 0},
+        {"head points at itself", {{0, 0}, {5, 0}}, 10, 1, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::vector<std::int32_t>> got;
+        const auto d = collect([&] { got = admitOrderGraph(c.nodes); });
+        EXPECT_FALSE(got.has_value());
+        ASSERT_EQ(d.rejected, 1u);
+        EXPECT_EQ(d.first.target, 44u);
+        EXPECT_EQ(d.first.reason, c.reason);
+        EXPECT_EQ(d.first.length, c.nodes.size());
+        EXPECT_EQ(d.first.expected, c.expected);
+        EXPECT_EQ(d.first.actual, c.actual);
+    }
+}
+
+TEST(OrderGraph, KernelCapacityAndOverlap)
+{
+    const OrderNode nodes[] = {{0, 7}, {3, 0}, {7, 3}};
+    std::int32_t order[2];
+    std::uint8_t flags[3];
+    FenkPlaxVerdict verdict{};
+    fenk_core_order_graph(&verdict, nodes, 3, order, 2, flags, 2);
+    EXPECT_EQ(verdict.reason, 8u);
+    EXPECT_EQ(verdict.expected, 3u);
+    EXPECT_EQ(verdict.actual, 2u);
+    fenk_core_order_graph(&verdict, nodes, 3, order, 1, flags, 3);
+    EXPECT_EQ(verdict.reason, 8u);
+    fenk_core_order_graph(&verdict, nodes, 3, order, 2, flags, 3);
+    EXPECT_EQ(verdict.reason, 0u);
+    EXPECT_EQ(order[0], 7);
+    EXPECT_EQ(order[1], 3);
+    alignas(4) std::uint8_t shared[16];
+    fenk_core_order_graph(&verdict, nodes, 3, reinterpret_cast<std::int32_t*>(shared), 2,
+                          shared + 4, 3);
+    EXPECT_EQ(verdict.reason, 1u) << "order and flags overlap";
+}
+
+// ---- performance partners --------------------------------------------------
+
+PartnerFact known(std::int32_t id) { return {id, 1, 10, 0}; }
+PartnerFact named(std::int32_t id) { return {id, 2, 0, 10}; }
+PartnerFact empty() { return {0, 0, 0, 0}; }
+
+TEST(PerformancePartners, Modes)
+{
+    using PA = PartnerAdmission;
+    struct Case {
+        const char* name;
+        std::vector<PartnerFact> slots;
+        PA mode;
+        bool want;
+    };
+    const Case kCases[] = {
+        {"no slots, mode 0", {}, PA::QueuedOrCurrent, true},
+        {"no slots, mode 1", {}, PA::HistoryEntry, true},
+        {"no slots, mode 2", {}, PA::EventQueueOrCurrent, true},
+        {"no slots, mode 3", {}, PA::EventHistory, true},
+        {"four distinct known singers", {known(5), known(9), known(11), known(12)}, PA::QueuedOrCurrent, true},
+        {"fifth slot", {known(5), known(9), known(11), known(12), known(13)}, PA::QueuedOrCurrent, false},
+        {"owner among partners", {known(5), known(1)}, PA::QueuedOrCurrent, false},
+        {"unknown singer", {{5, 0, 10, 0}}, PA::QueuedOrCurrent, false},
+        {"id 0", {{0, 1, 10, 0}}, PA::QueuedOrCurrent, false},
+        {"repeated id", {known(5), known(5)}, PA::QueuedOrCurrent, false},
+        {"current name at the limit", {{5, 1, 1024, 0}}, PA::QueuedOrCurrent, true},
+        {"current name over the limit", {{5, 1, 1025, 0}}, PA::QueuedOrCurrent, false},
+        {"history: name-only partner", {named(0), named(7)}, PA::HistoryEntry, true},
+        {"history: no stored name", {known(7)}, PA::HistoryEntry, false},
+        {"history: negative id", {named(-3)}, PA::HistoryEntry, false},
+        {"history: the owner", {named(1)}, PA::HistoryEntry, false},
+        {"history: stored name over the limit", {{7, 2, 0, 1025}}, PA::HistoryEntry, false},
+        {"history: two name-only partners", {named(0), named(0)}, PA::HistoryEntry, true},
+        {"event: used then empty", {known(5), known(9), empty(), empty()}, PA::EventQueueOrCurrent, true},
+        {"event: used after empty", {known(5), empty(), known(9), empty()}, PA::EventQueueOrCurrent, false},
+        {"event: owner", {known(1)}, PA::EventQueueOrCurrent, false},
+        {"event history: named slot 0 before a used slot", {named(0), known(5)}, PA::EventHistory, true},
+        {"event history: empty then named", {empty(), named(0)}, PA::EventHistory, false},
+        {"event history: empty then used", {empty(), known(5)}, PA::EventHistory, false},
+        {"event history: id neither known nor named", {{5, 0, 0, 0}}, PA::EventHistory, false},
+        {"event history: stored name over the limit", {{0, 2, 0, 1025}}, PA::EventHistory, false},
+        {"event history: trailing empties", {named(5), empty(), empty()}, PA::EventHistory, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PrimitiveDiagnostics d;
+        {
+            PrimitiveDiagnosticScope scope(d);
+            EXPECT_EQ(admitPerformancePartners(1, c.slots, c.mode), c.want);
+        }
+        EXPECT_EQ(d.rejected, 0u);
+    }
+    EXPECT_FALSE(fenk_core_partners(1, nullptr, 0, 4, 1024)) << "mode above 3";
+    EXPECT_FALSE(fenk_core_partners(1, nullptr, 2, 0, 1024)) << "null slots with a count";
+}
+
+// ---- archive identity ------------------------------------------------------
+
+ArchiveMemberFact member(std::string_view name, double bytes, double crc = 1234, bool hasCrc = true)
+{
+    return {name, crc, bytes, hasCrc};
+}
+
+TEST(ArchiveIdentity, Levels)
+{
+    using AA = ArchiveAdmission;
+    const auto mp3 = member("Song.mp3", 4000000);
+    const auto cdg = member("Song.cdg", 900000);
+    struct Case {
+        const char* name;
+        std::string_view path;
+        ArchiveMemberFact audio;
+        ArchiveMemberFact graphics;
+        AA level;
+        bool wellFormed;
+        bool want;
+    };
+    const std::string nulName("So\0ng.mp3", 9);
+    const Case kCases[] = {
+        {"live identity", "/k/song.zip", mp3, cdg, AA::LiveIdentity, true, true},
+        {"upper-case extension", "/k/song.ZIP", mp3, cdg, AA::LiveIdentity, true, true},
+        {"path without .zip", "/k/song.zi", mp3, cdg, AA::LiveIdentity, true, false},
+        {"path of three bytes", "zip", mp3, cdg, AA::LiveIdentity, true, false},
+        {"not well formed", "/k/song.zip", mp3, cdg, AA::LiveIdentity, false, false},
+        {"live: CRC not examined", "/k/song.zip", member("a.mp3", 1, 1.5, false), cdg, AA::LiveIdentity, true, true},
+        {"live: same names", "/k/song.zip", mp3, mp3, AA::LiveIdentity, true, false},
+        {"live: NUL in a name", "/k/song.zip", member(nulName, 10), cdg, AA::LiveIdentity, true, false},
+        {"live: empty name", "/k/song.zip", member("", 10), cdg, AA::LiveIdentity, true, false},
+        {"live: name of 1025 bytes", "/k/song.zip", member(std::string(1025, 'a'), 10), cdg, AA::LiveIdentity, true, false},
+        {"recovery", "", mp3, cdg, AA::RecoveryDocument, true, true},
+        {"recovery: CRC 4294967295", "", member("a.mp3", 1, 4294967295.0), cdg, AA::RecoveryDocument, true, true},
+        {"recovery: CRC 4294967296", "", member("a.mp3", 1, 4294967296.0), cdg, AA::RecoveryDocument, true, false},
+        {"recovery: CRC 1.5", "", member("a.mp3", 1, 1.5), cdg, AA::RecoveryDocument, true, false},
+        {"recovery: negative CRC", "", member("a.mp3", 1, -1), cdg, AA::RecoveryDocument, true, false},
+        {"recovery: CRC flag missing", "", member("a.mp3", 1, 5, false), cdg, AA::RecoveryDocument, true, false},
+        {"recovery: size 536870912", "", member("a.mp3", 536870912), cdg, AA::RecoveryDocument, true, true},
+        {"recovery: size 536870913", "", member("a.mp3", 536870913), cdg, AA::RecoveryDocument, true, false},
+        {"recovery: size NaN", "", member("a.mp3", std::nan("")), cdg, AA::RecoveryDocument, true, false},
+        {"recovery: size 0", "", member("a.mp3", 0), cdg, AA::RecoveryDocument, true, true},
+        {"recovery: NUL in a name", "", member(nulName, 10), cdg, AA::RecoveryDocument, true, false},
+        {"recovery: parent step", "", member("../x.mp3", 10), cdg, AA::RecoveryDocument, true, false},
+        {"recovery: parent step inside", "", member("a/../../x.mp3", 10), cdg, AA::RecoveryDocument, true, false},
+        {"recovery: absolute name", "", member("/etc/x.mp3", 10), cdg, AA::RecoveryDocument, true, false},
+        {"recovery: drive name", "", member("c:x.mp3", 10), cdg, AA::RecoveryDocument, true, false},
+        {"recovery: backslash", "", member("a\\x.mp3", 10), cdg, AA::RecoveryDocument, true, false},
+        {"recovery: invalid UTF-8", "", member("\xff.mp3", 10), cdg, AA::RecoveryDocument, true, false},
+        {"recovery: control byte", "", member("a\x01.mp3", 10), cdg, AA::RecoveryDocument, true, false},
+        {"recovery: same names", "", mp3, mp3, AA::RecoveryDocument, true, false},
+        {"recovery: members in a folder", "", member("Disc 1/Song.mp3", 10), member("Disc 1/Song.cdg", 10), AA::RecoveryDocument, true, true},
+        {"cache", "", mp3, cdg, AA::MediaIndexCache, true, true},
+        {"cache: audio of 256 MiB", "", member("a.mp3", 268435456), cdg, AA::MediaIndexCache, true, true},
+        {"cache: audio of 300 MiB", "", member("a.mp3", 314572800), cdg, AA::MediaIndexCache, true, false},
+        {"cache: graphics of 64 MiB + 1", "", mp3, member("a.cdg", 67108865), AA::MediaIndexCache, true, false},
+        {"cache: graphics of 0 bytes", "", mp3, member("a.cdg", 0), AA::MediaIndexCache, true, false},
+        {"cache: invalid UTF-8", "", member("\xc3(.mp3", 10), cdg, AA::MediaIndexCache, true, false},
+        {"cache: CRC missing", "", member("a.mp3", 10, 0, false), cdg, AA::MediaIndexCache, true, false},
+        {"cache: same names", "", mp3, mp3, AA::MediaIndexCache, true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(admitArchiveIdentity(c.path, c.audio, c.graphics, c.level, c.wellFormed), c.want);
+    }
+    const FenkPlaxArchiveIdentity identity{};
+    EXPECT_FALSE(fenk_core_archive_identity(nullptr, 0, &identity, 3, 1)) << "level above 2";
+    EXPECT_FALSE(fenk_core_archive_identity(nullptr, 0, nullptr, 1, 1));
+}
+
 } // namespace
 } // namespace fenk::core
