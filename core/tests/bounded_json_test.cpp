@@ -176,6 +176,28 @@ TEST(BoundedJsonMember, SizeBoundsOfTextAndName)
     expectRecorded(d, 33, 2, {6, 0, 1048576, 1048577});
 }
 
+TEST(BoundedJsonMember, KernelArgumentChecks)
+{
+    FenkPlaxVerdict verdict{};
+    std::size_t offset = 99;
+    std::size_t length = 99;
+    const auto* object = reinterpret_cast<const uint8_t*>(R"({"a":1})");
+    fenk_core_json_member(&verdict, object, 7, reinterpret_cast<const uint8_t*>("a"), 1, nullptr, &length);
+    EXPECT_EQ(verdict.reason, 1u);
+    fenk_core_json_member(&verdict, nullptr, 7, reinterpret_cast<const uint8_t*>("a"), 1, &offset, &length);
+    EXPECT_EQ(verdict.reason, 1u);
+    EXPECT_EQ(verdict.actual, 7u);
+    fenk_core_json_member(&verdict, object, 7, nullptr, 1, &offset, &length);
+    EXPECT_EQ(verdict.reason, 1u);
+    fenk_core_json_member(&verdict, object, 7, nullptr, 0, &offset, &length);
+    EXPECT_EQ(verdict.reason, 2u) << "an empty name is a name";
+    EXPECT_EQ(offset, 99u) << "outputs untouched unless accepted";
+    fenk_core_json_member(&verdict, object, 7, reinterpret_cast<const uint8_t*>("a"), 1, &offset, &length);
+    ASSERT_EQ(verdict.reason, 0u);
+    EXPECT_EQ(offset, 5u);
+    EXPECT_EQ(length, 1u);
+}
+
 TEST(BoundedJsonBool, OnlyExactLiterals)
 {
     const std::string object = R"({"t":true,"f":false,"s":"true","n":null,"z":0})";
