@@ -241,19 +241,31 @@ void CdgRenderer::resetFrame()
 void CdgRenderer::updateRgba()
 {
     // CD+G transparency is not supported: every colour is opaque.
-    std::array<std::array<std::uint8_t, 4>, 16> colours{};
+    std::array<std::uint32_t, 16> colours{};
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        colours[i] = {m_palette[3 * i], m_palette[3 * i + 1], m_palette[3 * i + 2], 255};
+        const std::array<std::uint8_t, 4> rgba{m_palette[3 * i], m_palette[3 * i + 1],
+                                               m_palette[3 * i + 2], 255};
+        std::memcpy(&colours[i], rgba.data(), 4);
+    }
+    // Four histograms, so that long runs of one colour do not wait on the
+    // same counter pixel after pixel.
+    std::array<std::array<std::uint32_t, 16>, 4> histograms{};
+    std::uint32_t differs = 0;
+    std::uint8_t* out = m_rgbaFrame.data();
+    const std::uint8_t* screen = m_screen.data();
+    for (std::size_t pixel = 0; pixel < kCdgScreenBytes; ++pixel, out += 4) {
+        const std::uint8_t index = screen[pixel] & 0x0F;
+        ++histograms[pixel & 3][index];
+        const std::uint32_t colour = colours[index];
+        std::uint32_t old;
+        std::memcpy(&old, out, 4);
+        differs |= old ^ colour;
+        std::memcpy(out, &colour, 4);
     }
     std::array<std::uint64_t, 16> histogram{};
-    bool changed = false;
-    std::uint8_t* out = m_rgbaFrame.data();
-    for (std::size_t pixel = 0; pixel < kCdgScreenBytes; ++pixel, out += 4) {
-        const std::uint8_t index = m_screen[pixel] & 0x0F;
-        ++histogram[index];
-        if (std::memcmp(out, colours[index].data(), 4) != 0) {
-            std::memcpy(out, colours[index].data(), 4);
-            changed = true;
+    for (const auto& part : histograms) {
+        for (std::size_t i = 0; i < histogram.size(); ++i) {
+            histogram[i] += part[i];
         }
     }
     // Entries that display the same colour count as one colour.
@@ -268,7 +280,7 @@ void CdgRenderer::updateRgba()
         dominant = std::max(dominant, same);
     }
     m_contentPixels = kCdgScreenBytes - dominant;
-    if (changed) {
+    if (differs != 0) {
         ++m_frameVersion;
     }
 }
