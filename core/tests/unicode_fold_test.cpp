@@ -91,6 +91,9 @@ TEST(UnicodeTables, RowCountsAndBothCopiesAgree)
         }
     }
     EXPECT_EQ(asciiRows, 26u);
+    // The fast paths also rely on no ASCII code point having a class or a mapping.
+    EXPECT_GE(classes.front().code, 0x80u);
+    EXPECT_GE(decompositions.front().code, 0x80u);
 
     const std::string_view text = tables::kFoldingText;
     EXPECT_EQ(text.substr(0, 2), "//");
@@ -175,6 +178,10 @@ TEST(CompanionNameKey, Cases)
         {"last Hangul syllable", utf8({0xD7A3}), utf8({0x1112, 0x1175, 0x11C2})},
         {"marks are ordered by class", utf8({'a', 0x301, 0x316}), utf8({'a', 0x316, 0x301})},
         {"marks of equal class keep their order", utf8({'a', 0x301, 0x300}), utf8({'a', 0x301, 0x300})},
+        {"marks are ordered before folding turns one into a starter", utf8({'a', 0x345, 0x301}),
+         utf8({'a', 0x301, 0x3B9})},
+        {"a mark after an ASCII letter stays with it", utf8({'A', 0x301, 'B', 0x316, 0x301}),
+         utf8({'a', 0x301, 'b', 0x316, 0x301})},
         {"undecodable bytes stay in place", "AB\xFF" "C\xC3", "ab\xFF" "c\xC3"},
         {"encoded surrogate is three undecodable bytes", "\xED\xA0\x80", "\xED\xA0\x80"},
         {"overlong form stays", "A\xC0\xAF", "a\xC0\xAF"},
@@ -393,7 +400,8 @@ TEST(UnicodeData, NormalizationTestNfdColumn)
     }
     EXPECT_GT(lines, 19000u);
     // Every code point the file does not list decomposes to itself.
-    const fold::Tables compiled{tables::kCombiningClasses, tables::kDecompositions, tables::kFoldings};
+    const fold::Tables compiled{
+        {tables::kCombiningClasses, {}}, {tables::kDecompositions, {}}, {tables::kFoldings, {}}};
     std::vector<std::uint32_t> decomposed;
     for (std::uint32_t scalar = 0; scalar <= 0x10FFFF; ++scalar) {
         if ((scalar < 0xD800 || scalar > 0xDFFF) && !listed[scalar]) {
