@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fenk::core {
@@ -322,6 +323,31 @@ TEST(CompanionNameKey, NoCodePointGrowsMoreThanThreefold)
         }
     }
     EXPECT_EQ(largest, 300u) << std::hex << at;
+}
+
+TEST(CompanionNameKey, ThreadsGetTheSameKeys)
+{
+    // Each thread reuses its own buffers; keys must not bleed between threads.
+    const std::vector<std::string> names = {utf8({0xC9, 'D', 0x130, 0x1F88}), utf8({0xD55C, 'x'}),
+                                            "Plain ASCII.CDG", utf8({0x3A3, 0x345, 0x301, 0x1E9E})};
+    std::vector<std::string> want;
+    for (const std::string& name : names) {
+        want.push_back(companionNameKey(name));
+    }
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 500; ++round) {
+                const std::size_t at = static_cast<std::size_t>(round + t) % names.size();
+                mismatches[t] += companionNameKey(names[at]) != want[at];
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 TEST(CompanionKeyKernel, BoundaryChecks)
