@@ -1,6 +1,6 @@
 #include "generation_tsv.h"
 
-#include "utf8_scan.h"
+#include "text.h"
 
 #include <cstring>
 #include <limits>
@@ -47,15 +47,14 @@ void reject(FenkPlaxVerdict* verdict, uint32_t reason, uint64_t offset = 0, uint
 // UTF-8 validity first, then NUL bytes, each at the offset of the fault.
 bool admitText(FenkPlaxVerdict* verdict, const uint8_t* data, size_t length)
 {
-    using namespace fenk_core_plax::utf8_scan;
-    const size_t invalid = firstInvalid(data, length);
-    if (invalid != length) {
-        reject(verdict, kInvalidContent, invalid);
+    const size_t valid = length == 0 ? 0 : fenk_core_plax::text::utf8_valid_prefix(data, length);
+    if (valid != length) {
+        reject(verdict, kInvalidContent, valid);
         return false;
     }
-    const size_t nul = firstNul(data, length);
-    if (nul != length) {
-        reject(verdict, kInvalidContent, nul);
+    const void* nul = length == 0 ? nullptr : std::memchr(data, 0, length);
+    if (nul != nullptr) {
+        reject(verdict, kInvalidContent, static_cast<const uint8_t*>(nul) - data);
         return false;
     }
     return true;
@@ -260,8 +259,8 @@ void fenk_core_generation_decode(FenkPlaxVerdict* verdict, const uint8_t* data, 
         reject(verdict, kInvalidArgument);
         return;
     }
-    if (fenk_core_plax::utf8_scan::firstInvalid(data, length) != length ||
-        fenk_core_plax::utf8_scan::firstNul(data, length) != length) {
+    if (length != 0 && (fenk_core_plax::text::utf8_valid_prefix(data, length) != length ||
+                        std::memchr(data, 0, length) != nullptr)) {
         reject(verdict, kInvalidContent);
         return;
     }

@@ -1,6 +1,6 @@
 #include "persisted_events.h"
 
-#include "utf8_scan.h"
+#include "text.h"
 
 #include <cmath>
 #include <cstdint>
@@ -162,8 +162,8 @@ bool providerAdmissible(const FenkRecoveryEntryFact& entry)
     if (entry.providerBytes == 0) {
         return true;
     }
-    using fenk_core_plax::utf8_scan::firstInvalid;
-    return firstInvalid(entry.provider, entry.providerBytes) == entry.providerBytes &&
+    return fenk_core_plax::text::utf8_valid_prefix(entry.provider, entry.providerBytes) ==
+               entry.providerBytes &&
            providerHasNormalForm(entry.provider, entry.providerBytes);
 }
 
