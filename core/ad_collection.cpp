@@ -9,6 +9,10 @@
 namespace fenk::core {
 namespace {
 
+// Exception texts of this module; callers and tests match them exactly.
+constexpr const char* kStringView = "invalid Plax ad string view";
+constexpr const char* kCollectionView = "invalid Plax ad collection view";
+
 constexpr std::uint64_t kLongestReturnedView = 2147483647;
 
 FenkUtf16View viewOf(const std::u16string& text)
@@ -19,7 +23,7 @@ FenkUtf16View viewOf(const std::u16string& text)
 std::u16string copied(const FenkUtf16View& view)
 {
     if (view.length > kLongestReturnedView || (view.data == nullptr && view.length != 0)) {
-        throw std::runtime_error("invalid Plax ad string view");
+        throw std::runtime_error(kStringView);
     }
     return std::u16string(reinterpret_cast<const char16_t*>(view.data),
                           static_cast<std::size_t>(view.length));
@@ -50,7 +54,7 @@ std::vector<AdCollectionProjection> normalizeAdCollection(std::span<const AdColl
     const std::unique_ptr<FenkAdCollection, CollectionFree> handle(
         fenk_core_ad_collection(records.data(), records.size(), &out));
     if (!handle || out.count != count || (out.records == nullptr && count != 0)) {
-        throw std::runtime_error("invalid Plax ad collection view");
+        throw std::runtime_error(kCollectionView);
     }
     std::vector<AdCollectionProjection> result;
     result.reserve(count);

@@ -9,6 +9,13 @@
 namespace fenk::core {
 namespace {
 
+// Exception texts of this module; callers and tests match them exactly.
+constexpr const char* kFormulaRejected = "Plax formula admission rejected byte range";
+constexpr const char* kCsvSizingRejected = "Plax CSV sizing rejected byte range";
+constexpr const char* kCsvEncodingFailed = "Plax CSV encoding failed";
+constexpr const char* kAdCsvRejected = "Plax ad CSV rejected byte range";
+constexpr const char* kAdCsvFailed = "Plax ad CSV failed";
+
 constexpr std::uint64_t kRejected = std::numeric_limits<std::uint64_t>::max();
 
 const std::uint8_t* bytes(const std::string& text)
@@ -37,7 +44,7 @@ std::string neutralizedSpreadsheetFormula(std::string text)
         text.insert(text.begin(), '\'');
         return text;
     default:
-        throw std::length_error("Plax formula admission rejected byte range");
+        throw std::length_error(kFormulaRejected);
     }
 }
 
@@ -46,14 +53,14 @@ std::string csvCell(std::string text)
     std::string t = neutralizedSpreadsheetFormula(sanitizedPlainTextField(std::move(text)));
     const std::uint64_t size = fenk_core_csv_size(bytes(t), t.size());
     if (size == kRejected) {
-        throw std::length_error("Plax CSV sizing rejected byte range");
+        throw std::length_error(kCsvSizingRejected);
     }
     if (size == t.size()) {
         return t;
     }
     std::string cell(static_cast<std::size_t>(size), '\0');
     if (fenk_core_csv_write(bytes(t), t.size(), mutableBytes(cell), size) != size) {
-        throw std::runtime_error("Plax CSV encoding failed");
+        throw std::runtime_error(kCsvEncodingFailed);
     }
     return cell;
 }
@@ -62,11 +69,11 @@ std::string adCsvCell(std::string text)
 {
     const std::uint64_t size = fenk_core_ad_csv(bytes(text), text.size(), nullptr, 0);
     if (size == kRejected) {
-        throw std::length_error("Plax ad CSV rejected byte range");
+        throw std::length_error(kAdCsvRejected);
     }
     std::string cell(static_cast<std::size_t>(size), '\0');
     if (fenk_core_ad_csv(bytes(text), text.size(), mutableBytes(cell), size) != size) {
-        throw std::runtime_error("Plax ad CSV failed");
+        throw std::runtime_error(kAdCsvFailed);
     }
     return cell;
 }

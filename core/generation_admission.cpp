@@ -10,6 +10,14 @@
 namespace fenk::core {
 namespace {
 
+// Exception texts of this module; callers and tests match them exactly.
+constexpr const char* kHeaderOutput = "invalid Plax track header output";
+constexpr const char* kFieldCount = "invalid Plax track field count";
+constexpr const char* kFieldRange = "invalid Plax track field range";
+constexpr const char* kInvalidField = "Invalid generation field";
+constexpr const char* kDecodedLength = "Invalid generation decoded length";
+constexpr const char* kDecoderOutput = "Invalid generation decoder output";
+
 constexpr std::uint64_t kRowFields = 6;
 
 } // namespace
@@ -24,7 +32,7 @@ std::optional<std::uint64_t> admitTrackHeader(std::string_view line)
         return std::nullopt;
     }
     if (columns != 5 && columns != 6) {
-        throw std::runtime_error("invalid Plax track header output");
+        throw std::runtime_error(kHeaderOutput);
     }
     return columns;
 }
@@ -42,13 +50,13 @@ std::optional<GenerationTrackRow> admitTrackRow(std::string_view row,
         return std::nullopt;
     }
     if (count != 5 && count != 6) {
-        throw std::runtime_error("invalid Plax track field count");
+        throw std::runtime_error(kFieldCount);
     }
     std::array<std::string_view, kRowFields> views{};
     for (std::uint64_t i = 0; i < count; ++i) {
         const FenkPlaxByteField& field = fields[i];
         if (field.offset > row.size() || field.length > row.size() - field.offset) {
-            throw std::runtime_error("invalid Plax track field range");
+            throw std::runtime_error(kFieldRange);
         }
         views[i] = row.substr(field.offset, field.length);
     }
@@ -62,18 +70,18 @@ std::string decodeGenerationTsv(std::string_view field)
     fenk_core_generation_decode(&verdict, detail::bytesOf(field), field.size(), nullptr, 0, &size);
     if (verdict.reason != 0) {
         detail::recordVerdict(PrimitiveTarget::GenerationTsv, verdict, field.size());
-        throw std::invalid_argument("Invalid generation field");
+        throw std::invalid_argument(kInvalidField);
     }
     // Unescaping never lengthens a field.
     if (size > field.size()) {
-        throw std::runtime_error("Invalid generation decoded length");
+        throw std::runtime_error(kDecodedLength);
     }
     std::string out(static_cast<std::size_t>(size), '\0');
     std::uint64_t written = 0;
     fenk_core_generation_decode(&verdict, detail::bytesOf(field), field.size(),
                                 reinterpret_cast<std::uint8_t*>(out.data()), size, &written);
     if (verdict.reason != 0 || written != size) {
-        throw std::runtime_error("Invalid generation decoder output");
+        throw std::runtime_error(kDecoderOutput);
     }
     return out;
 }

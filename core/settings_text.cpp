@@ -10,6 +10,9 @@
 namespace fenk::core {
 namespace {
 
+// Exception texts of this module; callers and tests match them exactly.
+constexpr const char* kColourRejected = "Plax colour admission rejected byte range";
+
 namespace boundary = detail::boundary;
 
 constexpr std::size_t kPlaylistNameBytes = 320;
@@ -293,7 +296,7 @@ std::string normalizedHexColor(std::string text, std::string_view fallback)
     case FENK_SETTINGS_NO:
         return std::string(fallback);
     default:
-        throw std::length_error("Plax colour admission rejected byte range");
+        throw std::length_error(kColourRejected);
     }
 }
 

@@ -12,6 +12,11 @@
 namespace fenk::core {
 namespace {
 
+// Exception texts of this module; callers and tests match them exactly.
+constexpr const char* kEnvelopeGeometry = "invalid Plax signed update geometry";
+constexpr const char* kDocumentView = "invalid Plax signed document view";
+constexpr const char* kSignatureView = "invalid Plax update signature view";
+
 const std::uint8_t* bytes(std::string_view text)
 {
     return reinterpret_cast<const std::uint8_t*>(text.data());
@@ -76,7 +81,7 @@ SignedUpdateProjection projectSignedUpdateEnvelope(std::int32_t schemaVersion,
         schemaVersion, bytes(algorithm), algorithm.size(), bytes(publicKey), publicKey.size(),
         bytes(signature), signature.size(), bytes(signedPayload), signedPayload.size(), &out));
     if (!document) {
-        throw std::runtime_error("invalid Plax signed update geometry");
+        throw std::runtime_error(kEnvelopeGeometry);
     }
     SignedUpdateProjection projection;
     projection.status = out.status;
@@ -85,11 +90,11 @@ SignedUpdateProjection projectSignedUpdateEnvelope(std::int32_t schemaVersion,
     }
     if (out.payload.length > FENK_SIGNED_PAYLOAD_MAX_BYTES ||
         (out.payload.data == nullptr && out.payload.length != 0)) {
-        throw std::runtime_error("invalid Plax signed document view");
+        throw std::runtime_error(kDocumentView);
     }
     if (out.publicKey.length != projection.publicKey.size() || out.publicKey.data == nullptr ||
         out.signature.length != projection.signature.size() || out.signature.data == nullptr) {
-        throw std::runtime_error("invalid Plax update signature view");
+        throw std::runtime_error(kSignatureView);
     }
     projection.payload.assign(reinterpret_cast<const char*>(out.payload.data),
                               static_cast<std::size_t>(out.payload.length));
