@@ -205,7 +205,10 @@ TEST(CsvCell, StrictReaderReadsTheCellsBack)
         ASSERT_LT(row, want.size()) << "extra row: " << line;
         std::string expected;
         for (std::size_t i = 0; i < want[row].size(); ++i) {
-            expected += (i ? "," : "") + hex(want[row][i]);
+            if (i != 0) {
+                expected += ',';
+            }
+            expected += hex(want[row][i]);
         }
         EXPECT_EQ(line, expected) << "row " << row << " from " << hex(titles[row]);
         ++row;
