@@ -1,7 +1,7 @@
 #include "bounded_json.h"
 
 #include "abi_ranges.h"
-#include "utf8_scan.h"
+#include "text.h"
 
 #include <cmath>
 #include <cstring>
@@ -397,7 +397,7 @@ template <typename OnMember>
 bool readObject(FenkPlaxVerdict* verdict, const uint8_t* data, size_t length,
                 uint32_t trailingReason, OnMember&& onMember)
 {
-    const size_t invalid = firstInvalidUtf8(data, length);
+    const size_t invalid = fenk_core_plax::text::utf8_valid_prefix(data, length);
     if (invalid != length) {
         reject(verdict, kInvalidContent, invalid);
         return false;
@@ -494,7 +494,7 @@ bool decodeStringToken(std::string_view token, std::uint8_t* destination, std::s
 } // namespace fenk::kernels::bounded_json
 
 using namespace fenk::kernels::bounded_json;
-using fenk::kernels::firstInvalidUtf8;
+
 
 extern "C" {
 
@@ -569,7 +569,7 @@ void fenk_core_json_string(FenkPlaxVerdict* verdict, const uint8_t* literal, siz
         reject(verdict, kInvalidArgument, 0, 0, literalLength);
         return;
     }
-    const size_t invalid = firstInvalidUtf8(literal, literalLength);
+    const size_t invalid = fenk_core_plax::text::utf8_valid_prefix(literal, literalLength);
     if (invalid != literalLength) {
         reject(verdict, kInvalidContent, invalid);
         return;

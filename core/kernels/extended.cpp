@@ -1,7 +1,7 @@
 #include "extended.h"
 
 #include "abi_ranges.h"
-#include "utf8_scan.h"
+#include "text.h"
 
 #include <cmath>
 #include <cstring>
@@ -448,7 +448,7 @@ bool safeArchivePath(const uint8_t* name, uint64_t length)
         std::memchr(name, ':', length) != nullptr) {
         return false;
     }
-    if (fenk::kernels::firstInvalidUtf8(name, length) != length) {
+    if (fenk_core_plax::text::utf8_valid_prefix(name, length) != length) {
         return false;
     }
     // A trailing "/" ends the walk; every other component must be
@@ -485,7 +485,7 @@ bool archiveMemberAdmitted(const FenkPlaxArchiveMember& member, uint32_t level)
         return false;
     }
     if (level == 2 &&
-        fenk::kernels::firstInvalidUtf8(member.name, member.nameLength) != member.nameLength) {
+        fenk_core_plax::text::utf8_valid_prefix(member.name, member.nameLength) != member.nameLength) {
         return false;
     }
     if (level == 1 && !safeArchivePath(member.name, member.nameLength)) {

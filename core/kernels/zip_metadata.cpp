@@ -2,7 +2,7 @@
 
 #include "policy.h"
 #include "unicode_fold.h"
-#include "utf8_scan.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -133,7 +133,7 @@ std::uint32_t nameVerdict(const std::uint8_t* name, std::size_t length, bool utf
     if (fenk_core_policy_ZipMemberName(name, length)) {
         return 4;
     }
-    if (firstInvalidUtf8(name, length) != length) {
+    if (fenk_core_plax::text::utf8_valid_prefix(name, length) != length) {
         return 5;
     }
     if (fenk_core_policy_ZipLegacyEncoding(name, length, utf8Flag ? 1 : 0)) {
