@@ -71,6 +71,10 @@ Status manifest_depth(const nlohmann::ordered_json& value, std::uint32_t depth);
 std::string normalize(std::string_view text);
 std::string normalized_query(std::string_view text);
 
+// The texts a lookup streams for: the text, its distinct words sorted, and
+// for 2 to 8 distinct words every pair of them; sorted, without duplicates.
+std::vector<std::string> query_variants(const std::string& text);
+
 // Ascending posting numbers of the keys matching the normalised text or one
 // of its word-order variants.
 Result<std::vector<std::uint64_t>> collect_posting_indexes_bounded(const Index& index, std::string_view text,

@@ -28,7 +28,9 @@ Status admitQuery(std::string_view query)
     return okStatus();
 }
 
-std::vector<std::string> variantsOf(const std::string& text)
+}  // namespace
+
+std::vector<std::string> query_variants(const std::string& text)
 {
     std::vector<std::string> variants{text};
     std::vector<std::string> words;
@@ -59,6 +61,8 @@ std::vector<std::string> variantsOf(const std::string& text)
     variants.erase(std::unique(variants.begin(), variants.end()), variants.end());
     return variants;
 }
+
+namespace {
 
 // The matching keys' posting numbers, collected once each and bounded.
 struct Collector {
@@ -134,7 +138,7 @@ Result<std::vector<std::uint64_t>> collect_posting_indexes_bounded(const Index& 
     bool exhausted = false;
     Collector collector;
     const std::uint32_t clamped = std::min(distance, LevenshteinAutomaton::kMaxDistance);
-    for (const std::string& variant : variantsOf(std::string(text))) {
+    for (const std::string& variant : query_variants(std::string(text))) {
         if (prefix) {
             Status ok = runStream(index.keyMap, PrefixAutomaton(variant), remaining, exhausted, collector);
             if (!ok.ok()) {
