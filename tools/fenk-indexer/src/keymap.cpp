@@ -182,7 +182,7 @@ IndexError formatError(std::size_t size)
 }  // namespace
 
 KeyMapBuilder::KeyMapBuilder()
-    : m_registry(kRegistryBuckets * kRegistryWays, Cell{kNoAddress, {}}), m_lastAddress(kNoAddress)
+    : m_lastAddress(kNoAddress)
 {
     putUint(m_out, kKeyMapVersion, 8);
     putUint(m_out, 0, 8);
@@ -293,7 +293,8 @@ std::uint64_t KeyMapBuilder::compile(const Node& node)
     if (node.isFinal && node.transitions.empty() && node.finalOutput == 0) {
         return kEmptyAddress;
     }
-    Cell* bucket = &m_registry[bucketOf(node) * kRegistryWays];
+    static_assert(std::tuple_size_v<decltype(m_registry)::mapped_type> == kRegistryWays);
+    auto& bucket = m_registry[bucketOf(node)];
     for (std::size_t way = 0; way < kRegistryWays; ++way) {
         if (bucket[way].address != kNoAddress && sameNode(bucket[way].node, node)) {
             // Most recently used first.

@@ -2,10 +2,12 @@
 
 #include "result.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace fenk_indexer {
@@ -53,7 +55,7 @@ private:
         std::uint64_t lastOutput = 0;
     };
     struct Cell {
-        std::uint64_t address;
+        std::uint64_t address = 1;  // no node
         Node node;
     };
 
@@ -63,7 +65,9 @@ private:
 
     std::vector<std::uint8_t> m_out;
     std::vector<Unfinished> m_stack;
-    std::vector<Cell> m_registry;
+    // Buckets are created on first use, so a small build does not pay for
+    // all of them.
+    std::unordered_map<std::size_t, std::array<Cell, 2>> m_registry;
     std::string m_previous;
     bool m_hasPrevious = false;
     std::uint64_t m_keys = 0;
