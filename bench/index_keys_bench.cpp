@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,7 +121,8 @@ std::vector<std::string> fuzzyQueries(std::uint32_t distance)
             default: q.erase(q.begin() + static_cast<long>(at));
             }
         }
-        queries.push_back(q);
+        // The lookup normalises its query; the scan must see the same text.
+        queries.push_back(normalize(q));
     }
     return queries;
 }
@@ -211,6 +213,9 @@ void BM_FuzzyLookupVsScan(benchmark::State& state)
             }
             scan.push_back(microsSince(t));
             if (!found.ok() || found.value() != count) {
+                std::fprintf(stderr, "query '%s': %s, scan %llu\n", q.c_str(),
+                             found.ok() ? std::to_string(found.value()).c_str() : found.error().message.c_str(),
+                             static_cast<unsigned long long>(count));
                 state.SkipWithError("fuzzy lookup disagrees with the scan");
                 return;
             }

@@ -3,7 +3,6 @@
 #include "resource.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace fenk_indexer {
 namespace {
@@ -23,6 +22,39 @@ std::uint64_t keyOf(const Row& row, std::size_t width)
     }
     return key;
 }
+
+// Row key to state id; open addressing sized for the state limit, so the
+// table never grows and a probe touches one or two slots.
+class RowTable {
+public:
+    RowTable() : m_keys(kSlots, kEmpty), m_ids(kSlots, 0) {}
+
+    // The id stored for `key`, or 0 when there is none.
+    std::uint32_t find(std::uint64_t key, std::size_t& slot) const
+    {
+        slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 50);
+        while (m_keys[slot] != kEmpty) {
+            if (m_keys[slot] == key) {
+                return m_ids[slot];
+            }
+            slot = (slot + 1) & (kSlots - 1);
+        }
+        return 0;
+    }
+    void insert(std::size_t slot, std::uint64_t key, std::uint32_t id)
+    {
+        m_keys[slot] = key;
+        m_ids[slot] = id;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 1u << 14;  // above twice the state limit
+    static constexpr std::uint64_t kEmpty = ~0ull;
+    std::vector<std::uint64_t> m_keys;
+    std::vector<std::uint32_t> m_ids;
+};
+
+static_assert(LevenshteinAutomaton::kMaxStates * 3 / 2 < (1u << 14));
 
 }  // namespace
 
@@ -54,14 +86,16 @@ Result<LevenshteinAutomaton> LevenshteinAutomaton::build(std::string_view text, 
     };
 
     std::vector<Row> rows;
-    std::unordered_map<std::uint64_t, State> ids;
+    RowTable ids;
     Row startRow;
     for (std::size_t k = 0; k < width; ++k) {
         startRow.window[k] = k <= n ? static_cast<std::uint8_t>(std::min<std::size_t>(k, over)) : over;
     }
     rows.push_back(Row{});  // dead
     rows.push_back(startRow);
-    ids.emplace(keyOf(startRow, width), 1);
+    std::size_t slot = 0;
+    ids.find(keyOf(startRow, width), slot);
+    ids.insert(slot, keyOf(startRow, width), 1);
     automaton.m_next.assign(2 * classes, kDead);
 
     std::array<std::uint8_t, kMaxWindow + 1> next{};
@@ -97,15 +131,18 @@ Result<LevenshteinAutomaton> LevenshteinAutomaton::build(std::string_view text, 
                 const std::size_t j = live + k;
                 to.window[k] = j <= last ? next[j - first] : over;
             }
-            const auto [it, inserted] = ids.emplace(keyOf(to, width), static_cast<State>(rows.size()));
-            if (inserted) {
+            const std::uint64_t key = keyOf(to, width);
+            State id = ids.find(key, slot);
+            if (id == 0) {
                 if (rows.size() - 1 >= kMaxStates) {
                     return work_error();
                 }
+                id = static_cast<State>(rows.size());
+                ids.insert(slot, key, id);
                 rows.push_back(to);
                 automaton.m_next.resize(rows.size() * classes, kDead);
             }
-            automaton.m_next[std::size_t{s} * classes + c] = it->second;
+            automaton.m_next[std::size_t{s} * classes + c] = id;
         }
     }
     automaton.m_match.resize(rows.size());

@@ -164,25 +164,31 @@ StreamEnd streamKeys(const KeyMap& map, Automaton& automaton, Sink&& sink)
     std::string key;
     stack.push_back(Frame{root, 0, 0, start});
     while (!stack.empty()) {
-        Frame frame = std::move(stack.back());
-        stack.pop_back();
+        Frame& frame = stack.back();
         if (frame.next >= frame.node.count || !automaton.canMatch(frame.state)) {
+            stack.pop_back();
             if (!stack.empty()) {
                 key.pop_back();
             }
             continue;
         }
         KeyMapTransition t;
+        if (!map.transition(frame.node, frame.next, t)) {
+            return StreamEnd::Damaged;
+        }
+        ++frame.next;
+        State nextState = automaton.accept(frame.state, t.input);
+        if (!automaton.canMatch(nextState)) {
+            // Nothing below can match: the target is not even decoded.
+            continue;
+        }
         KeyMapNode next;
-        if (!map.transition(frame.node, frame.next, t) || !map.node(t.target, next)) {
+        if (!map.node(t.target, next)) {
             return StreamEnd::Damaged;
         }
         const std::uint64_t output = frame.output + t.output;
-        State nextState = automaton.accept(frame.state, t.input);
         const bool matches = next.isFinal && automaton.isMatch(nextState);
         key.push_back(static_cast<char>(t.input));
-        ++frame.next;
-        stack.push_back(std::move(frame));
         stack.push_back(Frame{next, 0, output, std::move(nextState)});
         if (matches && !sink(std::string_view(key), output + next.finalOutput)) {
             return StreamEnd::Stopped;

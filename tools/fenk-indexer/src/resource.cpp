@@ -488,7 +488,7 @@ Result<std::string> joined_path(std::string_view root, std::string_view text)
         result.append(parts[k]);
     }
     if (result.empty()) {
-        result = ".";
+        result.push_back('.');
     }
     const bool endsWithNormal = !parts.empty() && parts.back() != "..";
     const bool trailing = last == Last::Removed ||

@@ -46,9 +46,15 @@ struct Generation {
         }
         std::string out = header + "\n";
         for (const Row& r : rows) {
-            out += r.ordinal + "\t" + r.media + "\t" + r.cdg + "\t" + r.artist + "\t" + r.title;
+            for (const std::string* f : {&r.ordinal, &r.media, &r.cdg, &r.artist, &r.title}) {
+                if (f != &r.ordinal) {
+                    out.push_back('\t');
+                }
+                out += *f;
+            }
             if (r.provider) {
-                out += "\t" + *r.provider;
+                out.push_back('\t');
+                out += *r.provider;
             }
             out += "\n";
         }
@@ -64,7 +70,8 @@ struct Generation {
         for (const auto& [key, ordinals] : keys) {
             out += key;
             for (const std::uint32_t o : ordinals) {
-                out += "\t" + std::to_string(o);
+                out.push_back('\t');
+                out += std::to_string(o);
             }
             out += "\n";
         }

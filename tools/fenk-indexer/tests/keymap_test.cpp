@@ -327,7 +327,10 @@ TEST(KeyMapWalk, DamagedVersion2NodesStayInsideTheBuffer)
 {
     std::vector<std::string> keys;
     for (int i = 0; i < 40; ++i) {
-        keys.push_back("k" + std::string(1, static_cast<char>('0' + i)) + "tail");
+        std::string key = "k";
+        key.push_back(static_cast<char>('0' + i));
+        key.append("tail");
+        keys.push_back(key);
     }
     std::sort(keys.begin(), keys.end());
     Bytes v3 = buildRanked(keys);
