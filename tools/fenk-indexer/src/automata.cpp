@@ -134,6 +134,8 @@ Result<LevenshteinAutomaton> LevenshteinAutomaton::build(std::string_view text, 
             const std::uint64_t key = keyOf(to, width);
             State id = ids.find(key, slot);
             if (id == 0) {
+                // Counted: every distinct live row, the start row included;
+                // the dead row is not a state.
                 if (rows.size() - 1 >= kMaxStates) {
                     return work_error();
                 }

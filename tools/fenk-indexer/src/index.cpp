@@ -179,6 +179,9 @@ Result<std::vector<std::vector<std::uint32_t>>> load_postings(const std::string&
             }
             const KeyLookupResult found = keyMap.get(key);
             if (found.kind == KeyLookup::Damaged) {
+                // Damage the open cannot see (a map without checksum) is an
+                // internal failure, not a disagreement of the tables.
+                diagnostic_outcome(kOutcomeInternal);
                 return failure(std::string(messages::kDamagedKeyMap), kOutcomeInternal);
             }
             if (found.kind != KeyLookup::Found || found.value != lineNumber) {

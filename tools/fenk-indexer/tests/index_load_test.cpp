@@ -231,6 +231,20 @@ TEST(LoadIndex, FailuresNameTheirStageAndGiveBackEveryByte)
         {"damaged key map", [&](Generation& g) { g.spoilKeyMap = [](std::vector<std::uint8_t>& m) { m[20] ^= 0x40; }; }, 4, 2, "checksum"},
         {"truncated key map", [&](Generation& g) { g.spoilKeyMap = [](std::vector<std::uint8_t>& m) { m.resize(30); }; }, 4, 2,
          "Error opening FST with size 30 bytes: An unknown error occurred. This usually means you're trying to read data that isn't actually an encoded FST."},
+        {"damaged node of a map without checksum", [&](Generation& g) {
+             g.spoilKeyMap = [](std::vector<std::uint8_t>& m) {
+                 // Version 2 has no checksum; the root becomes a one-transition
+                 // node whose delta points below the start of the file.
+                 m.resize(m.size() - 4);
+                 m[0] = 2;
+                 const std::size_t root = m[m.size() - 8] | std::size_t{m[m.size() - 7]} << 8;
+                 ASSERT_LT(root, 255u);
+                 m[root] = 0x80;
+                 m[root - 1] = 'a';
+                 m[root - 2] = 0x11;
+                 m[root - 3] = 0xFF;
+             };
+         }, 5, 3, "index key map is damaged"},
         {"postings out of key order", [&](Generation& g) { g.postingsOverride = "abba waterloo\t0\nabba\t0\n"; }, 5, 2, "index key and posting table disagree"},
         {"a key the map lacks", [&](Generation& g) { g.postingsOverride = "abbey\t0\n"; }, 5, 2, "index key and posting table disagree"},
         {"one line fewer than keys", [&](Generation& g) {
