@@ -1,0 +1,57 @@
+#pragma once
+
+// Helpers for the lyric tests: run a parse and render what came out as one
+// short line, so table rows can state a whole timeline or an exact error.
+
+#include "lyric_timeline.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace fenk::core::testing {
+
+// "start-end "text" @voice {word@start-end~pitch#type|...}" per cue, "; "
+// between cues. An absent end leaves the dash alone ("1000-").
+inline std::string describe(const LyricTimeline& timeline)
+{
+    std::string out;
+    for (const LyricCue& cue : timeline.cues) {
+        if (!out.empty()) {
+            out += "; ";
+        }
+        out += std::to_string(cue.startMs) + "-" + (cue.hasEnd ? std::to_string(cue.endMs) : "");
+        out += " \"" + cue.text + "\"";
+        if (!cue.voice.empty()) {
+            out += " @" + cue.voice;
+        }
+        if (!cue.words.empty()) {
+            out += " {";
+            for (std::size_t i = 0; i < cue.words.size(); ++i) {
+                const LyricWord& word = cue.words[i];
+                out += (i == 0 ? "" : "|") + word.text + "@" + std::to_string(word.startMs) + "-" +
+                       (word.hasEnd ? std::to_string(word.endMs) : "");
+                if (word.hasPitch) {
+                    out += "~" + std::to_string(word.pitch);
+                }
+                if (word.noteType != 0) {
+                    out += "#" + std::string(1, static_cast<char>(word.noteType));
+                }
+            }
+            out += "}";
+        }
+    }
+    return out;
+}
+
+// The parse's rendering, or "error: " and the exact message it threw.
+template <typename Parse>
+std::string outcome(Parse&& parse)
+{
+    try {
+        return describe(parse());
+    } catch (const std::invalid_argument& error) {
+        return std::string("error: ") + error.what();
+    }
+}
+
+} // namespace fenk::core::testing
