@@ -1,7 +1,8 @@
 #include "lyric_timeline.h"
 
 #include "kernel_call.h"
-#include "kernels/media_policy_pending.h"
+#include "kernels/policy.h"
+#include "queue_limits.h"
 
 #include <memory>
 #include <stdexcept>

@@ -5,7 +5,7 @@
 #include "lyrics.h"
 
 #include "lyrics_internal.h"
-#include "media_policy_pending.h"
+#include "policy.h"
 #include "stability.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // tag, and angle-bracket word time stamps for the word-timed profile.
 
 #include "lyrics_internal.h"
-#include "media_policy_pending.h"
+#include "policy.h"
 
 #include <limits>
 

@@ -2,7 +2,7 @@
 // warning says so), WebVTT voice spans and inline time stamps as word timing.
 
 #include "lyrics_internal.h"
-#include "media_policy_pending.h"
+#include "policy.h"
 
 namespace fenk_core_plax::lyrics {
 namespace {

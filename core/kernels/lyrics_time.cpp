@@ -2,7 +2,7 @@
 // reference decoder, and their flat entry points.
 
 #include "lyrics_internal.h"
-#include "media_policy_pending.h"
+#include "policy.h"
 #include "stability.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // phrase per voice at a time, duets interleaved by start.
 
 #include "lyrics_internal.h"
-#include "media_policy_pending.h"
+#include "policy.h"
 
 #include <array>
 #include <charconv>
