@@ -25,7 +25,8 @@ constexpr const char kUnclaimedWords[] = "Plax lyric output has unclaimed words"
 constexpr const char kAbiRange[] = "Invalid lyric ABI range";
 constexpr const char kInvalidUntimed[] = "Invalid untimed lyric text";
 
-[[noreturn]] void fail(const char* message)
+// Every failure of the wrappers leaves through here.
+[[noreturn]] void fail(const std::string& message)
 {
     throw std::invalid_argument(message);
 }
@@ -70,7 +71,7 @@ LyricTimeline convertLyricResult(bool produced, const FenkLyricResult& result)
         if (error.length == 0) {
             fail(kAbiRange);
         }
-        throw std::invalid_argument(copyView(error));
+        fail(copyView(error));
     }
     if (result.cueCount < 1 || result.cueCount > kMaxCues || result.wordCount > kMaxWords ||
         result.metadataCount > kMaxMetadataPairs || result.warningCount > kMaxWarnings ||

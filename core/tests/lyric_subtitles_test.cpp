@@ -205,6 +205,7 @@ TEST(WebVtt, Errors)
         {"lower-case header", "webvtt\n\n00:01.000 --> 00:02.000\nx", "error: Missing WEBVTT header"},
         {"header glued to a word", "WEBVTTX\n\n00:01.000 --> 00:02.000\nx", "error: Missing WEBVTT header"},
         {"empty file", "", "error: Missing WEBVTT header"},
+        {"byte-order mark only", "\xEF\xBB\xBF", "error: Missing WEBVTT header"},
         {"header block to the end", "WEBVTT\n00:01.000 --> 00:02.000\nx", "error: Subtitle contains no cues"},
         {"decreasing starts", "WEBVTT\n\n00:05.000 --> 00:06.000\nb\n\n00:01.000 --> 00:02.000\na",
          "error: Unordered VTT cue starts"},
