@@ -394,8 +394,8 @@ Error readVoiceSwitch(std::string_view line, const Document::Metadata& headers, 
         return kUnsupportedVoice;
     }
     if (state.version != kLegacy) {
-        const std::string key = "P" + std::string(line.substr(1, 1));
-        if (fenk_core_policy_UltraStarVoiceName(1, header(headers, key.c_str()).empty() ? 0 : 1)) {
+        const char key[] = {'P', line[1], '\0'};
+        if (fenk_core_policy_UltraStarVoiceName(1, header(headers, key).empty() ? 0 : 1)) {
             return kMissingVoiceName;
         }
     }
@@ -413,13 +413,15 @@ bool isVoiceLine(std::string_view trimmed)
 void nameVoices(const Document::Metadata& headers, bool bodySwitchesVoices, UltraStarState& state)
 {
     for (int voice = 1; voice <= kVoices; ++voice) {
-        const std::string number(1, static_cast<char>('0' + voice));
-        std::string_view name = header(headers, ("P" + number).c_str());
+        const char digit = static_cast<char>('0' + voice);
+        const char voiceKey[] = {'P', digit, '\0'};
+        const char singerKey[] = {'D', 'U', 'E', 'T', 'S', 'I', 'N', 'G', 'E', 'R', 'P', digit, '\0'};
+        std::string_view name = header(headers, voiceKey);
         if (name.empty()) {
-            name = header(headers, ("DUETSINGERP" + number).c_str());
+            name = header(headers, singerKey);
         }
         state.voiceNames[voice] = !name.empty()         ? std::string(name)
-                                  : bodySwitchesVoices ? "P" + number
+                                  : bodySwitchesVoices ? std::string(voiceKey)
                                                        : std::string();
     }
 }

@@ -14,30 +14,48 @@ namespace fenk::core::testing {
 // between cues. An absent end leaves the dash alone ("1000-").
 inline std::string describe(const LyricTimeline& timeline)
 {
+    // Built with appends only: g++ 12 at -O3 warns falsely on some
+    // "literal + temporary string" concatenations.
+    const auto time = [](std::string& out, std::int64_t start, bool hasEnd, std::int64_t end) {
+        out += std::to_string(start);
+        out += '-';
+        if (hasEnd) {
+            out += std::to_string(end);
+        }
+    };
     std::string out;
     for (const LyricCue& cue : timeline.cues) {
         if (!out.empty()) {
             out += "; ";
         }
-        out += std::to_string(cue.startMs) + "-" + (cue.hasEnd ? std::to_string(cue.endMs) : "");
-        out += " \"" + cue.text + "\"";
+        time(out, cue.startMs, cue.hasEnd, cue.endMs);
+        out += " \"";
+        out += cue.text;
+        out += '"';
         if (!cue.voice.empty()) {
-            out += " @" + cue.voice;
+            out += " @";
+            out += cue.voice;
         }
         if (!cue.words.empty()) {
             out += " {";
             for (std::size_t i = 0; i < cue.words.size(); ++i) {
                 const LyricWord& word = cue.words[i];
-                out += (i == 0 ? "" : "|") + word.text + "@" + std::to_string(word.startMs) + "-" +
-                       (word.hasEnd ? std::to_string(word.endMs) : "");
+                if (i != 0) {
+                    out += '|';
+                }
+                out += word.text;
+                out += '@';
+                time(out, word.startMs, word.hasEnd, word.endMs);
                 if (word.hasPitch) {
-                    out += "~" + std::to_string(word.pitch);
+                    out += '~';
+                    out += std::to_string(word.pitch);
                 }
                 if (word.noteType != 0) {
-                    out += "#" + std::string(1, static_cast<char>(word.noteType));
+                    out += '#';
+                    out += static_cast<char>(word.noteType);
                 }
             }
-            out += "}";
+            out += '}';
         }
     }
     return out;
