@@ -1,5 +1,7 @@
 #include "bounded_json.h"
 
+#include "verdict.h"
+
 #include "abi_ranges.h"
 #include "text.h"
 
@@ -9,25 +11,7 @@
 namespace fenk::kernels::bounded_json {
 namespace {
 
-enum Reason : uint32_t {
-    kInvalidArgument = 1,
-    kEmpty = 2,
-    kInvalidByte = 4,
-    kTooLarge = 6,
-    kCapacityMismatch = 8,
-    kInvalidContent = 10,
-};
-
-void reject(FenkPlaxVerdict* verdict, uint32_t reason, uint64_t offset = 0, uint64_t expected = 0,
-            uint64_t actual = 0)
-{
-    *verdict = FenkPlaxVerdict{reason, offset, expected, actual};
-}
-
-void accept(FenkPlaxVerdict* verdict)
-{
-    *verdict = FenkPlaxVerdict{0, 0, 0, 0};
-}
+using namespace fenk::kernels::verdict;
 
 bool isWhitespace(uint8_t byte)
 {
@@ -494,7 +478,6 @@ bool decodeStringToken(std::string_view token, std::uint8_t* destination, std::s
 } // namespace fenk::kernels::bounded_json
 
 using namespace fenk::kernels::bounded_json;
-
 
 extern "C" {
 

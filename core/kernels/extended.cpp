@@ -1,5 +1,7 @@
 #include "extended.h"
 
+#include "verdict.h"
+
 #include "abi_ranges.h"
 #include "text.h"
 
@@ -17,25 +19,7 @@ using fenk::kernels::recordUsable;
 
 constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
 
-enum Reason : uint32_t {
-    kInvalidArgument = 1,
-    kOverflow = 5,
-    kTooLarge = 6,
-    kCapacityMismatch = 8,
-    kBudgetExceeded = 9,
-    kInvalidContent = 10,
-};
-
-void reject(FenkPlaxVerdict* verdict, uint32_t reason, uint64_t offset = 0, uint64_t expected = 0,
-            uint64_t actual = 0)
-{
-    *verdict = FenkPlaxVerdict{reason, offset, expected, actual};
-}
-
-void accept(FenkPlaxVerdict* verdict)
-{
-    *verdict = FenkPlaxVerdict{0, 0, 0, 0};
-}
+using namespace fenk::kernels::verdict;
 
 bool isDigit(uint8_t byte)
 {

@@ -1,5 +1,7 @@
 #include "generation_tsv.h"
 
+#include "verdict.h"
+
 #include "text.h"
 
 #include <cstring>
@@ -23,26 +25,7 @@ constexpr uint64_t kMinRowFields = 5;
 constexpr std::string_view kHeader6 = "ordinal\tmedia_rel\tcdg_rel\tartist\ttitle\tprovider";
 constexpr std::string_view kHeader5 = "ordinal\tmedia_rel\tcdg_rel\tartist\ttitle";
 
-enum Reason : uint32_t {
-    kInvalidArgument = 1,
-    kEmpty = 2,
-    kTooLarge = 6,
-    kMismatch = 7,
-    kCapacityMismatch = 8,
-    kBudgetExceeded = 9,
-    kInvalidContent = 10,
-};
-
-void accept(FenkPlaxVerdict* verdict)
-{
-    *verdict = FenkPlaxVerdict{0, 0, 0, 0};
-}
-
-void reject(FenkPlaxVerdict* verdict, uint32_t reason, uint64_t offset = 0, uint64_t expected = 0,
-            uint64_t actual = 0)
-{
-    *verdict = FenkPlaxVerdict{reason, offset, expected, actual};
-}
+using namespace fenk::kernels::verdict;
 
 // UTF-8 validity first, then NUL bytes, each at the offset of the fault.
 bool admitText(FenkPlaxVerdict* verdict, const uint8_t* data, size_t length)
