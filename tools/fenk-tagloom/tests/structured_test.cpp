@@ -154,8 +154,10 @@ TEST(Encode, Formats)
 
 TEST(Encode, OutputLimit)
 {
+    // Each control character is written as six bytes, so a sixth of the
+    // limit is enough to pass it.
     Value big = Value::array();
-    big.push_back(std::string(kMaxOutputBytes, 'x'));
+    big.push_back(std::string(kMaxOutputBytes / 6 + 1, '\x01'));
     EXPECT_EQ(encode(big, 0).error, "Structured output exceeds byte limit");
 }
 
