@@ -341,7 +341,9 @@ private:
     {
         if (space)
             m_out.push_back(' ');
-        m_out += "[" + std::to_string(array.size()) + "]: ";
+        m_out.push_back('[');
+        m_out += std::to_string(array.size());
+        m_out += "]: ";
         bool first = true;
         for (const auto& element : array) {
             if (!first)
@@ -432,14 +434,17 @@ private:
     void expanded(const Value& array, const std::string& prefix, std::size_t depth)
     {
         m_out += prefix;
-        m_out += "[" + std::to_string(array.size()) + "]";
+        m_out.push_back('[');
+        m_out += std::to_string(array.size());
+        m_out.push_back(']');
         endLine();
         std::size_t i = 0;
         for (const auto& v : array) {
             if (m_tooLong)
                 return;
             std::string lead(2 * depth, ' ');
-            lead += "@" + std::to_string(i++);
+            lead.push_back('@');
+            lead += std::to_string(i++);
             if (isScalar(v)) {
                 m_out += lead;
                 m_out += " =";
@@ -613,7 +618,9 @@ private:
         }
 
         m_out += prefix;
-        m_out += "[" + std::to_string(rows.size()) + (keyedTable ? ":]" : "]") + "{";
+        m_out.push_back('[');
+        m_out += std::to_string(rows.size());
+        m_out += keyedTable ? ":]{" : "]{";
         for (std::size_t c = 0; c < count; ++c) {
             if (c > 0)
                 m_out.push_back(',');
@@ -660,8 +667,11 @@ private:
                 }
             }
             indent(depth);
-            if (attachments)
-                m_out += "@" + std::to_string(r) + " ";
+            if (attachments) {
+                m_out.push_back('@');
+                m_out += std::to_string(r);
+                m_out.push_back(' ');
+            }
             m_out += line;
             endLine();
             if (!attachments)
@@ -684,7 +694,9 @@ private:
                     indent(depth);
                     m_out.push_back('.');
                     appendKey(m_out, columns[c]);
-                    m_out += " [" + std::to_string(v->size()) + "]";
+                    m_out += " [";
+                    m_out += std::to_string(v->size());
+                    m_out.push_back(']');
                     endLine();
                     sharedRows(*v, sharedColumns[c], depth + 2);
                 } else {
