@@ -17,10 +17,6 @@ namespace {
 // Rows with more members than this are looked up through a hash index.
 constexpr std::size_t kLinearMembers = 16;
 
-constexpr std::string_view kOutOfRangeHead = "out_of_range: integer ";
-constexpr std::string_view kOutOfRangeTail =
-    " is outside the canonical int64 domain [-9223372036854775808, 9223372036854775807]; "
-    "model larger values as strings (SPEC 2.3.2)";
 
 constexpr char kNoDelimiter = 0;
 
