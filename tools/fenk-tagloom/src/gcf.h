@@ -17,6 +17,13 @@ using structured::Value;
 
 inline constexpr std::string_view kHeader = "GCF profile=generic";
 
+// Integers outside the signed 64-bit range, refused by writer and reader
+// alike: head, the number, tail.
+inline constexpr std::string_view kOutOfRangeHead = "out_of_range: integer ";
+inline constexpr std::string_view kOutOfRangeTail =
+    " is outside the canonical int64 domain [-9223372036854775808, 9223372036854775807]; "
+    "model larger values as strings (SPEC 2.3.2)";
+
 // Raised by the writer when the text would grow past its byte limit; such a
 // document can never be handed out, so writing stops early.
 inline constexpr std::string_view kTextTooLong = "GCF text exceeds the byte limit";

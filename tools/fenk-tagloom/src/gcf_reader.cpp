@@ -14,10 +14,81 @@ namespace fenk_tagloom::gcf {
 
 namespace {
 
-constexpr std::string_view kOutOfRangeHead = "out_of_range: integer ";
-constexpr std::string_view kOutOfRangeTail =
-    " is outside the canonical int64 domain [-9223372036854775808, 9223372036854775807]; "
-    "model larger values as strings (SPEC 2.3.2)";
+// Every refusal of the reader; callers and tests see these texts.
+namespace msg {
+constexpr char kMissingHeaderEmptyInput[] = "missing_header: empty input";
+constexpr char kTabIndentationTabsInLeadingWhitespace[] = "tab_indentation: tabs in leading whitespace";
+constexpr char kCountMismatchSummaryHas[] = "count_mismatch: summary has ";
+constexpr char kCountMismatchSection[] = "count_mismatch: section ";
+constexpr char kMissingHeaderFirstLineDoesNotBegin[] = "missing_header: first line does not begin with GCF";
+constexpr char kMalformedHeaderField[] = "malformed_header_field: ";
+constexpr char kDuplicateHeaderField[] = "duplicate_header_field: ";
+constexpr char kMissingProfile[] = "missing_profile";
+constexpr char kUnsupportedProfileGraphDocumentsAreNotRead[] = "unsupported_profile: graph documents are not read as generic values";
+constexpr char kUnknownProfile[] = "unknown_profile: ";
+constexpr char kCountMismatchInvalidCountValue[] = "count_mismatch: invalid count value '";
+constexpr char kTrailingCharactersExtraLinesAfterRootScalar[] = "trailing_characters: extra lines after root scalar";
+constexpr char kCountMismatchDeclaredCountIsFewerThan[] = "count_mismatch: declared count is fewer than the rows present";
+constexpr char kTrailingCharactersAfterClosingQuote[] = "trailing_characters: after closing quote";
+constexpr char kOutOfRangeNumber[] = "out_of_range: number ";
+constexpr char kInvalidEscapeIncompleteUnicode[] = "invalid_escape: incomplete unicode";
+constexpr char kInvalidEscapeInvalidUnicodeU[] = "invalid_escape: invalid unicode \\u";
+constexpr char kInvalidSurrogateIsolatedLowSurrogate[] = "invalid_surrogate: isolated low surrogate";
+constexpr char kInvalidSurrogateIsolatedHighSurrogate[] = "invalid_surrogate: isolated high surrogate";
+constexpr char kInvalidSurrogateInvalidLowSurrogateU[] = "invalid_surrogate: invalid low surrogate \\u";
+constexpr char kInvalidSurrogateExpectedLowSurrogate[] = "invalid_surrogate: expected low surrogate";
+constexpr char kInvalidEscapeUnknown[] = "invalid_escape: unknown \\";
+constexpr char kUnterminatedQuote[] = "unterminated_quote";
+constexpr char kDuplicateKey[] = "duplicate_key: ";
+constexpr char kInvalidIndentIndentationIncreasesByMoreThan[] = "invalid_indent: indentation increases by more than one level";
+constexpr char kOrphanInlineAttachment[] = "orphan_inline_attachment: ";
+constexpr char kInvalidLineUnexpectedContentInObjectBody[] = "invalid_line: unexpected content in object body: ";
+constexpr char kInvalidCount[] = "invalid_count: ";
+constexpr char kKeyedMapMissingFieldDeclaration[] = "keyed_map: missing field declaration";
+constexpr char kKeyedMapZeroCount0IsInvalid[] = "keyed_map: zero count [0:] is invalid (an empty object uses Section 7.7)";
+constexpr char kCountMismatchDeclared[] = "count_mismatch: declared ";
+constexpr char kInvalidItemIdExpected[] = "invalid_item_id: expected @";
+constexpr char kInvalidItemUnexpectedElementForm[] = "invalid_item: unexpected element form: ";
+constexpr char kMalformedHeaderFieldEmptyFieldEntry[] = "malformed_header_field: empty field entry";
+constexpr char kMalformedHeaderFieldUnexpectedCharactersAfterQuoted[] = "malformed_header_field: unexpected characters after quoted field name";
+constexpr char kMalformedHeaderFieldEmptyFieldName[] = "malformed_header_field: empty field name";
+constexpr char kInvalidFieldDeclaration[] = "invalid field declaration: ";
+constexpr char kInvalidFieldName[] = "invalid field name: ";
+constexpr char kInvalidConstValueEmptyConstantValueThe[] = "invalid_const_value: empty constant value (the empty string is always quoted)";
+constexpr char kInvalidConstValueAttachmentMarkerIsNot[] = "invalid_const_value: attachment marker is not a scalar";
+constexpr char kInvalidConstValueAbsentMarkerIsNot[] = "invalid_const_value: absent marker ~ is not valid in a field declaration";
+constexpr char kDuplicateFieldName[] = "duplicate_field_name: ";
+constexpr char kNoBareColumnEveryFieldIsConstant[] = "no_bare_column: every field is constant; a row must carry at least one per-record column";
+constexpr char kUnclosedFieldDeclaration[] = "invalid field declaration";
+constexpr char kMalformedHeaderFieldUnexpectedContentAfterField[] = "malformed_header_field: unexpected content after field declaration: ";
+constexpr char kKeyedMapHeaderMustDeclareAtLeast[] = "keyed_map: header must declare at least two fields";
+constexpr char kKeyedMapRowMissingKeyColumn[] = "keyed_map: row missing key column ";
+constexpr char kKeyedMapDuplicateMemberKey[] = "keyed_map: duplicate member key ";
+constexpr char kRowWidthMismatchExpected[] = "row_width_mismatch: expected ";
+constexpr char kOrphanAttachment[] = "orphan_attachment: ";
+constexpr char kDuplicateAttachment[] = "duplicate_attachment: ";
+constexpr char kInvalidAttachmentForm[] = "invalid attachment form: ";
+constexpr char kMissingInlineSchemaForField[] = "missing inline schema for field: ";
+constexpr char kInlineWidthMismatch[] = "inline_width_mismatch: ";
+constexpr char kMissingAttachment[] = "missing_attachment: ";
+constexpr char kInvalidGroupHeaderMalformedGroupClause[] = "invalid_group_header: malformed group clause";
+constexpr char kInvalidGroupHeaderAGroupedSectionRequires[] = "invalid_group_header: a grouped section requires exactly one @ key column";
+constexpr char kInvalidGroupHeaderGroupColumn[] = "invalid_group_header: group column ";
+constexpr char kInvalidGroupHeaderSubheaderMissing[] = "invalid_group_header: subheader missing '='";
+constexpr char kInvalidGroupHeaderSubheaderMissingCountBracket[] = "invalid_group_header: subheader missing count bracket [";
+constexpr char kInvalidGroupHeaderSubheaderColumn[] = "invalid_group_header: subheader column ";
+constexpr char kInvalidCountAGroupNamesAtLeast[] = "invalid_count: a group names at least one record";
+constexpr char kDuplicateGroup[] = "duplicate_group: ";
+constexpr char kCountMismatchGroup[] = "count_mismatch: group ";
+constexpr char kInvalidGroupHeaderGroupedRecordsMustNot[] = "invalid_group_header: grouped records must not carry attachments";
+constexpr char kInvalidGroupHeaderRecordMissingKeyColumn[] = "invalid_group_header: record missing key column ";
+constexpr char kInvalidMissingOutsideTabularRowCell[] = "invalid_missing: ~ outside tabular row cell";
+constexpr char kInvalidAttachmentMarkerOutsideTabularRowCell[] = "invalid_attachment_marker: ^ outside tabular row cell";
+constexpr char kInvalidCountMissing[] = "invalid_count: missing ]";
+constexpr char kInvalidCountBare[] = "invalid_count";
+constexpr char kInvalidEscapeUnescapedControlU00[] = "invalid_escape: unescaped control U+00";
+} // namespace msg
+
 
 bool asciiSpace(char c)
 {
@@ -159,7 +230,7 @@ private:
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.remove_suffix(1);
         if (text.empty())
-            return fail("missing_header: empty input");
+            return fail(msg::kMissingHeaderEmptyInput);
         std::vector<std::string_view> lines;
         std::size_t start = 0;
         for (;;) {
@@ -182,7 +253,7 @@ private:
             std::size_t lead = 0;
             while (lead < line.size() && (line[lead] == ' ' || line[lead] == '\t')) {
                 if (line[lead] == '\t')
-                    return fail("tab_indentation: tabs in leading whitespace");
+                    return fail(msg::kTabIndentationTabsInLeadingWhitespace);
                 ++lead;
             }
             const std::string_view rest = line.substr(lead);
@@ -202,7 +273,7 @@ private:
         if (!m_error.empty())
             return false;
         if (verify && summaryCounts.size() != deferredSections)
-            return fail("count_mismatch: summary has " + std::to_string(summaryCounts.size())
+            return fail(msg::kCountMismatchSummaryHas + std::to_string(summaryCounts.size())
                         + " count entries but " + std::to_string(deferredSections) + " deferred sections");
 
         if (!body(out))
@@ -211,7 +282,7 @@ private:
             for (std::size_t i = 0; i < summaryCounts.size(); ++i) {
                 const std::uint64_t actual = i < m_deferredActual.size() ? m_deferredActual[i] : 0;
                 if (actual != summaryCounts[i])
-                    return fail("count_mismatch: section " + std::to_string(i) + " declared "
+                    return fail(msg::kCountMismatchSection + std::to_string(i) + " declared "
                                 + std::to_string(summaryCounts[i]) + " in summary, actual " + std::to_string(actual));
             }
         }
@@ -221,7 +292,7 @@ private:
     bool header(std::string_view line)
     {
         if (line.size() <= 3 || !startsWith(line, "GCF "))
-            return fail("missing_header: first line does not begin with GCF");
+            return fail(msg::kMissingHeaderFirstLineDoesNotBegin);
         std::unordered_set<std::string_view> keys;
         std::optional<std::string_view> profile;
         std::size_t pos = 0;
@@ -245,19 +316,19 @@ private:
             }
             const std::size_t eq = token.find('=');
             if (eq == std::string_view::npos)
-                return fail("malformed_header_field: " + std::string(token));
+                return fail(msg::kMalformedHeaderField + std::string(token));
             const std::string_view key = token.substr(0, eq);
             if (!keys.insert(key).second)
-                return fail("duplicate_header_field: " + std::string(key));
+                return fail(msg::kDuplicateHeaderField + std::string(key));
             if (key == "profile")
                 profile = token.substr(eq + 1);
         }
         if (!profile)
-            return fail("missing_profile");
+            return fail(msg::kMissingProfile);
         if (*profile == "graph")
-            return fail("unsupported_profile: graph documents are not read as generic values");
+            return fail(msg::kUnsupportedProfileGraphDocumentsAreNotRead);
         if (*profile != "generic")
-            return fail("unknown_profile: " + std::string(*profile));
+            return fail(msg::kUnknownProfile + std::string(*profile));
         return true;
     }
 
@@ -278,7 +349,7 @@ private:
             for (const auto entry : splitOutside(token.substr(7), ',')) {
                 const auto count = parseCount(entry);
                 if (!count)
-                    return fail("count_mismatch: invalid count value '" + std::string(entry) + "'");
+                    return fail(msg::kCountMismatchInvalidCountValue + std::string(entry) + "'");
                 counts.push_back(*count);
             }
             return true;
@@ -299,7 +370,7 @@ private:
         const std::string_view rest = first.substr(lead);
         if (startsWith(rest, "=")) {
             if (m_lines.size() > 1)
-                return fail("trailing_characters: extra lines after root scalar");
+                return fail(msg::kTrailingCharactersExtraLinesAfterRootScalar);
             return plainScalar(rest.substr(1), out);
         }
         if (startsWith(rest, "## [")) {
@@ -307,7 +378,7 @@ private:
             if (!arrayHeader(rest.substr(3), 0, 1, Header::Section, first, out))
                 return false;
             if (m_pos < m_lines.size())
-                return fail("count_mismatch: declared count is fewer than the rows present");
+                return fail(msg::kCountMismatchDeclaredCountIsFewerThan);
             return true;
         }
         return object(0, 1, out);
@@ -328,7 +399,7 @@ private:
             if (!quoted(text, s, end))
                 return false;
             if (end != text.size())
-                return fail("trailing_characters: after closing quote");
+                return fail(msg::kTrailingCharactersAfterClosingQuote);
             out = std::move(s);
             return true;
         }
@@ -342,8 +413,8 @@ private:
         }
         if (text == "~" || text == "^") {
             if (!marker)
-                return fail(text == "~" ? "invalid_missing: ~ outside tabular row cell"
-                                        : "invalid_attachment_marker: ^ outside tabular row cell");
+                return fail(text == "~" ? msg::kInvalidMissingOutsideTabularRowCell
+                                        : msg::kInvalidAttachmentMarkerOutsideTabularRowCell);
             *marker = text == "~" ? Marker::Absent : Marker::Attachment;
             return true;
         }
@@ -358,7 +429,7 @@ private:
             }
             const auto value = numbers::finiteDouble(text);
             if (!value)
-                return fail("out_of_range: number " + std::string(text) + " is too large for a finite double");
+                return fail(msg::kOutOfRangeNumber + std::string(text) + " is too large for a finite double");
             out = *value;
             return true;
         }
@@ -404,7 +475,7 @@ private:
             }
             if (static_cast<unsigned char>(c) < 0x20) {
                 static constexpr char kHex[] = "0123456789abcdef";
-                std::string message = "invalid_escape: unescaped control U+00";
+                std::string message = msg::kInvalidEscapeUnescapedControlU00;
                 message.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
                 message.push_back(kHex[static_cast<unsigned char>(c) & 0xF]);
                 return fail(std::move(message));
@@ -429,25 +500,25 @@ private:
             case 't': out.push_back('\t'); break;
             case 'u': {
                 if (text.size() - i < 4)
-                    return fail("invalid_escape: incomplete unicode");
+                    return fail(msg::kInvalidEscapeIncompleteUnicode);
                 const auto unit = hexUnit(text.substr(i, 4));
                 if (!unit)
-                    return fail("invalid_escape: invalid unicode \\u" + std::string(text.substr(i, 4)));
+                    return fail(msg::kInvalidEscapeInvalidUnicodeU + std::string(text.substr(i, 4)));
                 i += 4;
                 std::uint32_t cp = *unit;
                 if (cp >= 0xDC00 && cp <= 0xDFFF)
-                    return fail("invalid_surrogate: isolated low surrogate");
+                    return fail(msg::kInvalidSurrogateIsolatedLowSurrogate);
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
                     if (text.substr(i, 2) != "\\u")
-                        return fail("invalid_surrogate: isolated high surrogate");
+                        return fail(msg::kInvalidSurrogateIsolatedHighSurrogate);
                     i += 2;
                     if (text.size() - i < 4)
-                        return fail("invalid_escape: incomplete unicode");
+                        return fail(msg::kInvalidEscapeIncompleteUnicode);
                     const auto low = hexUnit(text.substr(i, 4));
                     if (!low)
-                        return fail("invalid_surrogate: invalid low surrogate \\u" + std::string(text.substr(i, 4)));
+                        return fail(msg::kInvalidSurrogateInvalidLowSurrogateU + std::string(text.substr(i, 4)));
                     if (*low < 0xDC00 || *low > 0xDFFF)
-                        return fail("invalid_surrogate: expected low surrogate");
+                        return fail(msg::kInvalidSurrogateExpectedLowSurrogate);
                     i += 4;
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
                 }
@@ -458,11 +529,11 @@ private:
                 std::size_t at = i - 1;
                 const std::size_t from = at;
                 utf8::next(text, at);
-                return fail("invalid_escape: unknown \\" + std::string(text.substr(from, at - from)));
+                return fail(msg::kInvalidEscapeUnknown + std::string(text.substr(from, at - from)));
             }
             }
         }
-        return fail("unterminated_quote");
+        return fail(msg::kUnterminatedQuote);
     }
 
     bool keyText(std::string_view text, std::string& key)
@@ -472,7 +543,7 @@ private:
             if (!quoted(text, key, end))
                 return false;
             if (end != text.size())
-                return fail("trailing_characters: after closing quote");
+                return fail(msg::kTrailingCharactersAfterClosingQuote);
             return true;
         }
         key = std::string(text);
@@ -482,7 +553,7 @@ private:
     bool addMember(Value& object, std::unordered_set<std::string>& names, std::string key, Value value)
     {
         if (!names.insert(key).second)
-            return fail("duplicate_key: " + key);
+            return fail(msg::kDuplicateKey + key);
         object.get_ref<Value::object_t&>().emplace_back(std::move(key), std::move(value));
         return true;
     }
@@ -508,7 +579,7 @@ private:
                 break;
             const std::string_view c = line.substr(2 * depth);
             if (startsWith(c, " "))
-                return fail("invalid_indent: indentation increases by more than one level");
+                return fail(msg::kInvalidIndentIndentationIncreasesByMoreThan);
             std::string key;
             Value value;
             if (startsWith(c, "## ")) {
@@ -567,8 +638,8 @@ private:
     bool invalidLine(std::string_view line)
     {
         if (line.find('|') != std::string_view::npos)
-            return fail("orphan_inline_attachment: " + std::string(line));
-        return fail("invalid_line: unexpected content in object body: " + quotedForMessage(line));
+            return fail(msg::kOrphanInlineAttachment + std::string(line));
+        return fail(msg::kInvalidLineUnexpectedContentInObjectBody + quotedForMessage(line));
     }
 
     enum class Header { Section, Inline, Element, Attachment };
@@ -581,7 +652,7 @@ private:
             return false;
         const std::size_t close = text.find(']');
         if (text.empty() || text[0] != '[' || close == std::string_view::npos)
-            return fail(kind == Header::Attachment ? "invalid_count: missing ]" : "invalid_count");
+            return fail(kind == Header::Attachment ? msg::kInvalidCountMissing : msg::kInvalidCountBare);
         const std::string_view countText = text.substr(1, close - 1);
         std::string_view number = countText;
         const bool keyed = !number.empty() && number.back() == ':';
@@ -592,15 +663,15 @@ private:
         if (!deferred) {
             const auto parsed = parseCount(number);
             if (!parsed)
-                return fail("invalid_count: " + std::string(countText));
+                return fail(msg::kInvalidCount + std::string(countText));
             count = *parsed;
         }
         const std::string_view rest = text.substr(close + 1);
         if (keyed) {
             if (!startsWith(rest, "{"))
-                return fail("keyed_map: missing field declaration");
+                return fail(msg::kKeyedMapMissingFieldDeclaration);
             if (!deferred && count == 0)
-                return fail("keyed_map: zero count [0:] is invalid (an empty object uses Section 7.7)");
+                return fail(msg::kKeyedMapZeroCount0IsInvalid);
         }
         std::optional<std::size_t> slot;
         if (deferred && kind == Header::Section) {
@@ -620,7 +691,7 @@ private:
                 out.push_back(std::move(element));
             }
             if (!deferred && out.size() != count)
-                return fail("count_mismatch: declared " + std::to_string(count) + ", got " + std::to_string(out.size()));
+                return fail(msg::kCountMismatchDeclared + std::to_string(count) + ", got " + std::to_string(out.size()));
             return true;
         }
         if (rest == ":") {
@@ -628,7 +699,7 @@ private:
                 out = Value::array();
                 return true;
             }
-            return fail("count_mismatch: declared " + std::to_string(count) + ", got 0");
+            return fail(msg::kCountMismatchDeclared + std::to_string(count) + ", got 0");
         }
         if (kind == Header::Inline)
             return invalidLine(line);
@@ -659,7 +730,7 @@ private:
             const std::string_view id = c.substr(1, space == std::string_view::npos ? std::string_view::npos : space - 1);
             const std::string expected = std::to_string(out.size());
             if (id != expected)
-                return fail("invalid_item_id: expected @" + expected + ", got @" + std::string(id));
+                return fail(msg::kInvalidItemIdExpected + expected + ", got @" + std::string(id));
             const std::string_view form = space == std::string_view::npos ? std::string_view{} : c.substr(space + 1);
             ++m_pos;
             Value element;
@@ -673,13 +744,13 @@ private:
                 if (!arrayHeader(form, depth + 1, level + 1, Header::Element, line, element))
                     return false;
             } else {
-                return fail("invalid_item: unexpected element form: " + std::string(form));
+                return fail(msg::kInvalidItemUnexpectedElementForm + std::string(form));
             }
             out.push_back(std::move(element));
         }
         actual = out.size();
         if (!deferred && out.size() != count)
-            return fail("count_mismatch: declared " + std::to_string(count) + ", got " + std::to_string(out.size()));
+            return fail(msg::kCountMismatchDeclared + std::to_string(count) + ", got " + std::to_string(out.size()));
         return true;
     }
 
@@ -690,7 +761,7 @@ private:
         for (const auto piece : splitOutside(text, ',')) {
             const std::string_view entry = trim(piece);
             if (entry.empty())
-                return fail("malformed_header_field: empty field entry");
+                return fail(msg::kMalformedHeaderFieldEmptyFieldEntry);
             Column column;
             std::optional<std::string_view> constant;
             if (entry[0] == '"') {
@@ -701,20 +772,20 @@ private:
                 if (startsWith(after, "="))
                     constant = after.substr(1);
                 else if (!after.empty())
-                    return fail("malformed_header_field: unexpected characters after quoted field name");
+                    return fail(msg::kMalformedHeaderFieldUnexpectedCharactersAfterQuoted);
             } else {
                 const std::size_t eq = entry.find('=');
                 const std::string_view name = trim(entry.substr(0, eq));
                 if (eq != std::string_view::npos)
                     constant = entry.substr(eq + 1);
                 if (name.empty())
-                    return fail("malformed_header_field: empty field name");
+                    return fail(msg::kMalformedHeaderFieldEmptyFieldName);
                 for (const char c : name)
                     if (c == '"' || asciiSpace(c))
-                        return fail("invalid field declaration: " + std::string(entry));
+                        return fail(msg::kInvalidFieldDeclaration + std::string(entry));
                 if (name[0] == '@') {
                     if (!grouped)
-                        return fail("invalid field name: " + std::string(name)
+                        return fail(msg::kInvalidFieldName + std::string(name)
                                     + " (an @ key column is valid only in a grouped section)");
                     column.key = true;
                     column.name = std::string(name.substr(1));
@@ -724,24 +795,24 @@ private:
             }
             if (constant) {
                 if (constant->empty())
-                    return fail("invalid_const_value: empty constant value (the empty string is always quoted)");
+                    return fail(msg::kInvalidConstValueEmptyConstantValueThe);
                 if (*constant == "^")
-                    return fail("invalid_const_value: attachment marker is not a scalar");
+                    return fail(msg::kInvalidConstValueAttachmentMarkerIsNot);
                 if (*constant == "~")
-                    return fail("invalid_const_value: absent marker ~ is not valid in a field declaration");
+                    return fail(msg::kInvalidConstValueAbsentMarkerIsNot);
                 Value value;
                 if (!plainScalar(*constant, value))
                     return false;
                 column.constant = std::move(value);
             }
             if (!names.insert(column.name).second)
-                return fail("duplicate_field_name: " + column.name);
+                return fail(msg::kDuplicateFieldName + column.name);
             columns.push_back(std::move(column));
         }
         for (const auto& column : columns)
             if (!column.constant)
                 return true;
-        return fail("no_bare_column: every field is constant; a row must carry at least one per-record column");
+        return fail(msg::kNoBareColumnEveryFieldIsConstant);
     }
 
     // Puts a row member in place; "a>b" names member b of member a. `index`
@@ -753,7 +824,7 @@ private:
         const auto parts = nestedParts(name);
         if (parts.size() < 2) {
             if (!index.emplace(name, members.size()).second)
-                return fail("duplicate_key: " + name);
+                return fail(msg::kDuplicateKey + name);
             members.emplace_back(name, std::move(value));
             return true;
         }
@@ -767,7 +838,7 @@ private:
         } else if ((members.begin() + static_cast<std::ptrdiff_t>(found->second))->second.is_object()) {
             target = &(members.begin() + static_cast<std::ptrdiff_t>(found->second))->second;
         } else {
-            return fail("duplicate_key: " + head);
+            return fail(msg::kDuplicateKey + head);
         }
         for (std::size_t i = 1; i + 1 < parts.size(); ++i) {
             const std::string part(parts[i]);
@@ -778,12 +849,12 @@ private:
             } else if (it->is_object()) {
                 target = &*it;
             } else {
-                return fail("duplicate_key: " + part);
+                return fail(msg::kDuplicateKey + part);
             }
         }
         const std::string last(parts.back());
         if (target->contains(last))
-            return fail("duplicate_key: " + last);
+            return fail(msg::kDuplicateKey + last);
         target->get_ref<Value::object_t&>().emplace_back(last, std::move(value));
         return true;
     }
@@ -841,18 +912,18 @@ private:
             }
         }
         if (close == std::string_view::npos)
-            return fail("invalid field declaration");
+            return fail(msg::kUnclosedFieldDeclaration);
         const std::string_view after = trim(rest.substr(close + 1));
         const bool grouped = startsWith(after, "group=");
         if (!after.empty() && !grouped)
-            return fail("malformed_header_field: unexpected content after field declaration: " + std::string(after));
+            return fail(msg::kMalformedHeaderFieldUnexpectedContentAfterField + std::string(after));
         std::vector<Column> columns;
         if (!declaration(rest.substr(1, close - 1), grouped, columns))
             return false;
         if (grouped)
             return groupedSection(after.substr(6), columns, count, deferred, depth, out, actual);
         if (keyed && columns.size() < 2)
-            return fail("keyed_map: header must declare at least two fields");
+            return fail(msg::kKeyedMapHeaderMustDeclareAtLeast);
 
         std::vector<std::optional<std::vector<std::string>>> shared(columns.size());
         ColumnIndex byName;
@@ -884,7 +955,7 @@ private:
         }
         actual = rows.size();
         if (!deferred && rows.size() < count)
-            return fail("count_mismatch: declared " + std::to_string(count) + ", got " + std::to_string(rows.size()));
+            return fail(msg::kCountMismatchDeclared + std::to_string(count) + ", got " + std::to_string(rows.size()));
         if (!keyed) {
             out = Value::array();
             for (auto& row : rows)
@@ -898,11 +969,11 @@ private:
             auto& members = row.get_ref<Value::object_t&>();
             auto it = members.find(keyColumn);
             if (it == members.end())
-                return fail("keyed_map: row missing key column " + keyColumn);
+                return fail(msg::kKeyedMapRowMissingKeyColumn + keyColumn);
             std::string name = it->second.is_string() ? it->second.get<std::string>() : structured::writeJson(it->second);
             members.erase(it);
             if (!names.insert(name).second)
-                return fail("keyed_map: duplicate member key " + name);
+                return fail(msg::kKeyedMapDuplicateMemberKey + name);
             out.get_ref<Value::object_t&>().emplace_back(std::move(name), std::move(row));
         }
         return true;
@@ -918,7 +989,7 @@ private:
             if (!column.constant)
                 ++plain;
         if (cells.size() != plain)
-            return fail("row_width_mismatch: expected " + std::to_string(plain) + " fields, got "
+            return fail(msg::kRowWidthMismatchExpected + std::to_string(plain) + " fields, got "
                         + std::to_string(cells.size()));
         std::vector<std::optional<Value>> values(columns.size());
         std::vector<bool> pending(columns.size(), false);
@@ -1004,11 +1075,11 @@ private:
                 const auto found = byName.find(name);
                 const auto index = found == byName.end() ? std::nullopt : std::optional<std::size_t>(found->second);
                 if (!index || !pending[*index])
-                    return fail("orphan_attachment: " + name);
+                    return fail(msg::kOrphanAttachment + name);
                 if (filled[*index])
-                    return fail("duplicate_attachment: " + name);
+                    return fail(msg::kDuplicateAttachment + name);
                 if (!startsWith(rest, " "))
-                    return fail("invalid attachment form: " + std::string(c));
+                    return fail(msg::kInvalidAttachmentForm + std::string(c));
                 const std::string_view form = rest.substr(1);
                 ++m_pos;
                 Value value;
@@ -1019,7 +1090,7 @@ private:
                     if (!arrayHeader(form, lineDepth + 2, level + 1, Header::Attachment, line, value))
                         return false;
                 } else {
-                    return fail("invalid attachment form: " + std::string(c));
+                    return fail(msg::kInvalidAttachmentForm + std::string(c));
                 }
                 values[*index] = std::move(value);
                 filled[*index] = true;
@@ -1030,13 +1101,13 @@ private:
                 break;
             if (!shared[*open]) {
                 if (lineDepth > depth)
-                    return fail("missing inline schema for field: " + columns[*open].name);
+                    return fail(msg::kMissingInlineSchemaForField + columns[*open].name);
                 break;
             }
             const auto& names = *shared[*open];
             const auto cells = splitOutside(c, '|');
             if (cells.size() != names.size())
-                return fail("inline_width_mismatch: " + columns[*open].name + ", expected "
+                return fail(msg::kInlineWidthMismatch + columns[*open].name + ", expected "
                             + std::to_string(names.size()) + ", got " + std::to_string(cells.size()));
             ++m_pos;
             Value object = Value::object();
@@ -1050,7 +1121,7 @@ private:
             filled[*open] = true;
         }
         if (const auto open = firstOpen())
-            return fail("missing_attachment: " + columns[*open].name);
+            return fail(msg::kMissingAttachment + columns[*open].name);
         return true;
     }
 
@@ -1059,7 +1130,7 @@ private:
     {
         std::string groupName;
         if (clause.empty() || clause.find_first_of(" \t") != std::string_view::npos || !keyText(clause, groupName))
-            return fail("invalid_group_header: malformed group clause");
+            return fail(msg::kInvalidGroupHeaderMalformedGroupClause);
         std::optional<std::size_t> keyIndex;
         std::size_t keys = 0;
         for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -1069,12 +1140,12 @@ private:
             }
         }
         if (keys != 1)
-            return fail("invalid_group_header: a grouped section requires exactly one @ key column");
+            return fail(msg::kInvalidGroupHeaderAGroupedSectionRequires);
         const auto group = columnIndex(columns, groupName);
         if (!group)
-            return fail("invalid_group_header: group column " + groupName + " is not a declared field");
+            return fail(msg::kInvalidGroupHeaderGroupColumn + groupName + " is not a declared field");
         if (columns[*group].constant || *group == *keyIndex)
-            return fail("invalid_group_header: group column " + groupName + " must be a plain declared field");
+            return fail(msg::kInvalidGroupHeaderGroupColumn + groupName + " must be a plain declared field");
         std::size_t plain = 0;
         for (std::size_t i = 0; i < columns.size(); ++i)
             if (!columns[i].constant && i != *group)
@@ -1094,7 +1165,7 @@ private:
             if (eq == std::string_view::npos) {
                 if (deferred)
                     break;
-                return fail("invalid_group_header: subheader missing '='");
+                return fail(msg::kInvalidGroupHeaderSubheaderMissing);
             }
             std::string subColumn;
             if (!keyText(trim(c.substr(0, eq)), subColumn))
@@ -1102,35 +1173,35 @@ private:
             const std::string_view valueAndCount = c.substr(eq + 1);
             const std::size_t bracket = valueAndCount.rfind(" [");
             if (bracket == std::string_view::npos || valueAndCount.back() != ']')
-                return fail("invalid_group_header: subheader missing count bracket [");
+                return fail(msg::kInvalidGroupHeaderSubheaderMissingCountBracket);
             if (subColumn != groupName)
-                return fail("invalid_group_header: subheader column " + subColumn + " does not match group column "
+                return fail(msg::kInvalidGroupHeaderSubheaderColumn + subColumn + " does not match group column "
                             + groupName);
             const std::string_view valueText = valueAndCount.substr(0, bracket);
             const std::string_view countText = valueAndCount.substr(bracket + 2, valueAndCount.size() - bracket - 3);
             const auto rows = parseCount(countText);
             if (!rows)
-                return fail("invalid_count: " + std::string(countText));
+                return fail(msg::kInvalidCount + std::string(countText));
             if (*rows == 0)
-                return fail("invalid_count: a group names at least one record");
+                return fail(msg::kInvalidCountAGroupNamesAtLeast);
             Value groupValue;
             if (!plainScalar(valueText, groupValue))
                 return false;
             if (!groups.insert(std::string(valueText)).second)
-                return fail("duplicate_group: " + std::string(valueText));
+                return fail(msg::kDuplicateGroup + std::string(valueText));
             ++m_pos;
             for (std::uint64_t r = 0; r < *rows; ++r) {
                 if (m_pos >= m_lines.size() || !hasIndent(m_lines[m_pos], depth)
                     || startsWith(m_lines[m_pos].substr(2 * depth), " ")
                     || startsWith(m_lines[m_pos].substr(2 * depth), "## "))
-                    return fail("count_mismatch: group " + std::string(valueText) + " declared "
+                    return fail(msg::kCountMismatchGroup + std::string(valueText) + " declared "
                                 + std::to_string(*rows) + " rows, found fewer");
                 std::string_view rowText = m_lines[m_pos++].substr(2 * depth);
                 if (startsWith(rowText, "@"))
-                    return fail("invalid_group_header: grouped records must not carry attachments");
+                    return fail(msg::kInvalidGroupHeaderGroupedRecordsMustNot);
                 const auto cells = splitOutside(rowText, '|');
                 if (cells.size() != plain)
-                    return fail("row_width_mismatch: expected " + std::to_string(plain) + " fields, got "
+                    return fail(msg::kRowWidthMismatchExpected + std::to_string(plain) + " fields, got "
                                 + std::to_string(cells.size()));
                 Value record = Value::object();
                 std::unordered_map<std::string, std::size_t> index;
@@ -1148,26 +1219,26 @@ private:
                         if (!scalar(cell, value, &marker))
                             return false;
                         if (marker == Marker::Attachment)
-                            return fail("invalid_group_header: grouped records must not carry attachments");
+                            return fail(msg::kInvalidGroupHeaderGroupedRecordsMustNot);
                         if (marker == Marker::Absent)
                             continue;
                         if (i == *keyIndex) {
                             hasKey = true;
                             if (!keyTexts.insert(std::string(cell)).second)
-                                return fail("duplicate_key: " + std::string(cell));
+                                return fail(msg::kDuplicateKey + std::string(cell));
                         }
                     }
                     if (!place(record, index, columns[i].name, std::move(value)))
                         return false;
                 }
                 if (!hasKey && !columns[*keyIndex].constant)
-                    return fail("invalid_group_header: record missing key column " + columns[*keyIndex].name);
+                    return fail(msg::kInvalidGroupHeaderRecordMissingKeyColumn + columns[*keyIndex].name);
                 out.push_back(std::move(record));
             }
         }
         actual = out.size();
         if (!deferred && out.size() != count)
-            return fail("count_mismatch: declared " + std::to_string(count) + ", got " + std::to_string(out.size()));
+            return fail(msg::kCountMismatchDeclared + std::to_string(count) + ", got " + std::to_string(out.size()));
         return true;
     }
 

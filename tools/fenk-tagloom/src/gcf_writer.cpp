@@ -17,10 +17,6 @@ namespace {
 // Rows with more members than this are looked up through a hash index.
 constexpr std::size_t kLinearMembers = 16;
 
-constexpr std::string_view kOutOfRangeHead = "out_of_range: integer ";
-constexpr std::string_view kOutOfRangeTail =
-    " is outside the canonical int64 domain [-9223372036854775808, 9223372036854775807]; "
-    "model larger values as strings (SPEC 2.3.2)";
 
 constexpr char kNoDelimiter = 0;
 
@@ -341,7 +337,9 @@ private:
     {
         if (space)
             m_out.push_back(' ');
-        m_out += "[" + std::to_string(array.size()) + "]: ";
+        m_out.push_back('[');
+        m_out += std::to_string(array.size());
+        m_out += "]: ";
         bool first = true;
         for (const auto& element : array) {
             if (!first)
@@ -432,14 +430,17 @@ private:
     void expanded(const Value& array, const std::string& prefix, std::size_t depth)
     {
         m_out += prefix;
-        m_out += "[" + std::to_string(array.size()) + "]";
+        m_out.push_back('[');
+        m_out += std::to_string(array.size());
+        m_out.push_back(']');
         endLine();
         std::size_t i = 0;
         for (const auto& v : array) {
             if (m_tooLong)
                 return;
             std::string lead(2 * depth, ' ');
-            lead += "@" + std::to_string(i++);
+            lead.push_back('@');
+            lead += std::to_string(i++);
             if (isScalar(v)) {
                 m_out += lead;
                 m_out += " =";
@@ -613,7 +614,9 @@ private:
         }
 
         m_out += prefix;
-        m_out += "[" + std::to_string(rows.size()) + (keyedTable ? ":]" : "]") + "{";
+        m_out.push_back('[');
+        m_out += std::to_string(rows.size());
+        m_out += keyedTable ? ":]{" : "]{";
         for (std::size_t c = 0; c < count; ++c) {
             if (c > 0)
                 m_out.push_back(',');
@@ -660,8 +663,11 @@ private:
                 }
             }
             indent(depth);
-            if (attachments)
-                m_out += "@" + std::to_string(r) + " ";
+            if (attachments) {
+                m_out.push_back('@');
+                m_out += std::to_string(r);
+                m_out.push_back(' ');
+            }
             m_out += line;
             endLine();
             if (!attachments)
@@ -684,7 +690,9 @@ private:
                     indent(depth);
                     m_out.push_back('.');
                     appendKey(m_out, columns[c]);
-                    m_out += " [" + std::to_string(v->size()) + "]";
+                    m_out += " [";
+                    m_out += std::to_string(v->size());
+                    m_out.push_back(']');
                     endLine();
                     sharedRows(*v, sharedColumns[c], depth + 2);
                 } else {

@@ -237,8 +237,11 @@ Result<std::string> text(std::string_view bytes, std::uint8_t encoding)
 
 std::string encoded_text(std::string_view text, std::uint8_t version)
 {
-    if (version == 4)
-        return "\x03" + std::string(text);
+    if (version == 4) {
+        std::string out(1, '\x03');
+        out += text;
+        return out;
+    }
     std::string out = "\x01\xFF\xFE";
     out.reserve(3 + 2 * text.size());
     const auto unit = [&](std::uint32_t u) {

@@ -51,7 +51,9 @@ inline std::string tagOf(int version, std::initializer_list<std::string> frames,
 // A text frame payload in encoding 3 (UTF-8) or 0 (Latin-1).
 inline std::string textPayload(std::string_view text, char encoding = '\x03')
 {
-    return std::string(1, encoding) + std::string(text);
+    std::string out(1, encoding);
+    out += text;
+    return out;
 }
 
 inline std::string bytes(std::initializer_list<int> values)
