@@ -124,3 +124,44 @@ TEST(Samples, EveryMp3IsReadOrRefused)
 
 } // namespace
 } // namespace fenk_tagloom
+
+namespace fenk_tagloom {
+namespace {
+
+// The JSON parsing suite: every y_ document is accepted and survives the trip
+// through GCF (or the automatic choice) and back; every n_ one is refused.
+TEST(Samples, JsonSuiteThroughTheCodec)
+{
+    const fs::path dir = FENK_SOURCE_DIR "/../shared/testdata/json-test-suite/test_parsing";
+    if (!fs::is_directory(dir))
+        GTEST_SKIP() << "shared JSON test suite is absent";
+    std::size_t accepted = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name[0] != 'y' && name[0] != 'n')
+            continue;
+        SCOPED_TRACE(name);
+        const std::string text = contents(entry.path());
+        const auto decoded = structured::decode_bounded(text, structured::kMaxOutputBytes);
+        if (name[0] == 'n') {
+            EXPECT_FALSE(decoded.ok());
+            continue;
+        }
+        ASSERT_TRUE(decoded.ok()) << decoded.error;
+        ++accepted;
+        for (std::uint32_t format = 1; format <= 2; ++format) {
+            const auto encoded = structured::encode(decoded.value, format);
+            if (!encoded.ok()) {
+                EXPECT_EQ(encoded.error, structured::kNotExact);
+                continue;
+            }
+            const auto back = structured::decode_bounded(encoded.value, structured::kMaxOutputBytes);
+            ASSERT_TRUE(back.ok()) << back.error << "\n" << encoded.value;
+            EXPECT_TRUE(structured::equal(back.value, decoded.value)) << encoded.value;
+        }
+    }
+    EXPECT_GT(accepted, 90u);
+}
+
+} // namespace
+} // namespace fenk_tagloom
