@@ -15,16 +15,6 @@ namespace {
 constexpr std::string_view kSpecialMembers[] = {"__values", "__custom", "__artwork",
                                                 "__lyrics", "__chapters", "__chapterRepair"};
 
-struct FieldEdit {
-    const FieldRow* row = nullptr;
-    std::vector<std::string> values;  // empty clears the field
-};
-
-struct CustomEdit {
-    std::string name;
-    std::vector<std::string> values;  // empty removes the entry
-};
-
 const FieldRow* rowOf(std::string_view name)
 {
     for (const auto& row : kFieldTable)
@@ -96,26 +86,6 @@ bool anyOpaqueUserText(const Tag& tag)
     });
 }
 
-// Parses the written tag back and checks that it holds the planned frames in
-// order and reads every edited field and custom entry as asked.
-Status readBack(std::string_view written, const std::vector<std::string>& planned,
-                const std::vector<FieldEdit>& fieldEdits, const std::vector<CustomEdit>& customEdits)
-{
-    const auto parsed = parse(written);
-    if (!parsed.ok() || parsed.value.frames.size() != planned.size())
-        return refused(std::string(kReadBack));
-    for (std::size_t i = 0; i < planned.size(); ++i)
-        if (parsed.value.frames[i].raw != planned[i])
-            return refused(std::string(kReadBack));
-    for (const auto& edit : fieldEdits)
-        if (fieldValues(parsed.value, *edit.row).values != edit.values)
-            return refused(std::string(kReadBack));
-    for (const auto& edit : customEdits)
-        if (customValues(parsed.value, edit.name) != edit.values)
-            return refused(std::string(kReadBack));
-    return accepted();
-}
-
 } // namespace
 
 Result<NewPicture> validate_picture(const Value& item)
@@ -167,6 +137,24 @@ void append_frame(std::string& buffer, std::string_view id, std::string_view pay
     }
     buffer.append(2, '\0');
     buffer += payload;
+}
+
+Status readBack(std::string_view written, const std::vector<std::string>& planned,
+                const std::vector<FieldEdit>& fieldEdits, const std::vector<CustomEdit>& customEdits)
+{
+    const auto parsed = parse(written);
+    if (!parsed.ok() || parsed.value.frames.size() != planned.size())
+        return refused(std::string(kReadBack));
+    for (std::size_t i = 0; i < planned.size(); ++i)
+        if (parsed.value.frames[i].raw != planned[i])
+            return refused(std::string(kReadBack));
+    for (const auto& edit : fieldEdits)
+        if (fieldValues(parsed.value, *edit.row).values != edit.values)
+            return refused(std::string(kReadBack));
+    for (const auto& edit : customEdits)
+        if (customValues(parsed.value, edit.name) != edit.values)
+            return refused(std::string(kReadBack));
+    return accepted();
 }
 
 Result<std::string> rewrite_unlocated(const Tag& tag, const Value& edits)

@@ -20,6 +20,16 @@ struct FieldValues {
     bool flagged = false;
 };
 
+struct FieldEdit {
+    const FieldRow* row = nullptr;
+    std::vector<std::string> values;  // empty clears the field
+};
+
+struct CustomEdit {
+    std::string name;
+    std::vector<std::string> values;  // empty removes the entry
+};
+
 bool flagged(const Frame& frame);
 // "CATALOGNUMBER" or "BARCODE" in any ASCII letter case.
 bool reservedName(std::string_view name);
@@ -28,5 +38,10 @@ std::vector<std::string> splitValues(std::string_view joined);
 FieldValues fieldValues(const Tag& tag, const FieldRow& row);
 // The values of every readable TXXX frame described exactly `name`.
 std::vector<std::string> customValues(const Tag& tag, std::string_view name);
+
+// Parses a written tag back: it must hold exactly the planned frames in order
+// and read every edited field and custom entry with the values asked for.
+Status readBack(std::string_view written, const std::vector<std::string>& planned,
+                const std::vector<FieldEdit>& fieldEdits, const std::vector<CustomEdit>& customEdits);
 
 } // namespace fenk_tagloom::rich
