@@ -1041,11 +1041,15 @@ private:
                      std::size_t level)
     {
         std::vector<bool> filled(columns.size(), false);
+        // Columns before the cursor are all settled, so a row with many
+        // attachments is walked once.
+        std::size_t cursor = 0;
         const auto firstOpen = [&]() -> std::optional<std::size_t> {
-            for (std::size_t i = 0; i < columns.size(); ++i)
-                if (pending[i] && !filled[i])
-                    return i;
-            return std::nullopt;
+            while (cursor < columns.size() && (!pending[cursor] || filled[cursor]))
+                ++cursor;
+            if (cursor == columns.size())
+                return std::nullopt;
+            return cursor;
         };
         while (m_pos < m_lines.size()) {
             const std::string_view line = m_lines[m_pos];

@@ -128,8 +128,17 @@ private:
             return fail(kTooDeep);
         ++m_pos;
         out = Value::object();
-        auto& members = out.get_ref<Value::object_t&>();
+        // Gathered in a vector of movable pairs: the object's own storage
+        // holds const names and would copy them each time it grows.
+        std::vector<std::pair<std::string, Value>> members;
         std::unordered_map<std::string, std::size_t> index;
+        const auto finish = [&] {
+            auto& object = out.get_ref<Value::object_t&>();
+            object.reserve(members.size());
+            for (auto& [name, value] : members)
+                object.emplace_back(std::move(name), std::move(value));
+            return true;
+        };
         skipSpace();
         if (!atEnd() && peek() == '}') {
             ++m_pos;
@@ -158,7 +167,7 @@ private:
             std::size_t found = members.size();
             if (members.size() <= kLinearMembers) {
                 for (std::size_t i = 0; i < members.size(); ++i) {
-                    if ((members.begin() + static_cast<std::ptrdiff_t>(i))->first == name) {
+                    if (members[i].first == name) {
                         found = i;
                         break;
                     }
@@ -166,14 +175,14 @@ private:
             } else {
                 if (index.empty()) {
                     for (std::size_t i = 0; i < members.size(); ++i)
-                        index.emplace((members.begin() + static_cast<std::ptrdiff_t>(i))->first, i);
+                        index.emplace(members[i].first, i);
                 }
                 const auto it = index.find(name);
                 if (it != index.end())
                     found = it->second;
             }
             if (found < members.size()) {
-                (members.begin() + static_cast<std::ptrdiff_t>(found))->second = std::move(member);
+                members[found].second = std::move(member);
             } else {
                 if (!index.empty())
                     index.emplace(name, members.size());
@@ -188,7 +197,7 @@ private:
             }
             if (peek() == '}') {
                 ++m_pos;
-                return true;
+                return finish();
             }
             return fail(kExpectedObjectSeparator);
         }
