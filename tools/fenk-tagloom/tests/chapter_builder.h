@@ -11,6 +11,14 @@
 
 namespace fenk_tagloom::testing {
 
+// prefix followed by the number in decimal; built by appending, which keeps
+// g++ 12's -Wrestrict false positive on `"literal" + std::string` away.
+inline std::string numbered(std::string prefix, int number)
+{
+    prefix += std::to_string(number);
+    return prefix;
+}
+
 inline std::string chapPayload(std::string_view id, std::uint32_t start, std::uint32_t end, std::uint32_t startOffset,
                                std::uint32_t endOffset, std::string_view subframes = {})
 {

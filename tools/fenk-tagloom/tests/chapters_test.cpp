@@ -150,7 +150,7 @@ TEST(Chapters, ProtectedRecordsAndLimits)
 
     Tag many;
     for (int i = 0; i < 513; ++i)
-        many.frames.push_back(makeFrame("CHAP", chapPayload("c" + std::to_string(i), 0, 1, kNone, kNone)));
+        many.frames.push_back(makeFrame("CHAP", chapPayload(numbered("c", i), 0, 1, kNone, kNone)));
     const Value document = chapters::inspect(many);
     EXPECT_EQ(document["records"].size(), 512u);
     EXPECT_EQ(document["recordCount"], 513);
@@ -403,8 +403,11 @@ std::string chapterJson(std::string_view id, int index, int start, bool readOnly
 std::string manyChapters(int count)
 {
     std::string out = "[";
-    for (int i = 0; i < count; ++i)
-        out += (i ? "," : "") + chapterJson("c" + std::to_string(i), i, i);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            out += ",";
+        out += chapterJson(numbered("c", i), i, i);
+    }
     return out + "]";
 }
 

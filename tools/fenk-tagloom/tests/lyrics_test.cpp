@@ -116,7 +116,10 @@ TEST(Lyrics, DocumentLimitsAndDuplicates)
     for (int i = 0; i < 65; ++i) {
         Frame f;
         f.id = "USLT";
-        f.raw = frame("USLT", "\x03" "eng" + std::to_string(i) + "\x00" "x"s);
+        std::string payload = "\x03" "eng";
+        payload += std::to_string(i);
+        payload += "\x00" "x"s;
+        f.raw = frame("USLT", payload);
         many.frames.push_back(f);
     }
     const Value limited = lyrics::inspect(many);

@@ -117,8 +117,11 @@ TEST(RichEdit, Refusals)
 {
     const Tag tag = parsed(tagOf(4, {F0, F1, F2, F3, F4, F5, F6}));
     std::string manyCustom = "{";
-    for (int i = 0; i < 129; ++i)
-        manyCustom += (i ? "," : "") + ("\"K" + std::to_string(i) + "\":[\"v\"]");
+    for (int i = 0; i < 129; ++i) {
+        manyCustom += i > 0 ? ",\"" : "\"";
+        manyCustom += numbered("K", i);
+        manyCustom += "\":[\"v\"]";
+    }
     manyCustom += "}";
     std::string manyPictures = "[";
     for (int i = 0; i < 65; ++i)

@@ -44,8 +44,13 @@ TEST(RichInspect, StreamWithoutTag)
     std::string emptyFields;
     std::string emptyLists;
     for (const auto& row : rich::kFieldTable) {
-        emptyFields += (emptyFields.empty() ? "" : ",") + ("\"" + std::string(row.name) + "\":\"\"");
-        emptyLists += (emptyLists.empty() ? "" : ",") + ("\"" + std::string(row.name) + "\":[]");
+        const std::string separator = emptyFields.empty() ? "\"" : ",\"";
+        emptyFields += separator;
+        emptyFields += row.name;
+        emptyFields += "\":\"\"";
+        emptyLists += separator;
+        emptyLists += row.name;
+        emptyLists += "\":[]";
     }
     EXPECT_EQ(structured::writeJson(rich::inspect(parsed("\xFF\xFB audio"))),
               R"({"chaptersVersion":4,"chapters":[],"chaptersWritable":true,"chaptersLimited":false,)"
@@ -61,8 +66,11 @@ TEST(RichInspect, StreamWithoutTag)
 TEST(RichInspect, FieldsCustomAndWarnings)
 {
     std::string seventy = "\x03" "LIST\x00"s;
-    for (int i = 0; i < 70; ++i)
-        seventy += (i ? "\x00"s : "") + std::to_string(i);
+    for (int i = 0; i < 70; ++i) {
+        if (i > 0)
+            seventy.push_back('\0');
+        seventy += std::to_string(i);
+    }
     struct Case {
         const char* name;
         std::string tag;
@@ -138,7 +146,7 @@ TEST(RichInspect, Caps)
     for (int i = 0; i < 513; ++i) {
         Frame f;
         f.id = "CHAP";
-        f.raw = frame("CHAP", chapPayload("c" + std::to_string(i), 0, 1, 0xFFFF'FFFF, 0xFFFF'FFFF));
+        f.raw = frame("CHAP", chapPayload(numbered("c", i), 0, 1, 0xFFFF'FFFF, 0xFFFF'FFFF));
         chaptered.frames.push_back(f);
     }
     const Value limited = rich::inspect(chaptered);
