@@ -1,5 +1,6 @@
 #include "id3.h"
 
+#include "chapters.h"
 #include "utf8.h"
 
 namespace fenk_tagloom {
@@ -295,9 +296,7 @@ Result<std::string> rewrite(const Tag& tag, const structured::Value& edits)
     const auto edited = [&](std::string_view field) { return edits.contains(field); };
 
     std::string body;
-    bool chapters = false;
     for (const auto& frame : tag.frames) {
-        chapters = chapters || frame.id == "CHAP" || frame.id == "CTOC";
         const std::string_view field = fieldOf(frame.id);
         if (!field.empty() && edited(field)) {
             if (frame.id != "COMM")
@@ -338,18 +337,16 @@ Result<std::string> rewrite(const Tag& tag, const structured::Value& edits)
     }
     if (body.size() > kMaxTagSize)
         return failure<std::string>(std::string(kRewriteTooLarge));
-    if (chapters) {
-        const std::uint64_t oldSize = tag.audio_offset - kHeaderBytes;
-        if (body.size() > oldSize)
-            return failure<std::string>(std::string(kChaptersWouldMove));
-        body.append(static_cast<std::size_t>(oldSize - body.size()), '\0');
-    }
     std::string out = "ID3";
     out.push_back(static_cast<char>(tag.version));
     out.push_back('\0');
     out.push_back('\0');
     appendSyncsafe(out, static_cast<std::uint32_t>(body.size()));
     out += body;
+    // CHAP byte offsets count from the start of the file: they follow the
+    // audio when the tag changes length.
+    if (const auto moved = chapters::leading(tag, out); !moved.ok())
+        return failure<std::string>(moved.error);
     return success(std::move(out));
 }
 

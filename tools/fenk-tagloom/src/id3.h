@@ -47,10 +47,6 @@ inline constexpr std::string_view kUnknownField = "Unknown metadata field: ";
 inline constexpr std::string_view kFieldsMustBeStrings = "Metadata fields must be strings";
 inline constexpr std::string_view kFieldBounds = "Metadata field exceeds bounds or contains NUL";
 inline constexpr std::string_view kRewriteTooLarge = "Rewritten tag exceeds the 16 MiB limit";
-// CHAP and CTOC frames locate chapters by byte offsets into the file, so an
-// edit may not move the audio while they are present.
-inline constexpr std::string_view kChaptersWouldMove =
-    "Edited tag no longer fits the space its chapter offsets depend on; original file was preserved";
 
 struct Frame {
     std::string id;

@@ -2,6 +2,7 @@
 
 #include "id3.h"
 #include "providers.h"
+#include "rich.h"
 #include "structured.h"
 
 #include <string>
@@ -173,4 +174,46 @@ extern "C" bool fenk_tagloom_transcode(const unsigned char* data, size_t length,
     }
     callback(reinterpret_cast<const unsigned char*>(output.data()), output.size(), user);
     return true;
+}
+
+namespace {
+
+constexpr std::size_t kMaxRichEdits = 33'554'432;
+constexpr std::string_view kInvalidRichSpan = "Invalid rich metadata span";
+constexpr std::string_view kRichEditsNotObject = "Edits must be an object";
+constexpr std::string_view kRichFailure = "Rich metadata failed";
+
+Result<Outcome> rich(std::string_view tagBytes, const unsigned char* edits, std::size_t editsLength)
+{
+    auto tag = fenk_tagloom::parse(tagBytes);
+    if (!tag.ok())
+        return refused(tag.error);
+    Outcome outcome;
+    if (edits) {
+        auto decoded = fenk_tagloom::structured::decode_bounded(bytes(edits, editsLength), kMaxRichEdits);
+        if (!decoded.ok())
+            return refused(decoded.error);
+        if (!decoded.value.is_object())
+            return refused(kRichEditsNotObject);
+        auto rewritten = fenk_tagloom::rich::rewrite(tag.value, decoded.value);
+        if (!rewritten.ok())
+            return refused(rewritten.error);
+        outcome.raw = std::move(rewritten.value);
+    }
+    outcome.document = fenk_tagloom::rich::inspect(tag.value);
+    return fenk_tagloom::success(std::move(outcome));
+}
+
+} // namespace
+
+extern "C" void fenk_tagloom_rich(const unsigned char* tag, size_t tagLength, const unsigned char* edits,
+                                  size_t editsLength, FenkTagloomResultCallback callback, void* user)
+{
+    if (!callback)
+        return;
+    if (!tag || tagLength > kMaxTagBuffer || editsLength > kMaxRichEdits || (!edits && editsLength != 0)) {
+        deliver(callback, user, kRichFailure, [] { return refused(kInvalidRichSpan); });
+        return;
+    }
+    deliver(callback, user, kRichFailure, [&] { return rich(bytes(tag, tagLength), edits, editsLength); });
 }

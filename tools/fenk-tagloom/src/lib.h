@@ -27,6 +27,14 @@ typedef void (*FenkTagloomBytesCallback)(const unsigned char* bytes, size_t leng
 void fenk_tagloom_process(const unsigned char* tag, size_t tagLength, const unsigned char* edits,
                           size_t editsLength, FenkTagloomResultCallback callback, void* user);
 
+/* Inspects a leading ID3v2 tag as one document (fields, custom entries,
+ * pictures, raw frames, lyrics, chapters) and, with edits, delivers the
+ * rewritten tag as raw output; the document always describes the tag as read.
+ * A null edits pointer (length 0) inspects only. Nothing happens when the
+ * callback is null. */
+void fenk_tagloom_rich(const unsigned char* tag, size_t tagLength, const unsigned char* edits, size_t editsLength,
+                       FenkTagloomResultCallback callback, void* user);
+
 /* The whole tag length from at most the first 10 bytes of a file: 0 without
  * a tag, -1 when the header is refused. */
 int64_t fenk_tagloom_extent(const unsigned char* bytes, size_t length);

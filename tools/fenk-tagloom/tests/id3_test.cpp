@@ -252,23 +252,30 @@ TEST(Rewrite, Cases)
               bytes({0x49, 0x44, 0x33, 0x04, 0, 0, 0, 0, 0, 0x0C, 0x54, 0x49, 0x54, 0x32, 0, 0, 0, 2, 0, 0, 3, 0x41}));
 }
 
-TEST(Rewrite, ChaptersKeepTheAudioInPlace)
+TEST(Rewrite, ChapterOffsetsFollowTheAudio)
 {
-    const std::string chapter = frame("CHAP", "ch0\x00\x00\x00\x00\x00\x00\x00\x03\xE8\x00\x00\x04\x00\xFF\xFF\xFF\xFF"s);
+    const auto chapter = [](std::uint32_t startOffset) {
+        return frame("CHAP", "ch0\x00\x00\x00\x00\x00\x00\x00\x03\xE8"s + bigEndianBytes(startOffset) + "\xFF\xFF\xFF\xFF"s);
+    };
     const std::string title = frame("TIT2", textPayload("Old"));
-    const std::string original = tagOf(4, {chapter, title}, 8);
+    const std::string original = tagOf(4, {chapter(1024), title}, 8);
     const Tag tag = parse(original).value;
 
-    const auto same = rewrite(tag, edits(R"({"title":"Newer"})"));
-    ASSERT_TRUE(same.ok()) << same.error;
-    EXPECT_EQ(same.value, tagOf(4, {chapter, frame("TIT2", textPayload("Newer"))}, 6));
-    EXPECT_EQ(same.value.size(), original.size());
+    // Five letters in place of three, minus the eight bytes of padding.
+    const auto shorter = rewrite(tag, edits(R"({"title":"Newer"})"));
+    ASSERT_TRUE(shorter.ok()) << shorter.error;
+    EXPECT_EQ(shorter.value, tagOf(4, {chapter(1018), frame("TIT2", textPayload("Newer"))}));
 
-    EXPECT_EQ(rewrite(tag, edits(R"({"title":"Much longer than the padding"})")).error,
-              "Edited tag no longer fits the space its chapter offsets depend on; original file was preserved");
+    const std::string longTitle = "Much longer than the padding";
+    const auto longer = rewrite(tag, edits(R"({"title":")" + longTitle + "\"}"));
+    ASSERT_TRUE(longer.ok()) << longer.error;
+    EXPECT_EQ(longer.value, tagOf(4, {chapter(1024 + 25 - 8), frame("TIT2", textPayload(longTitle))}));
+
+    const Tag inside = parse(tagOf(4, {chapter(20), title})).value;
+    EXPECT_EQ(rewrite(inside, edits(R"({"title":"Newer"})")).error, "Chapter byte offset points inside original metadata");
 
     const Tag toc = parse(tagOf(4, {frame("CTOC", "toc\x00\x03\x01" "ch0\x00"s)}, 2)).value;
-    EXPECT_EQ(rewrite(toc, edits("{}")).value.size(), toc.audio_offset);
+    EXPECT_EQ(rewrite(toc, edits("{}")).value.size(), toc.audio_offset - 2);
 }
 
 } // namespace
