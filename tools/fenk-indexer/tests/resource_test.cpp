@@ -99,6 +99,31 @@ TEST(TrackFields, EscapeAndDecode)
     EXPECT_EQ(tsv_unescape(tsv_escape(raw)), raw);
 }
 
+TEST(TrackFields, ProviderFromTheFileName)
+{
+    struct Case {
+        const char* name;
+        std::string stem;
+        std::string want;
+    };
+    const Case kCases[] = {
+        {"code at the end", "ABBA - Waterloo [SC]", "SC"},
+        {"code at the start, lower case", "[sf] ABBA - Waterloo", "SF"},
+        {"spaces inside the brackets", "Waterloo [ zm ]", "ZM"},
+        {"surrounding Unicode white space", "\xC2\xA0[SBI] Waterloo\xE3\x80\x80", "SBI"},
+        {"in the middle of the name", "ABBA [SC] Waterloo", ""},
+        {"not a catalogue code", "Waterloo [XYZ]", ""},
+        {"too long for a code", "Waterloo [SCSC]", ""},
+        {"nothing beside the code", " [SC]\xE3\x80\x80", ""},
+        {"two pairs", "[SC] Waterloo [SF]", ""},
+        {"brackets reversed", "Waterloo ]SC[", ""},
+        {"no brackets", "Waterloo", ""},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(fileNameProvider(c.stem), c.want) << c.name;
+    }
+}
+
 TEST(CurrentPointer, Cases)
 {
     struct Case {
