@@ -253,6 +253,13 @@ TEST(Lines, CapsLineEndsAndEncoding)
     const Case kCases[] = {
         {"line of exactly the cap", "abcd\nxy\n", 4, 100, {"abcd", "xy"}, ""},
         {"line one byte over the cap", "abcde\n", 4, 100, {}, kBound},
+        {"long line read to its end before the cap", "ok\n" + std::string(20000, 'x') + "\n", 4, 30000, {"ok"}, kBound},
+        {"long line with invalid UTF-8 past the cap", "ok\n" + std::string(9000, 'x') + "\xff\n", 4, 30000, {"ok"},
+         "stream did not contain valid UTF-8"},
+        {"long line cut inside a character at the end", std::string(9000, 'x') + "\xe2\x82", 4, 30000, {},
+         "stream did not contain valid UTF-8"},
+        {"long line with a character across reads", std::string(8191, 'x') + "\xe2\x82\xac" + std::string(10, 'y') + "\nz", 4,
+         30000, {}, kBound},
         {"CRLF counts without both", "abcd\r\nxy\r\n", 4, 100, {"abcd", "xy"}, ""},
         {"last line without line feed, with CR", "a\nb\r", 4, 100, {"a", "b"}, ""},
         {"empty lines are lines", "\n\nz", 4, 100, {"", "", "z"}, ""},
