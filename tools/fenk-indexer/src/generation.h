@@ -39,4 +39,9 @@ Result<std::string> parseCurrentPointer(std::string_view text);
 // ASCII letters or digits remain, upper-cased; otherwise empty.
 std::string providerCode(std::string_view text);
 
+// The provider code a file stem carries in brackets at its start or its end
+// ("[SC] Artist - Title", "Artist - Title [sc]"), when the code is one of the
+// built-in catalogue and a name remains beside it; otherwise empty.
+std::string fileNameProvider(std::string_view stem);
+
 }  // namespace fenk_indexer

@@ -94,15 +94,30 @@ bool onlyWhiteSpace(std::string_view text)
     return true;
 }
 
-std::string extensionOf(const std::string& path)
+// The last component of a joined path, whose trailing separator may
+// survive; empty for "/", "." or a path ending in "..".
+std::string_view fileNameOf(std::string_view path)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot <= name) {
-        return std::string();
+    while (!path.empty() && path.back() == '/') {
+        path.remove_suffix(1);
     }
-    return path.substr(dot + 1);
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return name == "." || name == ".." ? std::string_view() : name;
+}
+
+// A file name splits at its last dot into stem and extension, unless that
+// dot begins the name.
+std::string_view stemOf(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::string_view extensionOf(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot + 1);
 }
 
 // Invalid UTF-8 sequences become U+FFFD.
@@ -291,12 +306,16 @@ Result<std::vector<Track>> load_tracks(const std::string& dir, const std::string
             track.cdgPath = std::move(cdg.value());
             track.artist = generation_tsv::decode(fields[3]);
             track.title = generation_tsv::decode(fields[4]);
+            const std::string_view fileName = fileNameOf(track.mediaPath);
             if (fields.size() == 6) {
                 track.provider = providerCode(generation_tsv::decode(fields[5]));
+            } else {
+                // Tables without a provider column keep the code in the file name.
+                track.provider = fileNameProvider(stemOf(fileName));
             }
             const std::uint64_t rowBytes = track.mediaPath.size() + track.cdgPath.size() + track.artist.size() +
                                            track.title.size() + track.provider.size() +
-                                           extensionOf(track.mediaPath).size();
+                                           extensionOf(fileName).size();
             decodedBytes += rowBytes;
             if (decodedBytes > kTrackStringBytes) {
                 return resource::bound_error();

@@ -20,6 +20,10 @@ inline constexpr std::uint64_t kKeyMapVersion = 3;
 inline constexpr std::uint64_t kKeyMapHeaderBytes = 16;
 // Header, key count, root address and checksum: the map of the empty key alone.
 inline constexpr std::size_t kKeyMapSmallestBytes = 36;
+// No generation holds a longer key (its posting table refuses one), so a
+// deeper path met by a stream can only be damage. Stopping there bounds a
+// stream's stack whatever the file holds.
+inline constexpr std::size_t kKeyMapLongestKey = 65536;
 
 struct KeyMapTransition {
     std::uint8_t input = 0;
@@ -184,6 +188,9 @@ StreamEnd streamKeys(const KeyMap& map, Automaton& automaton, Sink&& sink)
         }
         KeyMapNode next;
         if (!map.node(t.target, next)) {
+            return StreamEnd::Damaged;
+        }
+        if (key.size() >= kKeyMapLongestKey) {
             return StreamEnd::Damaged;
         }
         const std::uint64_t output = frame.output + t.output;

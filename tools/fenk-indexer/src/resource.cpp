@@ -323,7 +323,28 @@ Status lines(const std::string& path, std::uint64_t lineCap, std::uint64_t fileC
     std::size_t pos = 0;
     std::uint64_t total = 0;
     bool end = false;
+    // A line longer than its cap is refused only once it was read to its end
+    // and found valid UTF-8, like any other line. Past the cap the checked
+    // bytes are let go and only an unfinished character is kept, so the
+    // buffer never grows.
+    bool overlong = false;
+    std::uint64_t dropped = 0;
+    const auto dropChecked = [&]() -> bool {
+        const Utf8Check check = utf8Check(line);
+        if (!check.ok && check.errorLength != 0) {
+            return false;
+        }
+        dropped += check.validUpTo;
+        line.erase(0, check.validUpTo);
+        return true;
+    };
     const auto finishLine = [&]() -> Status {
+        if (overlong) {
+            if (!dropChecked() || !line.empty()) {
+                return failure(std::string(messages::kStreamNotUtf8));
+            }
+            return bound_error();
+        }
         if (!utf8Check(line).ok) {
             return failure(std::string(messages::kStreamNotUtf8));
         }
@@ -346,7 +367,7 @@ Status lines(const std::string& path, std::uint64_t lineCap, std::uint64_t fileC
     while (true) {
         if (pos == have && !end) {
             // Never read past the file cap plus one byte.
-            const std::uint64_t room = fileCap + 1 - std::min(fileCap + 1, total + line.size());
+            const std::uint64_t room = fileCap + 1 - std::min(fileCap + 1, total + dropped + line.size());
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, room));
             ssize_t n = 0;
             if (want > 0) {
@@ -363,7 +384,7 @@ Status lines(const std::string& path, std::uint64_t lineCap, std::uint64_t fileC
             end = n == 0;
         }
         if (pos == have) {
-            if (!line.empty()) {
+            if (!line.empty() || overlong) {
                 Status status = finishLine();
                 if (!status.ok()) {
                     return status;
@@ -374,10 +395,12 @@ Status lines(const std::string& path, std::uint64_t lineCap, std::uint64_t fileC
         const char* from = buffer + pos;
         const void* feed = std::memchr(from, '\n', have - pos);
         const std::size_t take = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - from) + 1 : have - pos;
-        // A line cannot hold more than its cap and its line end; stop
-        // collecting there instead of growing the buffer.
-        if (line.size() + take > lineCap + 2) {
-            return bound_error();
+        // A line cannot hold more than its cap and its line end.
+        if (overlong || line.size() + take > lineCap + 2) {
+            overlong = true;
+            if (!dropChecked()) {
+                return failure(std::string(messages::kStreamNotUtf8));
+            }
         }
         line.append(from, take);
         pos += take;

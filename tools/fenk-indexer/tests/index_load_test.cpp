@@ -343,14 +343,22 @@ TEST(LoadIndex, RowsAndHeaders)
 {
     TempDir dir;
     Generation g = sample();
-    // Five-field rows under the six-column header take no provider column.
+    // Five-field rows under the six-column header take their provider from
+    // the media file name.
     g.rows[0].provider.reset();
+    g.rows[0].media = "/m/ABBA - Waterloo [sc].mp3";
     g.rows[1].provider.reset();
+    g.rows[1].media = "songs/[ZZ] Queen - Bohemian Rhapsody.mp3";
+    g.rows[3].provider.reset();
+    g.rows[3].media = "/m/[DK] waterloo sunset/";
     g.write(dir.path());
     Result<Index> loaded = load_index(dir.path());
     ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-    EXPECT_EQ(loaded.value().tracks[0].provider, "");
+    EXPECT_EQ(loaded.value().tracks[0].provider, "SC");
+    EXPECT_EQ(loaded.value().tracks[1].provider, "");
     EXPECT_EQ(loaded.value().tracks[2].provider, "XX9");
+    EXPECT_EQ(loaded.value().tracks[3].mediaPath, "/m/[DK] waterloo sunset/");
+    EXPECT_EQ(loaded.value().tracks[3].provider, "DK");
 
     TempDir headerOnly;
     Generation empty = sample();

@@ -321,6 +321,42 @@ TEST(KeyMapOpen, EveryTruncationAndFlippedByteIsRefused)
     }
 }
 
+// A chain of one-byte nodes, each on "b" to the node just below, above a
+// final node: the one key of the map is `depth` bytes of "b".
+Bytes chainMap(std::size_t depth)
+{
+    Bytes bytes = header();
+    bytes.insert(bytes.end(), {0x00, 0x00, 0x40});  // final, no transitions
+    bytes.insert(bytes.end(), depth, 0xC0 | 26);    // next-lower, common input "b"
+    putLe(bytes, 1, 8);
+    putLe(bytes, bytes.size() - 1 - 8, 8);
+    return withChecksum(bytes);
+}
+
+TEST(KeyMapWalk, StreamsStopAtPathsLongerThanAnyKey)
+{
+    struct Case {
+        std::size_t depth;
+        StreamEnd end;
+        std::size_t keyBytes;
+    };
+    const Case kCases[] = {
+        {kKeyMapLongestKey, StreamEnd::Complete, kKeyMapLongestKey},
+        {kKeyMapLongestKey + 1, StreamEnd::Damaged, 0},
+    };
+    for (const Case& c : kCases) {
+        const KeyMap map = openMap(chainMap(c.depth));
+        std::size_t keyBytes = 0;
+        testing::Everything everything;
+        const StreamEnd end = streamKeys(map, everything, [&](std::string_view key, std::uint64_t) {
+            keyBytes = key.size();
+            return true;
+        });
+        EXPECT_EQ(end, c.end) << c.depth;
+        EXPECT_EQ(keyBytes, c.keyBytes) << c.depth;
+    }
+}
+
 // Version 2 files carry no checksum, so damage to their nodes reaches the
 // walks; every walk must stay inside the buffer and report the damage.
 TEST(KeyMapWalk, DamagedVersion2NodesStayInsideTheBuffer)

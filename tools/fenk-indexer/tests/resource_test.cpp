@@ -99,6 +99,31 @@ TEST(TrackFields, EscapeAndDecode)
     EXPECT_EQ(tsv_unescape(tsv_escape(raw)), raw);
 }
 
+TEST(TrackFields, ProviderFromTheFileName)
+{
+    struct Case {
+        const char* name;
+        std::string stem;
+        std::string want;
+    };
+    const Case kCases[] = {
+        {"code at the end", "ABBA - Waterloo [SC]", "SC"},
+        {"code at the start, lower case", "[sf] ABBA - Waterloo", "SF"},
+        {"spaces inside the brackets", "Waterloo [ zm ]", "ZM"},
+        {"surrounding Unicode white space", "\xC2\xA0[SBI] Waterloo\xE3\x80\x80", "SBI"},
+        {"in the middle of the name", "ABBA [SC] Waterloo", ""},
+        {"not a catalogue code", "Waterloo [XYZ]", ""},
+        {"too long for a code", "Waterloo [SCSC]", ""},
+        {"nothing beside the code", " [SC]\xE3\x80\x80", ""},
+        {"two pairs", "[SC] Waterloo [SF]", ""},
+        {"brackets reversed", "Waterloo ]SC[", ""},
+        {"no brackets", "Waterloo", ""},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(fileNameProvider(c.stem), c.want) << c.name;
+    }
+}
+
 TEST(CurrentPointer, Cases)
 {
     struct Case {
@@ -228,6 +253,13 @@ TEST(Lines, CapsLineEndsAndEncoding)
     const Case kCases[] = {
         {"line of exactly the cap", "abcd\nxy\n", 4, 100, {"abcd", "xy"}, ""},
         {"line one byte over the cap", "abcde\n", 4, 100, {}, kBound},
+        {"long line read to its end before the cap", "ok\n" + std::string(20000, 'x') + "\n", 4, 30000, {"ok"}, kBound},
+        {"long line with invalid UTF-8 past the cap", "ok\n" + std::string(9000, 'x') + "\xff\n", 4, 30000, {"ok"},
+         "stream did not contain valid UTF-8"},
+        {"long line cut inside a character at the end", std::string(9000, 'x') + "\xe2\x82", 4, 30000, {},
+         "stream did not contain valid UTF-8"},
+        {"long line with a character across reads", std::string(8191, 'x') + "\xe2\x82\xac" + std::string(10, 'y') + "\nz", 4,
+         30000, {}, kBound},
         {"CRLF counts without both", "abcd\r\nxy\r\n", 4, 100, {"abcd", "xy"}, ""},
         {"last line without line feed, with CR", "a\nb\r", 4, 100, {"a", "b"}, ""},
         {"empty lines are lines", "\n\nz", 4, 100, {"", "", "z"}, ""},
