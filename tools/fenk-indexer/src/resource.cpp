@@ -236,8 +236,10 @@ Result<File> regular_file(const std::string& path, std::uint64_t cap)
         return bound_error();
     }
     // O_NOFOLLOW closes the window in which the checked entry could be
-    // swapped for a link; O_CLOEXEC keeps the file out of child processes.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // swapped for a link, O_NONBLOCK keeps a FIFO swapped in from blocking the
+    // open (the fstat below refuses it); O_CLOEXEC keeps the file out of
+    // child processes.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return systemError(errno);
     }
