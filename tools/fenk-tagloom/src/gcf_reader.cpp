@@ -295,25 +295,9 @@ private:
             return fail(msg::kMissingHeaderFirstLineDoesNotBegin);
         std::unordered_set<std::string_view> keys;
         std::optional<std::string_view> profile;
-        std::size_t pos = 0;
-        bool first = true;
-        while (pos < line.size()) {
-            pos += utf8::leadingSpace(line.substr(pos));
-            if (pos >= line.size())
-                break;
-            std::size_t end = pos;
-            while (end < line.size()) {
-                std::size_t probe = end;
-                if (utf8::isSpace(utf8::next(line, probe)))
-                    break;
-                end = probe;
-            }
-            const std::string_view token = line.substr(pos, end - pos);
-            pos = end;
-            if (first) {
-                first = false;
-                continue;
-            }
+        const std::vector<std::string_view> tokens = utf8::spaceTokens(line);
+        for (std::size_t i = 1; i < tokens.size(); ++i) {
+            const std::string_view token = tokens[i];
             const std::size_t eq = token.find('=');
             if (eq == std::string_view::npos)
                 return fail(msg::kMalformedHeaderField + std::string(token));

@@ -412,33 +412,13 @@ Kind kindOf(const Value& v)
     }
 }
 
-bool split(std::string_view line, std::vector<std::string_view>& tokens)
-{
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-        pos += utf8::leadingSpace(line.substr(pos));
-        if (pos >= line.size())
-            break;
-        std::size_t end = pos;
-        while (end < line.size()) {
-            std::size_t probe = end;
-            if (utf8::isSpace(utf8::next(line, probe)))
-                break;
-            end = probe;
-        }
-        tokens.push_back(line.substr(pos, end - pos));
-        pos = end;
-    }
-    return !tokens.empty();
-}
-
 bool genericSnapshotHeader(std::string_view text)
 {
     std::string_view line = text.substr(0, text.find('\n'));
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    std::vector<std::string_view> tokens;
-    if (!split(line, tokens) || tokens[0] != "GCF")
+    const std::vector<std::string_view> tokens = utf8::spaceTokens(line);
+    if (tokens.empty() || tokens[0] != "GCF")
         return false;
     bool generic = false;
     for (const auto token : tokens) {

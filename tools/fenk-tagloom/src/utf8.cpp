@@ -142,4 +142,25 @@ std::string_view trimSpace(std::string_view text)
     return text.substr(0, end);
 }
 
+std::vector<std::string_view> spaceTokens(std::string_view text)
+{
+    std::vector<std::string_view> tokens;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        pos += leadingSpace(text.substr(pos));
+        if (pos >= text.size())
+            break;
+        std::size_t end = pos;
+        while (end < text.size()) {
+            std::size_t probe = end;
+            if (isSpace(next(text, probe)))
+                break;
+            end = probe;
+        }
+        tokens.push_back(text.substr(pos, end - pos));
+        pos = end;
+    }
+    return tokens;
+}
+
 } // namespace fenk_tagloom::utf8

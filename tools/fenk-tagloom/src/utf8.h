@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fenk_tagloom::utf8 {
 
@@ -36,5 +37,8 @@ std::string_view trimSpace(std::string_view text);
 
 // Bytes of leading Unicode white space of valid UTF-8.
 std::size_t leadingSpace(std::string_view text);
+
+// The runs of valid UTF-8 between Unicode white space, in order.
+std::vector<std::string_view> spaceTokens(std::string_view text);
 
 } // namespace fenk_tagloom::utf8
