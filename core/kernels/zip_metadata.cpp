@@ -18,8 +18,7 @@ constexpr std::uint32_t kMaxVersionNeeded = 20;
 // Info-ZIP keeps the level bits on members it falls back to storing, so they
 // are allowed on stored members too, where they mean nothing.
 constexpr std::uint32_t kLevelFlags = 0x0006;
-constexpr std::uint32_t kStoredFlags = kDescriptorFlag | kUtf8NameFlag | kLevelFlags;
-constexpr std::uint32_t kDeflateFlags = kDescriptorFlag | kUtf8NameFlag | kLevelFlags;
+constexpr std::uint32_t kAllowedFlags = kDescriptorFlag | kUtf8NameFlag | kLevelFlags;
 constexpr std::uint32_t kSaturated32 = 0xFFFFFFFF;
 constexpr std::uint64_t kSaturated64 = ~std::uint64_t{0};
 
@@ -259,9 +258,8 @@ const char* inspect(const std::uint8_t* directory, std::size_t length,
         case 3: return message::kTruncatedExtraPayload;
         default: break;
         }
-        const std::uint32_t allowedFlags = f.method == 0 ? kStoredFlags : kDeflateFlags;
         if (f.versionNeeded > kMaxVersionNeeded || (f.method != 0 && f.method != 8) ||
-            (f.flags & ~allowedFlags) != 0 || f.diskStart != 0 ||
+            (f.flags & ~kAllowedFlags) != 0 || f.diskStart != 0 ||
             f.compressedSize == kSaturated32 || f.uncompressedSize == kSaturated32 ||
             f.localHeaderOffset == kSaturated32) {
             return message::kUnsupported;
