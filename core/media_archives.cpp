@@ -1,0 +1,46 @@
+#include "media_library.h"
+
+#include "media_library_internal.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace fenk::core::media {
+
+namespace fs = std::filesystem;
+
+bool karaokeZipReadable(const fs::path& path)
+{
+    (void)path;
+    return false;
+}
+
+bool ultraStarSongReadable(const fs::path& path)
+{
+    (void)path;
+    return false;
+}
+
+ParsedName ultraStarTitleArtist(const fs::path& path)
+{
+    (void)path;
+    throw std::invalid_argument("Unable to read UltraStar");
+}
+
+std::shared_ptr<const KaraokeZipIdentity> archiveIdentityFromPath(const fs::path& path)
+{
+    if (lowerExtension(path) != ".zip") {
+        return nullptr;
+    }
+    if (!fs::is_regular_file(fs::symlink_status(path))) {
+        throw std::invalid_argument("Karaoke ZIP must be a regular file");
+    }
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        throw std::invalid_argument("Unable to read karaoke ZIP identity");
+    }
+    throw std::invalid_argument("Unable to read karaoke ZIP identity");
+}
+
+} // namespace fenk::core::media

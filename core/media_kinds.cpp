@@ -1,0 +1,295 @@
+#include "media_library.h"
+
+#include "boundary_primitives.h"
+#include "media_library_internal.h"
+#include "text_normalization.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace fenk::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sniffers look at most this far into a file.
+constexpr std::size_t kSniffBytes = 4096;
+// Frame sync is searched only near the start of a file without an ID3 tag.
+constexpr std::size_t kFrameSearchBytes = 1028;
+constexpr std::uint64_t kCdgPacketBytes = 24;
+constexpr std::uint64_t kCdgExaminedPackets = 300;
+constexpr std::uint8_t kCdgGraphicsCommand = 9;
+
+const MediaCapability* rowForExtension(std::string_view text)
+{
+    if (!text.empty() && text.front() == '.') {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return nullptr;
+    }
+    for (const MediaCapability& row : mediaCapabilities) {
+        if (row.extension.size() != text.size()) {
+            continue;
+        }
+        bool same = true;
+        for (std::size_t i = 0; i < text.size() && same; ++i) {
+            char c = text[i];
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c + 0x20);
+            }
+            same = c == row.extension[i];
+        }
+        if (same) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+bool isRegularNoFollow(const fs::path& path)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    return !error && fs::is_regular_file(status);
+}
+
+const MediaCapability& row(std::string_view extension)
+{
+    return *rowForExtension(extension);
+}
+
+} // namespace
+
+namespace media {
+
+std::optional<std::string> readFilePrefix(const fs::path& path, std::size_t maximum)
+{
+    // Non-blocking so a FIFO or device put where a file was expected can
+    // never stall the caller; only regular files are read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        std::string data(maximum, '\0');
+        ssize_t total = 0;
+        bool failed = false;
+        while (static_cast<std::size_t>(total) < maximum) {
+            const ssize_t n = ::read(fd, data.data() + total, maximum - static_cast<std::size_t>(total));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                failed = true;
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            total += n;
+        }
+        if (!failed) {
+            data.resize(static_cast<std::size_t>(total));
+            bytes = std::move(data);
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::string lowerExtension(const fs::path& path)
+{
+    return detail::lower(pathToUtf8(path.extension()));
+}
+
+bool isMp4FamilyBytes(std::string_view bytes)
+{
+    return detail::boundary::mp4({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+bool isMp3Bytes(std::string_view bytes)
+{
+    if (bytes.size() < 4) {
+        return false;
+    }
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t length = bytes.size();
+    if (length >= 10) {
+        if (const auto size = detail::boundary::id3(data)) {
+            if (*size >= length) {
+                return true; // a tag larger than the window still means MP3
+            }
+            if (length - *size < 4) {
+                return false;
+            }
+            return detail::boundary::mp3(data + *size);
+        }
+    }
+    const std::size_t window = std::min(length, kFrameSearchBytes);
+    for (std::size_t offset = 0; offset + 4 <= window; ++offset) {
+        if (detail::boundary::mp3(data + offset)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isMp4FamilyFile(const fs::path& path)
+{
+    const auto bytes = readFilePrefix(path, kSniffBytes);
+    return bytes && isMp4FamilyBytes(*bytes);
+}
+
+bool isMp3File(const fs::path& path)
+{
+    const auto bytes = readFilePrefix(path, kSniffBytes);
+    return bytes && isMp3Bytes(*bytes);
+}
+
+std::string_view sniffedMediaFormat(const fs::path& path)
+{
+    const auto bytes = readFilePrefix(path, kSniffBytes);
+    if (!bytes) {
+        return {};
+    }
+    if (isMp4FamilyBytes(*bytes)) {
+        return "mp4";
+    }
+    if (isMp3Bytes(*bytes)) {
+        return "mp3";
+    }
+    return {};
+}
+
+bool isCdgFile(const fs::path& path)
+{
+    std::error_code error;
+    const std::uint64_t size = fs::file_size(path, error);
+    if (error || size == 0 || size % kCdgPacketBytes != 0) {
+        return false;
+    }
+    const std::uint64_t packets =
+        size >= kCdgPacketBytes * kCdgExaminedPackets ? kCdgExaminedPackets : size / kCdgPacketBytes;
+    const auto bytes = readFilePrefix(path, static_cast<std::size_t>(packets * kCdgPacketBytes));
+    if (!bytes || bytes->size() != packets * kCdgPacketBytes) {
+        return false;
+    }
+    std::uint64_t graphics = 0;
+    std::uint64_t known = 0;
+    for (std::uint64_t i = 0; i < packets; ++i) {
+        const auto* packet = reinterpret_cast<const std::uint8_t*>(bytes->data()) + i * kCdgPacketBytes;
+        if ((packet[0] & 0x3F) != kCdgGraphicsCommand) {
+            continue;
+        }
+        ++graphics;
+        switch (packet[1] & 0x3F) {
+        case 1:  // memory preset
+        case 2:  // border preset
+        case 6:  // tile block
+        case 20: // scroll preset
+        case 24: // scroll copy
+        case 30: // load colour table, low
+        case 31: // load colour table, high
+        case 38: // tile block XOR
+            ++known;
+            break;
+        default:
+            break;
+        }
+    }
+    return graphics > 0 && known > 0 && 2 * graphics >= packets && 3 * known >= graphics;
+}
+
+bool isCdgExtension(const fs::path& path)
+{
+    return lowerExtension(path) == ".cdg";
+}
+
+bool hasSupportedMediaExtension(const fs::path& path)
+{
+    std::string_view extension;
+    const std::string lowered = lowerExtension(path);
+    extension = lowered;
+    if (!extension.empty() && extension.front() == '.') {
+        extension.remove_prefix(1);
+    }
+    for (std::string_view known : mediaFileExtensions) {
+        if (known == extension) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string mediaFormatFromPath(const fs::path& path)
+{
+    if (hasSupportedMediaExtension(path)) {
+        return lowerExtension(path).substr(1);
+    }
+    return std::string(sniffedMediaFormat(path));
+}
+
+} // namespace media
+
+const MediaCapability* mediaCapabilityForPath(const fs::path& path)
+{
+    if (const MediaCapability* found = rowForExtension(pathToUtf8(path.extension()))) {
+        return found;
+    }
+    if (!isRegularNoFollow(path)) {
+        return nullptr;
+    }
+    const std::string_view sniffed = media::sniffedMediaFormat(path);
+    return sniffed.empty() ? nullptr : &row(sniffed);
+}
+
+bool isSupportedMediaPath(const fs::path& path)
+{
+    if (!isRegularNoFollow(path)) {
+        return false;
+    }
+    const MediaCapability* capability = mediaCapabilityForPath(path);
+    if (capability == nullptr) {
+        return false;
+    }
+    switch (capability->container) {
+    case MediaContainer::UltraStarText:
+        return media::ultraStarSongReadable(path);
+    case MediaContainer::KaraokeZip:
+        return media::karaokeZipReadable(path);
+    case MediaContainer::SingleFile:
+        break;
+    }
+    return true;
+}
+
+bool isSupportedCdgPath(const fs::path& path)
+{
+    return isRegularNoFollow(path) && (media::isCdgExtension(path) || media::isCdgFile(path));
+}
+
+bool songRequiresCdgPair(std::string_view format)
+{
+    const MediaCapability* found = rowForExtension(format);
+    return found != nullptr && found->cdgPairing == CdgPairing::Required;
+}
+
+bool songRequiresCdgPair(const Song& song)
+{
+    return !song.cdgPath.empty() || songRequiresCdgPair(std::string_view(song.format));
+}
+
+bool mediaNeedsCdgPair(bool requiresPair, bool hasCdgPath, MediaLyricCapability lyrics)
+{
+    return hasCdgPath || (requiresPair && lyrics == MediaLyricCapability::None);
+}
+
+} // namespace fenk::core

@@ -1,0 +1,228 @@
+#include "media_library.h"
+
+#include "media_library_internal.h"
+#include "walk_admission.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <unordered_map>
+
+namespace fenk::core {
+namespace {
+
+namespace fs = std::filesystem;
+using detail::MediaTreeLimitExceeded;
+using detail::defaultMediaTreeLimits;
+
+constexpr int kValueTooLarge = 75;
+
+struct ScannedEntry {
+    fs::path path;
+    bool isDirectory = false;
+    bool isRegular = false;
+    bool isSymlink = false;
+};
+
+struct QueuedDirectory {
+    fs::path path;
+    std::uint64_t depth;
+};
+
+[[noreturn]] void throwMediaScanError(const char* message, const fs::path& path, std::error_code code)
+{
+    if (!code) {
+        code = std::make_error_code(std::errc::io_error);
+    }
+    throw fs::filesystem_error(message, path, code);
+}
+
+std::error_code systemError(int number)
+{
+    return std::error_code(number == 0 ? EIO : number, std::generic_category());
+}
+
+[[noreturn]] void throwLimit(MediaTreeLimitExceeded verdict, const fs::path& path)
+{
+    const char* message = "Media folder exceeded a safe traversal limit";
+    switch (verdict) {
+    case MediaTreeLimitExceeded::Depth:
+        message = "Media folder nesting exceeded the safe depth limit";
+        break;
+    case MediaTreeLimitExceeded::Entries:
+        message = "Media folder exceeded the safe entry limit";
+        break;
+    case MediaTreeLimitExceeded::Directories:
+        message = "Media folder exceeded the safe directory limit";
+        break;
+    case MediaTreeLimitExceeded::Songs:
+        message = "Media folder exceeded the safe song limit";
+        break;
+    case MediaTreeLimitExceeded::None:
+        break;
+    }
+    throwMediaScanError(message, path, std::error_code(kValueTooLarge, std::generic_category()));
+}
+
+class OpenDirectory {
+public:
+    explicit OpenDirectory(DIR* dir) : m_dir(dir) {}
+    ~OpenDirectory() { close(); }
+    OpenDirectory(const OpenDirectory&) = delete;
+    OpenDirectory& operator=(const OpenDirectory&) = delete;
+    DIR* get() const { return m_dir; }
+    void close()
+    {
+        if (m_dir != nullptr) {
+            ::closedir(m_dir);
+            m_dir = nullptr;
+        }
+    }
+
+private:
+    DIR* m_dir;
+};
+
+std::vector<ScannedEntry> listDirectory(const fs::path& directory)
+{
+    OpenDirectory dir(::opendir(directory.c_str()));
+    if (dir.get() == nullptr) {
+        throwMediaScanError("Could not open media folder", directory, systemError(errno));
+    }
+    std::vector<ScannedEntry> entries;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            errno = 0;
+            continue;
+        }
+        ScannedEntry scanned{directory / fs::path(std::string(name))};
+        switch (entry->d_type) {
+        case DT_DIR:
+            scanned.isDirectory = true;
+            break;
+        case DT_REG:
+            scanned.isRegular = true;
+            break;
+        case DT_LNK:
+            scanned.isSymlink = true;
+            break;
+        default: {
+            const int fd = ::dirfd(dir.get());
+            struct stat status {};
+            if (fd < 0 || ::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                throwMediaScanError("Could not inspect media entry", scanned.path,
+                                    systemError(fd < 0 ? 0 : errno));
+            }
+            scanned.isDirectory = S_ISDIR(status.st_mode);
+            scanned.isRegular = S_ISREG(status.st_mode);
+            scanned.isSymlink = S_ISLNK(status.st_mode);
+            break;
+        }
+        }
+        entries.push_back(std::move(scanned));
+        errno = 0;
+    }
+    if (errno != 0) {
+        throwMediaScanError("Media folder changed or became unreadable during scan", directory,
+                            systemError(errno));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const ScannedEntry& a, const ScannedEntry& b) { return a.path.native() < b.path.native(); });
+    return entries;
+}
+
+bool isMediaFile(const fs::path& path)
+{
+    const std::string extension = media::lowerExtension(path);
+    if (extension == ".zip" || extension == ".txt") {
+        return isSupportedMediaPath(path);
+    }
+    return media::hasSupportedMediaExtension(path) || !media::sniffedMediaFormat(path).empty();
+}
+
+} // namespace
+
+std::vector<Song> scanMediaFolder(const fs::path& folder)
+{
+    std::error_code error;
+    const fs::path root = fs::canonical(folder, error);
+    if (error) {
+        throwMediaScanError("Could not resolve media folder", folder, error);
+    }
+    const fs::file_status status = fs::status(root, error);
+    if (error || !fs::is_directory(status)) {
+        throwMediaScanError("Media folder is not a directory", root,
+                            error ? error : std::make_error_code(std::errc::not_a_directory));
+    }
+
+    std::vector<QueuedDirectory> queue{{root, 0}};
+    std::vector<fs::path> mediaFiles;
+    std::unordered_map<std::string, fs::path> companions;
+    std::uint64_t entriesCharged = 0;
+    std::uint64_t directoriesAdmitted = 1;
+    std::uint64_t mediaCharged = 0;
+
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        const fs::path directory = queue[next].path;
+        const std::uint64_t depth = queue[next].depth;
+        for (const ScannedEntry& entry : listDirectory(directory)) {
+            if (!detail::admittedTreeCharge(entriesCharged, defaultMediaTreeLimits.entries)) {
+                throwLimit(MediaTreeLimitExceeded::Entries, entry.path);
+            }
+            ++entriesCharged;
+            if (entry.isSymlink) {
+                continue;
+            }
+            if (entry.isDirectory) {
+                const MediaTreeLimitExceeded verdict =
+                    detail::admittedDirectory(depth + 1, defaultMediaTreeLimits.depth, directoriesAdmitted,
+                                              defaultMediaTreeLimits.directories);
+                if (verdict != MediaTreeLimitExceeded::None) {
+                    throwLimit(verdict, entry.path);
+                }
+                ++directoriesAdmitted;
+                queue.push_back({entry.path, depth + 1});
+                continue;
+            }
+            if (!entry.isRegular) {
+                continue;
+            }
+            if (isMediaFile(entry.path)) {
+                if (!detail::admittedTreeCharge(mediaCharged, defaultMediaTreeLimits.songs)) {
+                    throwLimit(MediaTreeLimitExceeded::Songs, entry.path);
+                }
+                ++mediaCharged;
+                mediaFiles.push_back(entry.path);
+            } else if (media::isCdgExtension(entry.path) || media::isCdgFile(entry.path)) {
+                const auto [slot, inserted] = companions.try_emplace(media::folderPairingKey(entry.path), entry.path);
+                if (!inserted) {
+                    slot->second.clear(); // two companions claim this stem: none wins
+                }
+            }
+        }
+    }
+
+    std::sort(mediaFiles.begin(), mediaFiles.end());
+    std::vector<Song> songs;
+    songs.reserve(mediaFiles.size());
+    std::int32_t id = 0;
+    for (const fs::path& mediaPath : mediaFiles) {
+        fs::path cdg;
+        if (media::lowerExtension(mediaPath) != ".zip") {
+            if (const auto found = companions.find(media::folderPairingKey(mediaPath)); found != companions.end()) {
+                cdg = found->second;
+            }
+        }
+        songs.push_back(songFromKnownMediaPaths(++id, mediaPath, cdg));
+        ensureSongMetadataSidecar(songs.back());
+    }
+    return songs;
+}
+
+} // namespace fenk::core
