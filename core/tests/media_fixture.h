@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -64,6 +65,16 @@ inline void writeFile(const fs::path& path, const std::string& bytes)
     if (!out) {
         throw std::runtime_error("could not write " + path.string());
     }
+}
+
+// An empty file, without the stream machinery (for folders of thousands).
+inline void touch(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw std::runtime_error("could not create " + path.string());
+    }
+    ::close(fd);
 }
 
 inline std::string readFile(const fs::path& path)

@@ -318,20 +318,23 @@ TEST(SongBuilding, SharedSidecarHasOneWriter)
 {
     TempDir dir;
     ScopedEnv workers("FENK_MEDIA_INDEX_WORKERS", "8");
+    constexpr int kStems = 256;
+    constexpr int kPaired = 24;
+    // Two media files of one stem, the first in the first block of 256, the
+    // second in the next, so two workers build them at once.
     std::vector<MediaCandidate> candidates;
-    for (int i = 0; i < 300; ++i) {
-        const std::string stem = "Song " + std::to_string(i);
-        // Two media files of one stem, both paired, in different blocks.
-        candidates.push_back({dir / (stem + ".mkv"), dir / (stem + ".cdg")});
+    for (const char* extension : {".mkv", ".mp3"}) {
+        for (int i = 0; i < kStems; ++i) {
+            const std::string stem = "Song " + std::to_string(i);
+            candidates.push_back({dir / (stem + extension), i < kPaired ? dir / (stem + ".cdg") : fs::path()});
+        }
     }
-    for (int i = 0; i < 300; ++i) {
-        const std::string stem = "Song " + std::to_string(i);
-        candidates.push_back({dir / (stem + ".mp3"), dir / (stem + ".cdg")});
-        writeFile(dir / (stem + ".mkv"), "video");
+    for (int i = 0; i < kPaired; ++i) {
+        touch(dir / ("Song " + std::to_string(i) + ".mkv"));
     }
     const std::vector<Song> songs = buildSongsFromCandidates(candidates, {});
-    ASSERT_EQ(songs.size(), 600u);
-    for (int i = 0; i < 300; i += 23) {
+    ASSERT_EQ(songs.size(), 512u);
+    for (int i = 0; i < kPaired; ++i) {
         const std::string stem = "Song " + std::to_string(i);
         EXPECT_EQ(readFile(dir / (stem + ".json")),
                   media::songMetadataSidecarDocument("", stem, pathToUtf8(dir / (stem + ".mkv")), false, "OK"))
