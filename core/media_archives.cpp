@@ -1,5 +1,6 @@
 #include "media_library.h"
 
+#include "karaoke_zip.h"
 #include "media_library_internal.h"
 
 #include <fstream>
@@ -12,8 +13,21 @@ namespace fs = std::filesystem;
 
 bool karaokeZipReadable(const fs::path& path)
 {
-    (void)path;
-    return false;
+    std::error_code error;
+    const std::uint64_t size = fs::file_size(path, error);
+    if (error) {
+        return false;
+    }
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        return false;
+    }
+    try {
+        readKaraokeZipDirectory(stream, size, {});
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool ultraStarSongReadable(const fs::path& path)
@@ -40,7 +54,7 @@ std::shared_ptr<const KaraokeZipIdentity> archiveIdentityFromPath(const fs::path
     if (!stream) {
         throw std::invalid_argument("Unable to read karaoke ZIP identity");
     }
-    throw std::invalid_argument("Unable to read karaoke ZIP identity");
+    return karaokeZipIdentity(readKaraokeZipDirectory(stream, fs::file_size(path), {}));
 }
 
 } // namespace fenk::core::media

@@ -500,6 +500,10 @@ std::vector<Song> buildSongsFromCandidates(std::span<const MediaCandidate> candi
                 }
             });
         }
+        // Joined here: a jthread's destructor would ask its worker to stop.
+        for (std::jthread& thread : threads) {
+            thread.join();
+        }
     }
     // Worker failures reach the caller's collector as if recorded here.
     for (PrimitiveDiagnostics& collected : diagnostics) {

@@ -42,12 +42,31 @@ bool isDigit(uint8_t byte)
     return byte >= '0' && byte <= '9';
 }
 
+// RFC 9110 token characters: letters, digits and "!#$%&'*+-.^_`|~".
+struct TokenTable {
+    bool allowed[256] = {};
+    constexpr TokenTable()
+    {
+        for (int c = '0'; c <= '9'; ++c) {
+            allowed[c] = true;
+        }
+        for (int c = 'a'; c <= 'z'; ++c) {
+            allowed[c] = true;
+            allowed[c - 32] = true;
+        }
+        for (const char c : "!#$%&'*+-.^_`|~") {
+            if (c != 0) {
+                allowed[static_cast<uint8_t>(c)] = true;
+            }
+        }
+    }
+};
+
+constexpr TokenTable kTokenTable;
+
 bool isTokenByte(uint8_t byte)
 {
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || isDigit(byte)) {
-        return true;
-    }
-    return byte != 0 && std::strchr("!#$%&'*+-.^_`|~", byte) != nullptr;
+    return kTokenTable.allowed[byte];
 }
 
 bool isToken(const uint8_t* data, size_t length)
@@ -83,14 +102,18 @@ bool equalsIgnoringCase(const uint8_t* data, size_t length, const char* word)
 size_t find(const uint8_t* data, size_t length, size_t from, const char* needle)
 {
     const size_t needleLength = std::strlen(needle);
-    if (length < needleLength) {
-        return length;
-    }
-    for (size_t i = from; i + needleLength <= length; ++i) {
-        if (data[i] == static_cast<uint8_t>(needle[0]) &&
-            std::memcmp(data + i, needle, needleLength) == 0) {
-            return i;
+    const uint8_t first = static_cast<uint8_t>(needle[0]);
+    size_t at = from;
+    while (at < length && length - at >= needleLength) {
+        const void* hit = std::memchr(data + at, first, length - at - needleLength + 1);
+        if (hit == nullptr) {
+            return length;
         }
+        at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data);
+        if (std::memcmp(data + at, needle, needleLength) == 0) {
+            return at;
+        }
+        ++at;
     }
     return length;
 }
