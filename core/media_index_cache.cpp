@@ -316,28 +316,133 @@ const MediaCapability* capabilityForExtension(std::string_view extension)
     return nullptr;
 }
 
-bool formatFitsExtension(const fs::path& path, std::string_view format)
+// The path helpers below work on the UTF-8 bytes of a path as the
+// filesystem library would on this platform, where "/" is the only
+// separator: a cache of 500,000 songs is read without building a path
+// object per song.
+
+// The last element of a path text.
+std::string_view fileNameOf(std::string_view path)
 {
-    std::string extension = media::lowerExtension(path);
-    if (!extension.empty() && extension.front() == '.') {
-        extension.erase(0, 1);
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// std::filesystem::path::extension of the text, dot included.
+std::string_view extensionOf(std::string_view path)
+{
+    const std::string_view name = fileNameOf(path);
+    if (name == "." || name == "..") {
+        return {};
+    }
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot);
+}
+
+// std::filesystem::path::stem of the text.
+std::string_view stemOf(std::string_view path)
+{
+    const std::string_view name = fileNameOf(path);
+    return name.substr(0, name.size() - extensionOf(path).size());
+}
+
+// Relative, and every element non-empty and neither "." nor "..": such a
+// text is also lexically normal.
+bool isSafeRelativeText(std::string_view text, bool allowDot)
+{
+    if (text.empty() || text.front() == '/') {
+        return false;
+    }
+    if (text == ".") {
+        return allowDot;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('/', start);
+        const std::string_view element = text.substr(start, end - start);
+        if (element.empty() || element == "." || element == "..") {
+            return false;
+        }
+        if (end == std::string_view::npos) {
+            return true;
+        }
+        start = end + 1;
+    }
+}
+
+// The relative path's parent in generic form, "." when it has none; `text`
+// must be safe.
+std::string_view parentOfSafeText(std::string_view text)
+{
+    const std::size_t slash = text.rfind('/');
+    return slash == std::string_view::npos ? std::string_view(".") : text.substr(0, slash);
+}
+
+bool formatFitsExtension(std::string_view path, std::string_view format)
+{
+    std::string_view extension = extensionOf(path);
+    if (!extension.empty()) {
+        extension.remove_prefix(1);
     }
     const std::string lowerFormat = lowerAscii(format);
     const MediaCapability* row = capabilityForExtension(extension);
     if (row != nullptr && row->container == MediaContainer::UltraStarText) {
         return lowerFormat == "ultrastar";
     }
-    if (std::find(mediaFileExtensions.begin(), mediaFileExtensions.end(), extension) !=
-        mediaFileExtensions.end()) {
+    if (row != nullptr && std::find(mediaFileExtensions.begin(), mediaFileExtensions.end(),
+                                    row->extension) != mediaFileExtensions.end()) {
         return true;
     }
     return lowerFormat == "mp4" || lowerFormat == "mp3";
 }
 
-std::string parentKey(const fs::path& path)
+// The media folder's text with a separator to append a safe relative text
+// to, when (folder / relative).lexically_normal() is that concatenation;
+// empty when the folder text is not lexically normal.
+std::string joinPrefixOf(const fs::path& mediaFolder)
 {
-    const fs::path parent = path.parent_path();
-    return parent.empty() ? std::string(".") : genericPathToUtf8(parent);
+    const std::string root = pathToUtf8(mediaFolder);
+    if (root.empty() || root != pathToUtf8(mediaFolder.lexically_normal())) {
+        return {};
+    }
+    return root.back() == '/' ? root : root + "/";
+}
+
+std::optional<std::string> decodeCachedPath(std::string_view relativePath, std::string_view format,
+                                            bool isCdgPath, const fs::path& mediaFolder,
+                                            std::string_view joinPrefix,
+                                            const std::unordered_set<std::string_view>& knownDirectories,
+                                            bool verifyFiles)
+{
+    if (!isSafeRelativeText(relativePath, false) ||
+        knownDirectories.count(parentOfSafeText(relativePath)) == 0) {
+        return std::nullopt;
+    }
+    std::string absolute;
+    if (joinPrefix.empty()) {
+        absolute = pathToUtf8((mediaFolder / pathFromUtf8(relativePath)).lexically_normal());
+    } else {
+        absolute.reserve(joinPrefix.size() + relativePath.size());
+        absolute.append(joinPrefix).append(relativePath);
+    }
+    if (isCdgPath) {
+        if (verifyFiles) {
+            const fs::path path = pathFromUtf8(absolute);
+            if (!(isSupportedCdgPath(path) && isRegularNoFollow(path))) {
+                return std::nullopt;
+            }
+        } else if (!lowerEquals(extensionOf(absolute), ".cdg")) {
+            return std::nullopt;
+        }
+    } else if (verifyFiles) {
+        const fs::path path = pathFromUtf8(absolute);
+        if (!(isSupportedMediaPath(path) && isRegularNoFollow(path))) {
+            return std::nullopt;
+        }
+    } else if (!formatFitsExtension(absolute, format)) {
+        return std::nullopt;
+    }
+    return absolute;
 }
 
 void recordRefusedLine(const FenkPlaxCacheReader* reader, std::string_view line, std::uint64_t consumed)
@@ -362,7 +467,7 @@ public:
     CacheReadPass(const fs::path& mediaFolder, std::vector<DirectoryFingerprint>& directories,
                   std::vector<Song>& songs, const MediaIndexProgress& progress, bool verifyFiles,
                   bool validateDirectories)
-        : m_folder(mediaFolder), m_directories(directories), m_songs(songs), m_progress(progress),
+        : m_folder(mediaFolder), m_joinPrefix(joinPrefixOf(mediaFolder)), m_directories(directories), m_songs(songs), m_progress(progress),
           m_verifyFiles(verifyFiles), m_validateDirectories(validateDirectories)
     {
     }
@@ -511,17 +616,17 @@ private:
 
     bool song(const FenkPlaxCacheRecord& record)
     {
-        const std::optional<std::string> mediaPath = detail::decodeAndValidateCachedFilePath(
-            viewText(record.views[2]), viewText(record.views[13]), false, m_folder, m_known,
-            m_verifyFiles);
+        const std::optional<std::string> mediaPath =
+            decodeCachedPath(viewText(record.views[2]), viewText(record.views[13]), false, m_folder,
+                             m_joinPrefix, m_known, m_verifyFiles);
         if (!mediaPath) {
             return false;
         }
         const std::string_view cdgText = viewText(record.views[6]);
         std::optional<std::string> cdgPath = std::string();
         if (!cdgText.empty()) {
-            cdgPath = detail::decodeAndValidateCachedFilePath(cdgText, {}, true, m_folder, m_known,
-                                                              m_verifyFiles);
+            cdgPath = decodeCachedPath(cdgText, {}, true, m_folder, m_joinPrefix, m_known,
+                                       m_verifyFiles);
             if (!cdgPath) {
                 return false;
             }
@@ -536,8 +641,7 @@ private:
         song.artist = viewText(record.views[4]);
         song.format = viewText(record.views[5]);
         song.cdgPath = std::move(*cdgPath);
-        song.karaokeProvider =
-            karaokeProviderFilenameParts(pathToUtf8(pathFromUtf8(song.path).stem())).code;
+        song.karaokeProvider = karaokeProviderFilenameParts(stemOf(song.path)).code;
         if ((record.flags & FENK_CACHE_HAS_ARCHIVE_IDENTITY) != 0) {
             auto identity = std::make_shared<KaraokeZipIdentity>();
             identity->audioName = viewText(record.views[7]);
@@ -557,6 +661,7 @@ private:
     }
 
     const fs::path& m_folder;
+    const std::string m_joinPrefix;
     std::vector<DirectoryFingerprint>& m_directories;
     std::vector<Song>& m_songs;
     const MediaIndexProgress& m_progress;
@@ -785,27 +890,8 @@ std::optional<std::string> decodeAndValidateCachedFilePath(
     std::string_view relativePath, std::string_view format, bool isCdgPath, const fs::path& mediaFolder,
     const std::unordered_set<std::string_view>& knownDirectories, bool verifyFiles)
 {
-    if (relativePath.empty()) {
-        return std::nullopt;
-    }
-    const fs::path relative = pathFromUtf8(relativePath);
-    if (!isSafeRelativePath(relative, false)) {
-        return std::nullopt;
-    }
-    const fs::path absolute = (mediaFolder / relative).lexically_normal();
-    if (knownDirectories.count(parentKey(relative)) == 0) {
-        return std::nullopt;
-    }
-    if (isCdgPath) {
-        if (verifyFiles ? !(isSupportedCdgPath(absolute) && isRegularNoFollow(absolute))
-                        : media::lowerExtension(absolute) != ".cdg") {
-            return std::nullopt;
-        }
-    } else if (verifyFiles ? !(isSupportedMediaPath(absolute) && isRegularNoFollow(absolute))
-                           : !formatFitsExtension(absolute, format)) {
-        return std::nullopt;
-    }
-    return pathToUtf8(absolute);
+    return decodeCachedPath(relativePath, format, isCdgPath, mediaFolder, joinPrefixOf(mediaFolder),
+                            knownDirectories, verifyFiles);
 }
 
 std::optional<std::string> relativeCachePath(std::string_view prefix, std::string_view path)
@@ -818,18 +904,7 @@ std::optional<std::string> relativeCachePath(std::string_view prefix, std::strin
 
 bool isSafeRelativePath(const fs::path& path, bool allowDot)
 {
-    if (path.empty() || path.has_root_name() || path.has_root_directory()) {
-        return false;
-    }
-    if (path.native() == ".") {
-        return allowDot;
-    }
-    for (const fs::path& element : path) {
-        if (element.empty() || element == "." || element == "..") {
-            return false;
-        }
-    }
-    return path.native() == path.lexically_normal().native();
+    return isSafeRelativeText(pathToUtf8(path), allowDot);
 }
 
 bool validateCachedDirectories(const fs::path& mediaFolder,
@@ -841,7 +916,8 @@ bool validateCachedDirectories(const fs::path& mediaFolder,
     facts.reserve(directories.size());
     for (const DirectoryFingerprint& directory : directories) {
         const fs::path path = pathFromUtf8(directory.relativePath);
-        parents.push_back(parentKey(path));
+        const fs::path parent = path.parent_path();
+        parents.push_back(parent.empty() ? std::string(".") : genericPathToUtf8(parent));
         const bool safe =
             isSafeRelativePath(path, true) && genericPathToUtf8(path) == directory.relativePath;
         facts.push_back({directory.relativePath, {}, safe});

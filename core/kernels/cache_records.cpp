@@ -172,6 +172,9 @@ struct Decoder {
     bool hasLastPath = false;
     std::string lastPath;
     std::array<std::string, kViewCount> fields;
+    // Where the next line is decoded; swapped with `fields` on acceptance so
+    // that both keep their capacity from line to line.
+    std::array<std::string, kViewCount> scratch;
 };
 
 struct StateShape {
@@ -465,7 +468,10 @@ bool fenk_core_cache_step(FenkPlaxCacheReader* reader, const uint8_t* line, size
     const std::uint64_t remainingBytes = d.fileSize - consumed;
     const std::string_view text(reinterpret_cast<const char*>(line), length);
     try {
-        std::array<std::string, cr::kViewCount> fields;
+        std::array<std::string, cr::kViewCount>& fields = d.scratch;
+        for (std::string& field : fields) {
+            field.clear();
+        }
         FenkPlaxCacheRecord decoded{};
         if (d.state == FENK_CACHE_EXPECT_HEADER) {
             if (text != cr::kHeader) {
