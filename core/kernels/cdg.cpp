@@ -1,13 +1,12 @@
 #include "cdg.h"
 
+#include "verdict.h"
+
 #include <cstring>
 
 namespace {
 
-enum Reason : uint32_t {
-    kInvalidArgument = 1,
-    kCapacityMismatch = 8,
-};
+using namespace fenk::kernels::verdict;
 
 enum Instruction : uint8_t {
     kMemoryPreset = 1,

@@ -15,11 +15,9 @@
 
 namespace fenk_core_plax::lyrics {
 
-// Input and output bounds shared by every grammar.
+// The largest text any lyric entry point reads; the grammars check it (and
+// every other limit) through the media policy predicates.
 inline constexpr std::uint64_t kMaxInputBytes = 262144;
-inline constexpr std::uint64_t kMaxLineBytes = 8192;
-inline constexpr std::uint64_t kMaxCues = 4096;
-inline constexpr std::uint64_t kMaxWords = 16384;
 
 // A grammar result: null when accepted, else one constant error text.
 using Error = const char*;
