@@ -37,9 +37,15 @@ std::string mediaFormatFromPath(const std::filesystem::path& path);
 // The path's extension lower-cased (with its dot).
 std::string lowerExtension(const std::filesystem::path& path);
 
-// Up to `maximum` bytes from the start of a regular file; empty when it is
-// not one or cannot be opened or read. Never blocks on a FIFO or device.
-std::optional<std::string> readFilePrefix(const std::filesystem::path& path, std::size_t maximum);
+// What a folder walk needs to know of a regular file it listed: whether
+// isSupportedMediaPath accepts it, and otherwise whether isSupportedCdgPath
+// does. `directory` is a descriptor of the listed folder (or -1) so the file
+// is opened relative to it, at most once, never through a link.
+struct ListedFile {
+    bool media = false;
+    bool cdg = false;
+};
+ListedFile classifyListedFile(int directory, const std::filesystem::path& path);
 
 struct ParsedName {
     std::string artist;

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -137,14 +138,22 @@ std::vector<ScannedEntry> listDirectory(const fs::path& directory)
     return entries;
 }
 
-bool isMediaFile(const fs::path& path)
-{
-    const std::string extension = media::lowerExtension(path);
-    if (extension == ".zip" || extension == ".txt") {
-        return isSupportedMediaPath(path);
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
     }
-    return media::hasSupportedMediaExtension(path) || !media::sniffedMediaFormat(path).empty();
-}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -171,7 +180,11 @@ std::vector<Song> scanMediaFolder(const fs::path& folder)
     for (std::size_t next = 0; next < queue.size(); ++next) {
         const fs::path directory = queue[next].path;
         const std::uint64_t depth = queue[next].depth;
-        for (const ScannedEntry& entry : listDirectory(directory)) {
+        const std::vector<ScannedEntry> entries = listDirectory(directory);
+        // Files are sniffed relative to the folder; without a descriptor they
+        // are opened by path, which gives the same answers more slowly.
+        const Descriptor folderFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (const ScannedEntry& entry : entries) {
             if (!detail::admittedTreeCharge(entriesCharged, defaultMediaTreeLimits.entries)) {
                 throwLimit(MediaTreeLimitExceeded::Entries, entry.path);
             }
@@ -193,13 +206,14 @@ std::vector<Song> scanMediaFolder(const fs::path& folder)
             if (!entry.isRegular) {
                 continue;
             }
-            if (isMediaFile(entry.path)) {
+            const media::ListedFile file = media::classifyListedFile(folderFd.get(), entry.path);
+            if (file.media) {
                 if (!detail::admittedTreeCharge(mediaCharged, defaultMediaTreeLimits.songs)) {
                     throwLimit(MediaTreeLimitExceeded::Songs, entry.path);
                 }
                 ++mediaCharged;
                 mediaFiles.push_back(entry.path);
-            } else if (media::isCdgExtension(entry.path) || media::isCdgFile(entry.path)) {
+            } else if (file.cdg) {
                 const auto [slot, inserted] = companions.try_emplace(media::folderPairingKey(entry.path), entry.path);
                 if (!inserted) {
                     slot->second.clear(); // two companions claim this stem: none wins

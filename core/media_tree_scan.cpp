@@ -314,8 +314,9 @@ IndexedMedia scanMediaTree(const fs::path& root, bool collectSongs, const MediaS
                 scan.subdirectories.push_back(path);
                 scan.names.push_back(genericPathToUtf8(fs::path(std::string(name))) + "/");
             } else if (kind == EntryKind::Regular) {
-                const bool isMedia = isSupportedMediaPath(path);
-                const bool isCdg = !isMedia && isSupportedCdgPath(path);
+                const media::ListedFile file = media::classifyListedFile(::dirfd(dir.get()), path);
+                const bool isMedia = file.media;
+                const bool isCdg = file.cdg;
                 if (isMedia || isCdg) {
                     scan.names.push_back(genericPathToUtf8(fs::path(std::string(name))));
                 }
