@@ -92,8 +92,12 @@ bool readHead(int fd, FileHead& head)
     }
     head.size = static_cast<std::uint64_t>(info.st_size);
     head.length = 0;
-    while (head.length < head.bytes.size()) {
-        const ssize_t n = ::read(fd, head.bytes.data() + head.length, head.bytes.size() - head.length);
+    // Stop at the size fstat gave, saving the read that would only report
+    // the end of a small file; a file that grew meanwhile is read no further.
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(head.size, head.bytes.size()));
+    while (head.length < wanted) {
+        const ssize_t n = ::read(fd, head.bytes.data() + head.length, wanted - head.length);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -251,6 +255,9 @@ ListedFile classifyListedFile(int directory, const fs::path& path)
     if (row != nullptr) {
         return {true, false};
     }
+    if (isCdgExtension(path)) {
+        return {false, true};
+    }
     // One read, relative to the listed folder and never through a link,
     // answers both the header sniffers and the CD+G packet test.
     FileHead head;
@@ -306,7 +313,9 @@ const MediaCapability* mediaCapabilityForPath(const fs::path& path)
     if (const MediaCapability* found = rowForExtension(pathToUtf8(path.extension()))) {
         return found;
     }
-    if (!isRegularNoFollow(path)) {
+    // CD+G packets carry arbitrary parity bytes that can look like an MPEG
+    // frame header; a ".cdg" file is a companion, never sniffed as a song.
+    if (!isRegularNoFollow(path) || media::isCdgExtension(path)) {
         return nullptr;
     }
     const std::string_view sniffed = media::sniffedMediaFormat(path);

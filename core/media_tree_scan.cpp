@@ -374,10 +374,9 @@ IndexedMedia scanMediaTree(const fs::path& root, bool collectSongs, const MediaS
             }
         }
 
-        const fs::path relative = fs::relative(directory, root, error);
-        if (error) {
-            throwIndexError("Could not resolve media subfolder", directory, error);
-        }
+        // The canonical form was checked to stay inside the root above; its
+        // relative form is the key, without resolving the path again.
+        const fs::path relative = canonical.lexically_relative(root);
         std::string key = ".";
         if (!relative.empty() && relative != ".") {
             if (escapesRoot(relative)) {

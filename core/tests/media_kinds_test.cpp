@@ -151,6 +151,11 @@ TEST(MediaKinds, CdgShape)
         writeFile(dir / "g.bin", c.bytes);
         EXPECT_EQ(media::isCdgFile(dir / "g.bin"), c.want) << c.name;
     }
+    // Parity bytes of real CD+G rips can look like an MPEG frame header.
+    writeFile(dir / "frames.cdg", mp3Bytes());
+    EXPECT_EQ(mediaCapabilityForPath(dir / "frames.cdg"), nullptr) << "a .cdg file is never sniffed as a song";
+    EXPECT_FALSE(isSupportedMediaPath(dir / "frames.cdg"));
+    EXPECT_TRUE(isSupportedCdgPath(dir / "frames.cdg"));
     writeFile(dir / "EMPTY.CDG", "");
     EXPECT_TRUE(isSupportedCdgPath(dir / "EMPTY.CDG")) << "the extension alone is enough";
     fs::create_symlink(dir / "EMPTY.CDG", dir / "link.cdg");
