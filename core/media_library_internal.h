@@ -15,6 +15,27 @@
 
 namespace fenk::core::media {
 
+// Every message the two media-folder walks throw, so callers and tests see
+// the same texts.
+namespace scan_message {
+inline constexpr const char* kCouldNotResolveFolder = "Could not resolve media folder";
+inline constexpr const char* kNotADirectory = "Media folder is not a directory";
+inline constexpr const char* kCouldNotOpenFolder = "Could not open media folder";
+inline constexpr const char* kCouldNotInspectEntry = "Could not inspect media entry";
+inline constexpr const char* kUnreadableDuringScan = "Media folder changed or became unreadable during scan";
+inline constexpr const char* kUnsafeDuringScan = "Media folder changed or became unsafe during scan";
+inline constexpr const char* kCouldNotResolveSubfolder = "Could not resolve media subfolder";
+inline constexpr const char* kSubfolderEscaped = "Media subfolder escaped its root";
+inline constexpr const char* kCouldNotReadTimestamp = "Could not read media-folder timestamp";
+inline constexpr const char* kChangedDuringScan = "Media folder changed during scan";
+inline constexpr const char* kDepthLimit = "Media folder nesting exceeded the safe depth limit";
+inline constexpr const char* kEntryLimit = "Media folder exceeded the safe entry limit";
+inline constexpr const char* kDirectoryLimit = "Media folder exceeded the safe directory limit";
+inline constexpr const char* kSongLimit = "Media folder exceeded the safe song limit";
+inline constexpr const char* kTraversalLimit = "Media folder exceeded a safe traversal limit";
+} // namespace scan_message
+
+
 // Header sniffers. Each opens the file without blocking on a special file,
 // reads from the start and answers false for anything but a readable regular
 // file.

@@ -1,6 +1,7 @@
 #include "media_library.h"
 
 #include "media_library_internal.h"
+#include "media_tree_scan.h"
 #include "walk_admission.h"
 
 #include <dirent.h>
@@ -20,8 +21,6 @@ namespace fs = std::filesystem;
 using detail::MediaTreeLimitExceeded;
 using detail::defaultMediaTreeLimits;
 
-constexpr int kValueTooLarge = 75;
-
 struct ScannedEntry {
     fs::path path;
     bool isDirectory = false;
@@ -34,39 +33,9 @@ struct QueuedDirectory {
     std::uint64_t depth;
 };
 
-[[noreturn]] void throwMediaScanError(const char* message, const fs::path& path, std::error_code code)
-{
-    if (!code) {
-        code = std::make_error_code(std::errc::io_error);
-    }
-    throw fs::filesystem_error(message, path, code);
-}
-
 std::error_code systemError(int number)
 {
-    return std::error_code(number == 0 ? EIO : number, std::generic_category());
-}
-
-[[noreturn]] void throwLimit(MediaTreeLimitExceeded verdict, const fs::path& path)
-{
-    const char* message = "Media folder exceeded a safe traversal limit";
-    switch (verdict) {
-    case MediaTreeLimitExceeded::Depth:
-        message = "Media folder nesting exceeded the safe depth limit";
-        break;
-    case MediaTreeLimitExceeded::Entries:
-        message = "Media folder exceeded the safe entry limit";
-        break;
-    case MediaTreeLimitExceeded::Directories:
-        message = "Media folder exceeded the safe directory limit";
-        break;
-    case MediaTreeLimitExceeded::Songs:
-        message = "Media folder exceeded the safe song limit";
-        break;
-    case MediaTreeLimitExceeded::None:
-        break;
-    }
-    throwMediaScanError(message, path, std::error_code(kValueTooLarge, std::generic_category()));
+    return std::error_code(number, std::generic_category());
 }
 
 class OpenDirectory {
@@ -92,7 +61,7 @@ std::vector<ScannedEntry> listDirectory(const fs::path& directory)
 {
     OpenDirectory dir(::opendir(directory.c_str()));
     if (dir.get() == nullptr) {
-        throwMediaScanError("Could not open media folder", directory, systemError(errno));
+        detail::throwIndexError(media::scan_message::kCouldNotOpenFolder, directory, systemError(errno));
     }
     std::vector<ScannedEntry> entries;
     errno = 0;
@@ -117,7 +86,7 @@ std::vector<ScannedEntry> listDirectory(const fs::path& directory)
             const int fd = ::dirfd(dir.get());
             struct stat status {};
             if (fd < 0 || ::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                throwMediaScanError("Could not inspect media entry", scanned.path,
+                detail::throwIndexError(media::scan_message::kCouldNotInspectEntry, scanned.path,
                                     systemError(fd < 0 ? 0 : errno));
             }
             scanned.isDirectory = S_ISDIR(status.st_mode);
@@ -130,7 +99,7 @@ std::vector<ScannedEntry> listDirectory(const fs::path& directory)
         errno = 0;
     }
     if (errno != 0) {
-        throwMediaScanError("Media folder changed or became unreadable during scan", directory,
+        detail::throwIndexError(media::scan_message::kUnreadableDuringScan, directory,
                             systemError(errno));
     }
     std::sort(entries.begin(), entries.end(),
@@ -162,11 +131,11 @@ std::vector<Song> scanMediaFolder(const fs::path& folder)
     std::error_code error;
     const fs::path root = fs::canonical(folder, error);
     if (error) {
-        throwMediaScanError("Could not resolve media folder", folder, error);
+        detail::throwIndexError(media::scan_message::kCouldNotResolveFolder, folder, error);
     }
     const fs::file_status status = fs::status(root, error);
     if (error || !fs::is_directory(status)) {
-        throwMediaScanError("Media folder is not a directory", root,
+        detail::throwIndexError(media::scan_message::kNotADirectory, root,
                             error ? error : std::make_error_code(std::errc::not_a_directory));
     }
 
@@ -186,7 +155,7 @@ std::vector<Song> scanMediaFolder(const fs::path& folder)
         const Descriptor folderFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         for (const ScannedEntry& entry : entries) {
             if (!detail::admittedTreeCharge(entriesCharged, defaultMediaTreeLimits.entries)) {
-                throwLimit(MediaTreeLimitExceeded::Entries, entry.path);
+                detail::throwTreeLimitError(MediaTreeLimitExceeded::Entries, entry.path);
             }
             ++entriesCharged;
             if (entry.isSymlink) {
@@ -197,7 +166,7 @@ std::vector<Song> scanMediaFolder(const fs::path& folder)
                     detail::admittedDirectory(depth + 1, defaultMediaTreeLimits.depth, directoriesAdmitted,
                                               defaultMediaTreeLimits.directories);
                 if (verdict != MediaTreeLimitExceeded::None) {
-                    throwLimit(verdict, entry.path);
+                    detail::throwTreeLimitError(verdict, entry.path);
                 }
                 ++directoriesAdmitted;
                 queue.push_back({entry.path, depth + 1});
@@ -209,7 +178,7 @@ std::vector<Song> scanMediaFolder(const fs::path& folder)
             const media::ListedFile file = media::classifyListedFile(folderFd.get(), entry.path);
             if (file.media) {
                 if (!detail::admittedTreeCharge(mediaCharged, defaultMediaTreeLimits.songs)) {
-                    throwLimit(MediaTreeLimitExceeded::Songs, entry.path);
+                    detail::throwTreeLimitError(MediaTreeLimitExceeded::Songs, entry.path);
                 }
                 ++mediaCharged;
                 mediaFiles.push_back(entry.path);
