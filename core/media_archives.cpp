@@ -2,6 +2,7 @@
 
 #include "karaoke_zip.h"
 #include "media_library_internal.h"
+#include "ultrastar_assets.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -32,14 +33,19 @@ bool karaokeZipReadable(const fs::path& path)
 
 bool ultraStarSongReadable(const fs::path& path)
 {
-    (void)path;
-    return false;
+    try {
+        readUltraStarAssets(path, {});
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 ParsedName ultraStarTitleArtist(const fs::path& path)
 {
-    (void)path;
-    throw std::invalid_argument("Unable to read UltraStar");
+    const UltraStarAssets assets = readUltraStarAssets(path, {});
+    const auto& metadata = assets.timeline.metadata;
+    return {metadata.at("ARTIST"), metadata.at("TITLE")};
 }
 
 std::shared_ptr<const KaraokeZipIdentity> archiveIdentityFromPath(const fs::path& path)

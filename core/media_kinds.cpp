@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <system_error>
 
@@ -68,42 +69,118 @@ const MediaCapability& row(std::string_view extension)
 
 namespace media {
 
-std::optional<std::string> readFilePrefix(const fs::path& path, std::size_t maximum)
+namespace {
+
+// Enough for the MP4 and MPEG audio sniffers (4096 bytes) and the CD+G
+// packet test (300 packets of 24 bytes).
+constexpr std::size_t kHeadBytes = kCdgPacketBytes * kCdgExaminedPackets;
+static_assert(kHeadBytes >= kSniffBytes);
+
+// The first bytes of an open regular file and its size.
+struct FileHead {
+    std::array<char, kHeadBytes> bytes;
+    std::size_t length = 0;
+    std::uint64_t size = 0;
+};
+
+// Fills `head` from `fd`; false unless it is a readable regular file.
+bool readHead(int fd, FileHead& head)
 {
-    // Non-blocking so a FIFO or device put where a file was expected can
-    // never stall the caller; only regular files are read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return std::nullopt;
-    }
     struct stat info {};
-    std::optional<std::string> bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::string data(maximum, '\0');
-        ssize_t total = 0;
-        bool failed = false;
-        while (static_cast<std::size_t>(total) < maximum) {
-            const ssize_t n = ::read(fd, data.data() + total, maximum - static_cast<std::size_t>(total));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                failed = true;
-                break;
-            }
-            if (n == 0) {
-                break;
-            }
-            total += n;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    head.size = static_cast<std::uint64_t>(info.st_size);
+    head.length = 0;
+    // Stop at the size fstat gave, saving the read that would only report
+    // the end of a small file; a file that grew meanwhile is read no further.
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(head.size, head.bytes.size()));
+    while (head.length < wanted) {
+        const ssize_t n = ::read(fd, head.bytes.data() + head.length, wanted - head.length);
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        if (!failed) {
-            data.resize(static_cast<std::size_t>(total));
-            bytes = std::move(data);
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        head.length += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Opened non-blocking so a FIFO or device put where a file was expected can
+// never stall the caller; only regular files are read.
+constexpr int kSniffOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+bool readHead(int directory, const char* name, int extraFlags, FileHead& head)
+{
+    const int fd = directory < 0 ? ::open(name, kSniffOpenFlags | extraFlags)
+                                 : ::openat(directory, name, kSniffOpenFlags | extraFlags);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = readHead(fd, head);
+    ::close(fd);
+    return ok;
+}
+
+std::string_view sniffWindow(const FileHead& head)
+{
+    return {head.bytes.data(), std::min(head.length, kSniffBytes)};
+}
+
+std::string_view formatOf(const FileHead& head)
+{
+    if (media::isMp4FamilyBytes(sniffWindow(head))) {
+        return "mp4";
+    }
+    if (media::isMp3Bytes(sniffWindow(head))) {
+        return "mp3";
+    }
+    return {};
+}
+
+bool hasCdgShape(const FileHead& head)
+{
+    if (head.size == 0 || head.size % kCdgPacketBytes != 0) {
+        return false;
+    }
+    const std::uint64_t packets =
+        head.size >= kCdgPacketBytes * kCdgExaminedPackets ? kCdgExaminedPackets : head.size / kCdgPacketBytes;
+    if (head.length < packets * kCdgPacketBytes) {
+        return false; // the file ended early: a short read
+    }
+    std::uint64_t graphics = 0;
+    std::uint64_t known = 0;
+    for (std::uint64_t i = 0; i < packets; ++i) {
+        const auto* packet = reinterpret_cast<const std::uint8_t*>(head.bytes.data()) + i * kCdgPacketBytes;
+        if ((packet[0] & 0x3F) != kCdgGraphicsCommand) {
+            continue;
+        }
+        ++graphics;
+        switch (packet[1] & 0x3F) {
+        case 1:  // memory preset
+        case 2:  // border preset
+        case 6:  // tile block
+        case 20: // scroll preset
+        case 24: // scroll copy
+        case 30: // load colour table, low
+        case 31: // load colour table, high
+        case 38: // tile block XOR
+            ++known;
+            break;
+        default:
+            break;
         }
     }
-    ::close(fd);
-    return bytes;
+    return graphics > 0 && known > 0 && 2 * graphics >= packets && 3 * known >= graphics;
 }
+
+} // namespace
 
 std::string lowerExtension(const fs::path& path)
 {
@@ -144,68 +221,60 @@ bool isMp3Bytes(std::string_view bytes)
 
 bool isMp4FamilyFile(const fs::path& path)
 {
-    const auto bytes = readFilePrefix(path, kSniffBytes);
-    return bytes && isMp4FamilyBytes(*bytes);
+    FileHead head;
+    return readHead(-1, path.c_str(), 0, head) && isMp4FamilyBytes(sniffWindow(head));
 }
 
 bool isMp3File(const fs::path& path)
 {
-    const auto bytes = readFilePrefix(path, kSniffBytes);
-    return bytes && isMp3Bytes(*bytes);
+    FileHead head;
+    return readHead(-1, path.c_str(), 0, head) && isMp3Bytes(sniffWindow(head));
 }
 
 std::string_view sniffedMediaFormat(const fs::path& path)
 {
-    const auto bytes = readFilePrefix(path, kSniffBytes);
-    if (!bytes) {
-        return {};
-    }
-    if (isMp4FamilyBytes(*bytes)) {
-        return "mp4";
-    }
-    if (isMp3Bytes(*bytes)) {
-        return "mp3";
-    }
-    return {};
+    FileHead head;
+    return readHead(-1, path.c_str(), 0, head) ? formatOf(head) : std::string_view{};
 }
 
 bool isCdgFile(const fs::path& path)
 {
-    std::error_code error;
-    const std::uint64_t size = fs::file_size(path, error);
-    if (error || size == 0 || size % kCdgPacketBytes != 0) {
-        return false;
-    }
-    const std::uint64_t packets =
-        size >= kCdgPacketBytes * kCdgExaminedPackets ? kCdgExaminedPackets : size / kCdgPacketBytes;
-    const auto bytes = readFilePrefix(path, static_cast<std::size_t>(packets * kCdgPacketBytes));
-    if (!bytes || bytes->size() != packets * kCdgPacketBytes) {
-        return false;
-    }
-    std::uint64_t graphics = 0;
-    std::uint64_t known = 0;
-    for (std::uint64_t i = 0; i < packets; ++i) {
-        const auto* packet = reinterpret_cast<const std::uint8_t*>(bytes->data()) + i * kCdgPacketBytes;
-        if ((packet[0] & 0x3F) != kCdgGraphicsCommand) {
-            continue;
+    FileHead head;
+    return readHead(-1, path.c_str(), 0, head) && hasCdgShape(head);
+}
+
+ListedFile classifyListedFile(int directory, const fs::path& path)
+{
+    const MediaCapability* row = rowForExtension(pathToUtf8(path.extension()));
+    if (row != nullptr && row->container != MediaContainer::SingleFile) {
+        if (isSupportedMediaPath(path)) {
+            return {true, false};
         }
-        ++graphics;
-        switch (packet[1] & 0x3F) {
-        case 1:  // memory preset
-        case 2:  // border preset
-        case 6:  // tile block
-        case 20: // scroll preset
-        case 24: // scroll copy
-        case 30: // load colour table, low
-        case 31: // load colour table, high
-        case 38: // tile block XOR
-            ++known;
-            break;
-        default:
-            break;
-        }
+        return {false, isSupportedCdgPath(path)};
     }
-    return graphics > 0 && known > 0 && 2 * graphics >= packets && 3 * known >= graphics;
+    if (row != nullptr) {
+        return {true, false};
+    }
+    if (isCdgExtension(path)) {
+        return {false, true};
+    }
+    // One read, relative to the listed folder and never through a link,
+    // answers both the header sniffers and the CD+G packet test.
+    FileHead head;
+    const std::string name = pathToUtf8(path.filename());
+    const char* where = directory < 0 ? path.c_str() : name.c_str();
+    if (!readHead(directory, where, O_NOFOLLOW, head)) {
+        // Unreadable: nothing to sniff, but a regular ".cdg" is still a companion.
+        struct stat info {};
+        const bool regular = ::fstatat(directory < 0 ? AT_FDCWD : directory, where, &info,
+                                       AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISREG(info.st_mode);
+        return {false, regular && isCdgExtension(path)};
+    }
+    if (!formatOf(head).empty()) {
+        return {true, false};
+    }
+    return {false, isCdgExtension(path) || hasCdgShape(head)};
 }
 
 bool isCdgExtension(const fs::path& path)
@@ -244,7 +313,9 @@ const MediaCapability* mediaCapabilityForPath(const fs::path& path)
     if (const MediaCapability* found = rowForExtension(pathToUtf8(path.extension()))) {
         return found;
     }
-    if (!isRegularNoFollow(path)) {
+    // CD+G packets carry arbitrary parity bytes that can look like an MPEG
+    // frame header; a ".cdg" file is a companion, never sniffed as a song.
+    if (!isRegularNoFollow(path) || media::isCdgExtension(path)) {
         return nullptr;
     }
     const std::string_view sniffed = media::sniffedMediaFormat(path);

@@ -15,6 +15,27 @@
 
 namespace fenk::core::media {
 
+// Every message the two media-folder walks throw, so callers and tests see
+// the same texts.
+namespace scan_message {
+inline constexpr const char* kCouldNotResolveFolder = "Could not resolve media folder";
+inline constexpr const char* kNotADirectory = "Media folder is not a directory";
+inline constexpr const char* kCouldNotOpenFolder = "Could not open media folder";
+inline constexpr const char* kCouldNotInspectEntry = "Could not inspect media entry";
+inline constexpr const char* kUnreadableDuringScan = "Media folder changed or became unreadable during scan";
+inline constexpr const char* kUnsafeDuringScan = "Media folder changed or became unsafe during scan";
+inline constexpr const char* kCouldNotResolveSubfolder = "Could not resolve media subfolder";
+inline constexpr const char* kSubfolderEscaped = "Media subfolder escaped its root";
+inline constexpr const char* kCouldNotReadTimestamp = "Could not read media-folder timestamp";
+inline constexpr const char* kChangedDuringScan = "Media folder changed during scan";
+inline constexpr const char* kDepthLimit = "Media folder nesting exceeded the safe depth limit";
+inline constexpr const char* kEntryLimit = "Media folder exceeded the safe entry limit";
+inline constexpr const char* kDirectoryLimit = "Media folder exceeded the safe directory limit";
+inline constexpr const char* kSongLimit = "Media folder exceeded the safe song limit";
+inline constexpr const char* kTraversalLimit = "Media folder exceeded a safe traversal limit";
+} // namespace scan_message
+
+
 // Header sniffers. Each opens the file without blocking on a special file,
 // reads from the start and answers false for anything but a readable regular
 // file.
@@ -37,9 +58,15 @@ std::string mediaFormatFromPath(const std::filesystem::path& path);
 // The path's extension lower-cased (with its dot).
 std::string lowerExtension(const std::filesystem::path& path);
 
-// Up to `maximum` bytes from the start of a regular file; empty when it is
-// not one or cannot be opened or read. Never blocks on a FIFO or device.
-std::optional<std::string> readFilePrefix(const std::filesystem::path& path, std::size_t maximum);
+// What a folder walk needs to know of a regular file it listed: whether
+// isSupportedMediaPath accepts it, and otherwise whether isSupportedCdgPath
+// does. `directory` is a descriptor of the listed folder (or -1) so the file
+// is opened relative to it, at most once, never through a link.
+struct ListedFile {
+    bool media = false;
+    bool cdg = false;
+};
+ListedFile classifyListedFile(int directory, const std::filesystem::path& path);
 
 struct ParsedName {
     std::string artist;

@@ -1,11 +1,13 @@
 #include "media_library.h"
 
 #include "media_library_internal.h"
+#include "media_tree_scan.h"
 #include "walk_admission.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,8 +21,6 @@ namespace fs = std::filesystem;
 using detail::MediaTreeLimitExceeded;
 using detail::defaultMediaTreeLimits;
 
-constexpr int kValueTooLarge = 75;
-
 struct ScannedEntry {
     fs::path path;
     bool isDirectory = false;
@@ -33,39 +33,9 @@ struct QueuedDirectory {
     std::uint64_t depth;
 };
 
-[[noreturn]] void throwMediaScanError(const char* message, const fs::path& path, std::error_code code)
-{
-    if (!code) {
-        code = std::make_error_code(std::errc::io_error);
-    }
-    throw fs::filesystem_error(message, path, code);
-}
-
 std::error_code systemError(int number)
 {
-    return std::error_code(number == 0 ? EIO : number, std::generic_category());
-}
-
-[[noreturn]] void throwLimit(MediaTreeLimitExceeded verdict, const fs::path& path)
-{
-    const char* message = "Media folder exceeded a safe traversal limit";
-    switch (verdict) {
-    case MediaTreeLimitExceeded::Depth:
-        message = "Media folder nesting exceeded the safe depth limit";
-        break;
-    case MediaTreeLimitExceeded::Entries:
-        message = "Media folder exceeded the safe entry limit";
-        break;
-    case MediaTreeLimitExceeded::Directories:
-        message = "Media folder exceeded the safe directory limit";
-        break;
-    case MediaTreeLimitExceeded::Songs:
-        message = "Media folder exceeded the safe song limit";
-        break;
-    case MediaTreeLimitExceeded::None:
-        break;
-    }
-    throwMediaScanError(message, path, std::error_code(kValueTooLarge, std::generic_category()));
+    return std::error_code(number, std::generic_category());
 }
 
 class OpenDirectory {
@@ -91,7 +61,7 @@ std::vector<ScannedEntry> listDirectory(const fs::path& directory)
 {
     OpenDirectory dir(::opendir(directory.c_str()));
     if (dir.get() == nullptr) {
-        throwMediaScanError("Could not open media folder", directory, systemError(errno));
+        detail::throwIndexError(media::scan_message::kCouldNotOpenFolder, directory, systemError(errno));
     }
     std::vector<ScannedEntry> entries;
     errno = 0;
@@ -116,7 +86,7 @@ std::vector<ScannedEntry> listDirectory(const fs::path& directory)
             const int fd = ::dirfd(dir.get());
             struct stat status {};
             if (fd < 0 || ::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                throwMediaScanError("Could not inspect media entry", scanned.path,
+                detail::throwIndexError(media::scan_message::kCouldNotInspectEntry, scanned.path,
                                     systemError(fd < 0 ? 0 : errno));
             }
             scanned.isDirectory = S_ISDIR(status.st_mode);
@@ -129,7 +99,7 @@ std::vector<ScannedEntry> listDirectory(const fs::path& directory)
         errno = 0;
     }
     if (errno != 0) {
-        throwMediaScanError("Media folder changed or became unreadable during scan", directory,
+        detail::throwIndexError(media::scan_message::kUnreadableDuringScan, directory,
                             systemError(errno));
     }
     std::sort(entries.begin(), entries.end(),
@@ -137,14 +107,22 @@ std::vector<ScannedEntry> listDirectory(const fs::path& directory)
     return entries;
 }
 
-bool isMediaFile(const fs::path& path)
-{
-    const std::string extension = media::lowerExtension(path);
-    if (extension == ".zip" || extension == ".txt") {
-        return isSupportedMediaPath(path);
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
     }
-    return media::hasSupportedMediaExtension(path) || !media::sniffedMediaFormat(path).empty();
-}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
 
 } // namespace
 
@@ -153,11 +131,11 @@ std::vector<Song> scanMediaFolder(const fs::path& folder)
     std::error_code error;
     const fs::path root = fs::canonical(folder, error);
     if (error) {
-        throwMediaScanError("Could not resolve media folder", folder, error);
+        detail::throwIndexError(media::scan_message::kCouldNotResolveFolder, folder, error);
     }
     const fs::file_status status = fs::status(root, error);
     if (error || !fs::is_directory(status)) {
-        throwMediaScanError("Media folder is not a directory", root,
+        detail::throwIndexError(media::scan_message::kNotADirectory, root,
                             error ? error : std::make_error_code(std::errc::not_a_directory));
     }
 
@@ -171,9 +149,13 @@ std::vector<Song> scanMediaFolder(const fs::path& folder)
     for (std::size_t next = 0; next < queue.size(); ++next) {
         const fs::path directory = queue[next].path;
         const std::uint64_t depth = queue[next].depth;
-        for (const ScannedEntry& entry : listDirectory(directory)) {
+        const std::vector<ScannedEntry> entries = listDirectory(directory);
+        // Files are sniffed relative to the folder; without a descriptor they
+        // are opened by path, which gives the same answers more slowly.
+        const Descriptor folderFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (const ScannedEntry& entry : entries) {
             if (!detail::admittedTreeCharge(entriesCharged, defaultMediaTreeLimits.entries)) {
-                throwLimit(MediaTreeLimitExceeded::Entries, entry.path);
+                detail::throwTreeLimitError(MediaTreeLimitExceeded::Entries, entry.path);
             }
             ++entriesCharged;
             if (entry.isSymlink) {
@@ -184,7 +166,7 @@ std::vector<Song> scanMediaFolder(const fs::path& folder)
                     detail::admittedDirectory(depth + 1, defaultMediaTreeLimits.depth, directoriesAdmitted,
                                               defaultMediaTreeLimits.directories);
                 if (verdict != MediaTreeLimitExceeded::None) {
-                    throwLimit(verdict, entry.path);
+                    detail::throwTreeLimitError(verdict, entry.path);
                 }
                 ++directoriesAdmitted;
                 queue.push_back({entry.path, depth + 1});
@@ -193,13 +175,14 @@ std::vector<Song> scanMediaFolder(const fs::path& folder)
             if (!entry.isRegular) {
                 continue;
             }
-            if (isMediaFile(entry.path)) {
+            const media::ListedFile file = media::classifyListedFile(folderFd.get(), entry.path);
+            if (file.media) {
                 if (!detail::admittedTreeCharge(mediaCharged, defaultMediaTreeLimits.songs)) {
-                    throwLimit(MediaTreeLimitExceeded::Songs, entry.path);
+                    detail::throwTreeLimitError(MediaTreeLimitExceeded::Songs, entry.path);
                 }
                 ++mediaCharged;
                 mediaFiles.push_back(entry.path);
-            } else if (media::isCdgExtension(entry.path) || media::isCdgFile(entry.path)) {
+            } else if (file.cdg) {
                 const auto [slot, inserted] = companions.try_emplace(media::folderPairingKey(entry.path), entry.path);
                 if (!inserted) {
                     slot->second.clear(); // two companions claim this stem: none wins

@@ -216,7 +216,6 @@ void ensureSongMetadataSidecar(const Song& song)
         return;
     }
     const fs::path sidecar = media::songMetadataSidecarPath(pathFromUtf8(song.path));
-    const media::SongMetadataSidecar current = media::readSongMetadataSidecar(pathFromUtf8(song.path), song.path);
 
     const fs::path parent = sidecar.parent_path();
     const std::string name = pathToUtf8(sidecar.filename());
@@ -244,6 +243,9 @@ void ensureSongMetadataSidecar(const Song& song)
         return;
     }
 
+    // What the operator stored (favourite, health) is carried over. Read only
+    // now: reading changes nothing, and a current sidecar needs no second read.
+    const media::SongMetadataSidecar current = media::readSongMetadataSidecar(pathFromUtf8(song.path), song.path);
     const std::string document = media::songMetadataSidecarDocument(
         song.artist, song.title, song.path, current.venueFavorite, current.filePairHealth);
     std::string temporary;

@@ -108,7 +108,7 @@ EntryKind classify(DIR* dir, const dirent& entry, const fs::path& path)
     struct stat status {};
     const int fd = ::dirfd(dir);
     if (fd < 0 || ::fstatat(fd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        throwIndexError("Could not inspect media entry", path, systemError(fd < 0 ? 0 : errno));
+        throwIndexError(media::scan_message::kCouldNotInspectEntry, path, systemError(fd < 0 ? 0 : errno));
     }
     if (S_ISDIR(status.st_mode)) {
         return EntryKind::Directory;
@@ -140,7 +140,7 @@ std::int64_t lastWriteTicks(const fs::path& directory)
     std::error_code error;
     const auto time = fs::last_write_time(directory, error);
     if (error) {
-        throwIndexError("Could not read media-folder timestamp", directory, error);
+        throwIndexError(media::scan_message::kCouldNotReadTimestamp, directory, error);
     }
     return static_cast<std::int64_t>(time.time_since_epoch().count());
 }
@@ -216,19 +216,19 @@ std::size_t workerCount(std::size_t n, bool gentle)
 
 [[noreturn]] void throwTreeLimitError(MediaTreeLimitExceeded verdict, const fs::path& path)
 {
-    const char* message = "Media folder exceeded a safe traversal limit";
+    const char* message = media::scan_message::kTraversalLimit;
     switch (verdict) {
     case MediaTreeLimitExceeded::Depth:
-        message = "Media folder nesting exceeded the safe depth limit";
+        message = media::scan_message::kDepthLimit;
         break;
     case MediaTreeLimitExceeded::Entries:
-        message = "Media folder exceeded the safe entry limit";
+        message = media::scan_message::kEntryLimit;
         break;
     case MediaTreeLimitExceeded::Directories:
-        message = "Media folder exceeded the safe directory limit";
+        message = media::scan_message::kDirectoryLimit;
         break;
     case MediaTreeLimitExceeded::Songs:
-        message = "Media folder exceeded the safe song limit";
+        message = media::scan_message::kSongLimit;
         break;
     case MediaTreeLimitExceeded::None:
         break;
@@ -270,21 +270,21 @@ IndexedMedia scanMediaTree(const fs::path& root, bool collectSongs, const MediaS
         std::error_code error;
         const fs::file_status own = fs::symlink_status(directory, error);
         if (error || !fs::is_directory(own)) {
-            throwIndexError("Media folder changed or became unsafe during scan", directory,
+            throwIndexError(media::scan_message::kUnsafeDuringScan, directory,
                             error ? error : generic(std::errc::not_a_directory));
         }
         const fs::path canonical = fs::canonical(directory, error);
         if (error) {
-            throwIndexError("Could not resolve media subfolder", directory, error);
+            throwIndexError(media::scan_message::kCouldNotResolveSubfolder, directory, error);
         }
         if (canonical != root && escapesRoot(canonical.lexically_relative(root))) {
-            throwIndexError("Media subfolder escaped its root", directory, generic(std::errc::invalid_argument));
+            throwIndexError(media::scan_message::kSubfolderEscaped, directory, generic(std::errc::invalid_argument));
         }
         const std::int64_t before = lastWriteTicks(directory);
 
         OpenDirectory dir(::opendir(directory.c_str()));
         if (dir.get() == nullptr) {
-            throwIndexError("Could not open media folder", directory, systemError(errno));
+            throwIndexError(media::scan_message::kCouldNotOpenFolder, directory, systemError(errno));
         }
         ShallowDirectoryScan scan;
         std::uint64_t entriesHere = 0;
@@ -314,8 +314,9 @@ IndexedMedia scanMediaTree(const fs::path& root, bool collectSongs, const MediaS
                 scan.subdirectories.push_back(path);
                 scan.names.push_back(genericPathToUtf8(fs::path(std::string(name))) + "/");
             } else if (kind == EntryKind::Regular) {
-                const bool isMedia = isSupportedMediaPath(path);
-                const bool isCdg = !isMedia && isSupportedCdgPath(path);
+                const media::ListedFile file = media::classifyListedFile(::dirfd(dir.get()), path);
+                const bool isMedia = file.media;
+                const bool isCdg = file.cdg;
                 if (isMedia || isCdg) {
                     scan.names.push_back(genericPathToUtf8(fs::path(std::string(name))));
                 }
@@ -340,12 +341,12 @@ IndexedMedia scanMediaTree(const fs::path& root, bool collectSongs, const MediaS
             errno = 0;
         }
         if (errno != 0) {
-            throwIndexError("Media folder changed or became unreadable during scan", directory,
+            throwIndexError(media::scan_message::kUnreadableDuringScan, directory,
                             systemError(errno));
         }
         const std::int64_t after = lastWriteTicks(directory);
         if (after != before) {
-            throwIndexError("Media folder changed during scan", directory,
+            throwIndexError(media::scan_message::kChangedDuringScan, directory,
                             generic(std::errc::state_not_recoverable));
         }
         std::sort(scan.subdirectories.begin(), scan.subdirectories.end());
@@ -373,14 +374,13 @@ IndexedMedia scanMediaTree(const fs::path& root, bool collectSongs, const MediaS
             }
         }
 
-        const fs::path relative = fs::relative(directory, root, error);
-        if (error) {
-            throwIndexError("Could not resolve media subfolder", directory, error);
-        }
+        // The canonical form was checked to stay inside the root above; its
+        // relative form is the key, without resolving the path again.
+        const fs::path relative = canonical.lexically_relative(root);
         std::string key = ".";
         if (!relative.empty() && relative != ".") {
             if (escapesRoot(relative)) {
-                throwIndexError("Media subfolder escaped its root", directory, generic(std::errc::invalid_argument));
+                throwIndexError(media::scan_message::kSubfolderEscaped, directory, generic(std::errc::invalid_argument));
             }
             key = genericPathToUtf8(relative);
         }

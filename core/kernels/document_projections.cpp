@@ -15,7 +15,6 @@ namespace fenk_core_plax::document_projections {
 namespace {
 
 constexpr std::size_t kMaxSidecarBytes = 1048576;
-constexpr std::size_t kMaxLyricFacts = 4096;
 constexpr std::uint64_t kMaxLyricDocumentBytes = 8192;
 constexpr std::size_t kDigestLength = 64;
 constexpr std::size_t kNameUnits = 160;

@@ -110,6 +110,12 @@ inline std::string mp4Bytes()
     return std::string("\x00\x00\x00\x14" "ftypM4A \x00\x00\x00\x00" "M4A ", 20) + std::string(16, '\0');
 }
 
+// An UltraStar song text naming `audio` beside it.
+inline std::string ultraStarText(const std::string& title, const std::string& artist, const std::string& audio)
+{
+    return "#TITLE:" + title + "\n#ARTIST:" + artist + "\n#MP3:" + audio + "\n#BPM:15\n: 0 1 0 la\nE\n";
+}
+
 // Runs `check` in a child process as nobody:nogroup and returns its exit
 // status (0..255), or -1 when the child did not exit normally.
 inline int runAsNobody(const std::function<int()>& check)

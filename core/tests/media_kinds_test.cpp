@@ -98,6 +98,25 @@ TEST(MediaKinds, LinksAreNeverMedia)
     EXPECT_TRUE(isSupportedMediaPath(dir / "real.bin"));
 }
 
+TEST(MediaKinds, ArchivesAndSongTextsMustRead)
+{
+    TempDir dir;
+    writeFile(dir / "song.mp3", mp3Bytes());
+    writeFile(dir / "song.txt", ultraStarText("Song", "Band", "song.mp3"));
+    writeFile(dir / "notes.txt", "no audio here");
+    writeFile(dir / "lost.txt", ultraStarText("Song", "Band", "missing.mp3"));
+    EXPECT_TRUE(isSupportedMediaPath(dir / "song.txt"));
+    EXPECT_FALSE(isSupportedMediaPath(dir / "notes.txt"));
+    EXPECT_FALSE(isSupportedMediaPath(dir / "lost.txt"));
+    EXPECT_EQ(media::mediaFormatFromPath(dir / "song.txt"), "") << "the naming sets ultrastar";
+
+    fs::copy_file(fs::path(FENK_SOURCE_DIR) / "fuzz/seeds/karaoke_zip/stored-pair.zip", dir / "pair.zip");
+    writeFile(dir / "broken.zip", "PK\x03\x04 not really");
+    EXPECT_TRUE(isSupportedMediaPath(dir / "pair.zip"));
+    EXPECT_EQ(mediaCapabilityForPath(dir / "broken.zip"), &mediaCapabilities[12]);
+    EXPECT_FALSE(isSupportedMediaPath(dir / "broken.zip"));
+}
+
 TEST(MediaKinds, SpecialAndUnreadableFilesAnswerFalse)
 {
     TempDir dir;
@@ -151,6 +170,11 @@ TEST(MediaKinds, CdgShape)
         writeFile(dir / "g.bin", c.bytes);
         EXPECT_EQ(media::isCdgFile(dir / "g.bin"), c.want) << c.name;
     }
+    // Parity bytes of real CD+G rips can look like an MPEG frame header.
+    writeFile(dir / "frames.cdg", mp3Bytes());
+    EXPECT_EQ(mediaCapabilityForPath(dir / "frames.cdg"), nullptr) << "a .cdg file is never sniffed as a song";
+    EXPECT_FALSE(isSupportedMediaPath(dir / "frames.cdg"));
+    EXPECT_TRUE(isSupportedCdgPath(dir / "frames.cdg"));
     writeFile(dir / "EMPTY.CDG", "");
     EXPECT_TRUE(isSupportedCdgPath(dir / "EMPTY.CDG")) << "the extension alone is enough";
     fs::create_symlink(dir / "EMPTY.CDG", dir / "link.cdg");

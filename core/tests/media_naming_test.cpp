@@ -1,5 +1,6 @@
 #include "media_library.h"
 
+#include "karaoke_zip.h"
 #include "media_fixture.h"
 #include "media_library_internal.h"
 #include "primitive_diagnostics.h"
@@ -121,6 +122,37 @@ TEST(SongBuilders, AssumingCdgPair)
     EXPECT_EQ(song.cdgPath, "/m/a.cdg");
     EXPECT_EQ(expectedCdgPath("/m/a.b.mp3"), "/m/a.b.cdg");
     EXPECT_EQ(expectedCdgPath("/m/a"), "/m/a.cdg");
+}
+
+TEST(SongBuilders, UltraStarSongsNameThemselves)
+{
+    TempDir dir;
+    writeFile(dir / "song.mp3", mp3Bytes());
+    writeFile(dir / "Other - Name.txt", ultraStarText("Song", "Band", "song.mp3"));
+    writeFile(dir / "Other - Name.cdg", cdgBytes(1));
+    writeFile(dir / "Other - Name.json",
+              media::songMetadataSidecarDocument("Sidecar", "Sidecar", pathToUtf8(dir / "Other - Name.txt"), false, "OK"));
+    for (const Song& song : {songFromKnownMediaPaths(1, dir / "Other - Name.txt", dir / "Other - Name.cdg"),
+                             songFromPath(1, dir / "Other - Name.txt", true)}) {
+        EXPECT_EQ(song.title, "Song");
+        EXPECT_EQ(song.artist, "Band");
+        EXPECT_EQ(song.format, "ultrastar");
+        EXPECT_EQ(song.cdgPath, "");
+    }
+    writeFile(dir / "bad.txt", "no header");
+    EXPECT_THROW(songFromKnownMediaPaths(1, dir / "bad.txt", {}), std::invalid_argument);
+}
+
+TEST(SongBuilders, KaraokeZipIdentity)
+{
+    TempDir dir;
+    fs::copy_file(fs::path(FENK_SOURCE_DIR) / "fuzz/seeds/karaoke_zip/stored-pair.zip", dir / "Artist - Song.ZIP");
+    const Song song = songFromKnownMediaPaths(1, dir / "Artist - Song.ZIP", dir / "Artist - Song.cdg");
+    ASSERT_NE(song.archiveIdentity, nullptr);
+    EXPECT_EQ(song.archiveIdentity->audioName, "a.mp3");
+    EXPECT_EQ(song.archiveIdentity->graphicsName, "a.cdg");
+    EXPECT_EQ(song.format, "zip");
+    EXPECT_EQ(*karaokeZipIdentityForPath(dir / "Artist - Song.ZIP"), *song.archiveIdentity);
 }
 
 TEST(SongBuilders, ZipThatIsALinkIsRefused)

@@ -165,6 +165,12 @@ TEST(MediaFolderScan, PairsByFolderKey)
     fs::copy_file(kPairArchive, dir / "z/Song.zip");
     writeFile(dir / ("n/" + kCafeNfd + ".mp3"), mp3Bytes());
     writeFile(dir / ("n/" + kCafeNfc + ".CDG"), cdgBytes(1));
+    writeFile(dir / "p/Song.mp3", mp3Bytes());
+    writeFile(dir / "p/Song.cdg", mp3Bytes()); // packet bytes that look like a frame header
+    writeFile(dir / "u/audio.mp3", mp3Bytes());
+    writeFile(dir / "u/Song.txt", ultraStarText("Sung", "Band", "audio.mp3"));
+    writeFile(dir / "u/Song.cdg", cdgBytes(1));
+    writeFile(dir / "u/notes.txt", "not a song");
     writeFile(dir / "s/track.dat", mp3Bytes());
     writeFile(dir / "s/art.mp3", mp3Bytes());
     writeFile(dir / "s/art.bin", cdgBytes(2));
@@ -173,7 +179,11 @@ TEST(MediaFolderScan, PairsByFolderKey)
     for (Song& song : scanMediaFolder(dir.path())) {
         byPath[fs::path(song.path).lexically_relative(dir.path()).generic_string()] = std::move(song);
     }
-    ASSERT_EQ(byPath.size(), 8u);
+    ASSERT_EQ(byPath.size(), 11u);
+    EXPECT_EQ(byPath["u/Song.txt"].format, "ultrastar");
+    EXPECT_EQ(byPath["u/Song.txt"].title, "Sung");
+    EXPECT_EQ(byPath["u/Song.txt"].cdgPath, "") << "a song text never gets a CD+G path";
+    EXPECT_EQ(byPath["p/Song.mp3"].cdgPath, u8(dir / "p/Song.cdg")) << "a .cdg file stays a companion";
     EXPECT_EQ(byPath["one/Song.mp3"].cdgPath, u8(dir / "one/SONG.cdg"));
     EXPECT_EQ(byPath["two/Song.mp3"].cdgPath, "") << "two companions: none";
     EXPECT_EQ(byPath["x/Song.mp3"].cdgPath, "") << "different folders never pair";
