@@ -7,11 +7,24 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
+
+// Concatenates without "literal" + std::string, which g++ 12 at -O3 warns
+// about with a false -Wrestrict.
+std::string cat(std::initializer_list<std::string_view> parts)
+{
+    std::string out;
+    for (const std::string_view part : parts) {
+        out += part;
+    }
+    return out;
+}
+
 
 using namespace std::string_literals;
 
@@ -500,7 +513,7 @@ TEST(CacheHierarchy, Trees)
     }
     std::vector<std::string> names;
     for (int i = 0; i < 100000; ++i) {
-        names.push_back("d" + std::to_string(i));
+        names.push_back(cat({"d", std::to_string(i)}));
     }
     std::vector<CacheDirectoryFact> many = {{".", ".", true}};
     for (int i = 0; i < 99999; ++i) {

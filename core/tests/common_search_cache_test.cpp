@@ -7,12 +7,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace fenk::core {
 namespace {
+
+// Concatenates without "literal" + std::string, which g++ 12 at -O3 warns
+// about with a false -Wrestrict.
+std::string cat(std::initializer_list<std::string_view> parts)
+{
+    std::string out;
+    for (const std::string_view part : parts) {
+        out += part;
+    }
+    return out;
+}
+
 
 std::vector<Song> songsAt(const std::vector<std::string>& paths)
 {
@@ -120,7 +133,7 @@ TEST(CommonWordCache, EmptyLibraryAndWordLimits)
 
     std::vector<std::string> paths;
     for (int i = 0; i < 300; ++i) {
-        paths.push_back("/m/w" + std::to_string(1000 + i) + ".mp3");
+        paths.push_back(cat({"/m/w", std::to_string(1000 + i), ".mp3"}));
     }
     const std::vector<Song> songs = songsAt(paths);
     struct Case {
@@ -144,7 +157,7 @@ TEST(CommonWordCache, RankingByCountThenBytes)
     // gamma in 9: with room for 100 words gamma is dropped.
     std::string common;
     for (int i = 0; i < 98; ++i) {
-        common += "k" + std::to_string(100 + i) + "z ";
+        common += cat({"k", std::to_string(100 + i), "z "});
     }
     std::vector<std::string> paths;
     for (int i = 0; i < 20; ++i) {
@@ -266,7 +279,7 @@ TEST(CommonWordCache, ParallelBuildEqualsSerialBuild)
             stem += (random() % 3 == 0) ? "" : (random() % 2 == 0 ? " " : "_");
         }
         stem += std::to_string(random() % 5000);
-        paths.push_back("/lib/" + std::to_string(i % 50) + "/" + stem + ".mp3");
+        paths.push_back(cat({"/lib/", std::to_string(i % 50), "/", stem, ".mp3"}));
     }
     const std::vector<Song> songs = songsAt(paths);
     std::shared_ptr<CommonFilenameWordCache> serial;

@@ -13,12 +13,25 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fenk::core {
 namespace {
+
+// Concatenates without "literal" + std::string, which g++ 12 at -O3 warns
+// about with a false -Wrestrict.
+std::string cat(std::initializer_list<std::string_view> parts)
+{
+    std::string out;
+    for (const std::string_view part : parts) {
+        out += part;
+    }
+    return out;
+}
+
 
 namespace fs = std::filesystem;
 using detail::readCache;
@@ -31,7 +44,7 @@ public:
     {
         static std::atomic<unsigned> counter{0};
         m_path = fs::temp_directory_path() /
-                 ("fenk-index-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+                 cat({"fenk-index-test-", std::to_string(::getpid()), "-", std::to_string(counter++)});
         fs::remove_all(m_path);
         fs::create_directories(m_path);
         m_path = fs::canonical(m_path);
@@ -79,8 +92,8 @@ Song makeSong(std::int32_t id, const std::string& path, std::string format, std:
     Song song;
     song.id = id;
     song.path = path;
-    song.title = "Title " + std::to_string(id);
-    song.artist = "Artist\t" + std::to_string(id);
+    song.title = cat({"Title ", std::to_string(id)});
+    song.artist = cat({"Artist\t", std::to_string(id)});
     song.format = std::move(format);
     song.cdgPath = std::move(cdg);
     song.karaokeProvider = karaokeProviderFilenameParts(pathToUtf8(fs::path(path).stem())).code;
@@ -232,8 +245,8 @@ TEST(MediaIndexCacheFile, RefusedFiles)
     const std::string head = "FENK_MEDIA_INDEX_V7\nROOT\t/m\n";
     const auto song = [](int id, const std::string& path, const std::string& format,
                          const std::string& cdg = "") {
-        return "SONG\t" + std::to_string(id) + "\t" + path + "\tT\tA\t" + format + "\t" + cdg +
-               "\t\t\t\t\t\t\n";
+        return cat({"SONG\t", std::to_string(id), "\t", path, "\tT\tA\t", format, "\t", cdg,
+                    "\t\t\t\t\t\t\n"});
     };
     const Case kCases[] = {
         {"songs in order", song(1, "a.mp3", "mp3") + song(2, "b.mp3", "mp3"), true},
@@ -263,7 +276,7 @@ TEST(MediaIndexCacheFile, RefusedFiles)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const int count = static_cast<int>(std::count(c.body.begin(), c.body.end(), '\n'));
-        writeFile(cache, head + c.directories + "SONGS\t" + std::to_string(count) + "\n" + c.body);
+        writeFile(cache, cat({head, c.directories, "SONGS\t", std::to_string(count), "\n", c.body}));
         std::vector<DirectoryFingerprint> directories;
         std::vector<Song> songs;
         EXPECT_EQ(readCache(cache, "/m", directories, songs, {}, false, false), c.want);

@@ -15,11 +15,24 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace fenk::core {
 namespace {
+
+// Concatenates without "literal" + std::string, which g++ 12 at -O3 warns
+// about with a false -Wrestrict.
+std::string cat(std::initializer_list<std::string_view> parts)
+{
+    std::string out;
+    for (const std::string_view part : parts) {
+        out += part;
+    }
+    return out;
+}
+
 
 namespace fs = std::filesystem;
 using Issue = MediaPreflightIssue;
@@ -30,7 +43,7 @@ public:
     {
         static std::atomic<unsigned> counter{0};
         m_path = fs::temp_directory_path() /
-                 ("fenk-preflight-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+                 cat({"fenk-preflight-test-", std::to_string(::getpid()), "-", std::to_string(counter++)});
         fs::remove_all(m_path);
         fs::create_directories(m_path);
         fs::permissions(m_path, fs::perms::all);
@@ -148,7 +161,7 @@ TEST(MediaPreflight, CrowdedFolderMakesTheLyricsInvalid)
     TempDir dir;
     writeFile(dir / "Song.mp3", "x");
     for (int i = 0; i < 10000; ++i) {
-        const fs::path file = dir / ("f" + std::to_string(i));
+        const fs::path file = dir / cat({"f", std::to_string(i)});
         ::close(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     }
     // 10,001 entries with the media file itself.
@@ -214,7 +227,7 @@ TEST(MediaPreflight, MaximumAndCapping)
     TempDir dir;
     std::vector<Song> songs;
     for (int i = 1; i <= 7; ++i) {
-        const fs::path media = dir / ("s" + std::to_string(i) + ".flac");
+        const fs::path media = dir / cat({"s", std::to_string(i), ".flac"});
         if (i == 2 || i == 5) {
             writeFile(media, "x");
         }
@@ -291,7 +304,7 @@ TEST(MediaPreflight, ParallelReportKeepsLibraryOrder)
     std::vector<Song> songs;
     for (int i = 0; i < 40000; ++i) {
         // Every third song is missing; the rest share one good file.
-        songs.push_back(songAt(i % 3 == 0 ? dir / ("gone" + std::to_string(i) + ".flac") : dir / "ok.flac", i + 1));
+        songs.push_back(songAt(i % 3 == 0 ? dir / cat({"gone", std::to_string(i), ".flac"}) : dir / "ok.flac", i + 1));
     }
     ::setenv("FENK_PREFLIGHT_WORKERS", "8", 1);
     const MediaPreflightReport report = preflightSongs(songs, 20000);

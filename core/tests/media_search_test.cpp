@@ -2,11 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace fenk::core {
 namespace {
+
+// Concatenates without "literal" + std::string, which g++ 12 at -O3 warns
+// about with a false -Wrestrict.
+std::string cat(std::initializer_list<std::string_view> parts)
+{
+    std::string out;
+    for (const std::string_view part : parts) {
+        out += part;
+    }
+    return out;
+}
+
 
 Song song(std::int32_t id, std::string path, std::string artist, std::string title,
           std::string provider = {})
@@ -116,7 +129,7 @@ TEST(SongSearch, LimitAndWindow)
 {
     std::vector<Song> five;
     for (int i = 1; i <= 7; ++i) {
-        five.push_back(song(i, "/m/" + std::string(i % 3 == 0 ? "skip" : "hit") + std::to_string(i) + ".mp3",
+        five.push_back(song(i, cat({"/m/", i % 3 == 0 ? "skip" : "hit", std::to_string(i), ".mp3"}),
                             "", ""));
     }
     // Matches "hit": ids 1, 2, 4, 5, 7.
