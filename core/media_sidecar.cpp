@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <random>
 
@@ -57,6 +58,30 @@ bool writeAll(int fd, std::string_view bytes)
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// The whole of an open regular file of at most `maximum` bytes; empty when it
+// is larger or a read fails.
+std::optional<std::string> readBounded(int fd, std::uint64_t maximum)
+{
+    std::string text;
+    char chunk[4096];
+    while (true) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return std::nullopt;
+        }
+        if (n == 0) {
+            return text;
+        }
+        if (static_cast<std::uint64_t>(n) > maximum - text.size()) {
+            return std::nullopt;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
 }
 
 std::string temporaryName(std::string_view sidecarName)
@@ -222,24 +247,33 @@ void ensureSongMetadataSidecar(const Song& song)
     if (name.empty()) {
         return;
     }
-    // Everything below works relative to the folder's descriptor, so the
-    // checks and the writes all see the same folder even when a path
-    // component is swapped while we work.
-    const FileDescriptor directory(
-        ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() < 0) {
-        return;
-    }
-    struct stat status {};
-    if (::fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(status.st_mode)) {
-            return; // never write through a link, never replace a folder or a FIFO
+    // One look at what is there now: never through a link (O_NOFOLLOW),
+    // never stalled by a FIFO (O_NONBLOCK), and only a regular file is read
+    // or replaced.
+    const int existing = ::open(sidecar.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (existing >= 0) {
+        const FileDescriptor file(existing);
+        struct stat status {};
+        if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            return;
         }
-        const auto text = readBoundedTextFile(sidecar, media::kMaxSidecarBytes);
+        const auto text = readBounded(file.get(), media::kMaxSidecarBytes);
         if (text && (sidecarDescribes(*text, song.path) || sidecarBelongsToSibling(*text, sidecar, song.path))) {
             return;
         }
     } else if (errno != ENOENT) {
+        // A link (ELOOP) is never replaced; an unreadable regular file is.
+        struct stat status {};
+        if (errno == ELOOP || ::lstat(sidecar.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            return;
+        }
+    }
+
+    // The folder's descriptor ties the temporary file and the rename to one
+    // folder even when a path component is swapped while we write.
+    const FileDescriptor directory(
+        ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0) {
         return;
     }
 

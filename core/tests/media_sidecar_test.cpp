@@ -174,6 +174,22 @@ TEST(SongSidecar, UnwritableFolderLeavesNothingAndDoesNotThrow)
     EXPECT_TRUE(leftovers(dir.path()).empty());
 }
 
+TEST(SongSidecar, UnreadableSidecarIsReplaced)
+{
+    TempDir dir;
+    const Song song = pairedSong(dir, "Song");
+    writeFile(dir / "Song.json", "{}");
+    ::chmod((dir / "Song.json").c_str(), 0000);
+    ::chmod(dir.path().c_str(), 0777);
+    EXPECT_EQ(runAsNobody([&] {
+                  ensureSongMetadataSidecar(song);
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(readFile(dir / "Song.json"), media::songMetadataSidecarDocument("", "Song", song.path, false, "OK"));
+    EXPECT_TRUE(leftovers(dir.path()).empty());
+}
+
 TEST(SongSidecar, SameStemSiblingsDoNotTakeEachOthersSidecar)
 {
     TempDir dir;
