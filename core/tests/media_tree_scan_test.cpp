@@ -130,7 +130,7 @@ TEST(MediaTreeScan, DepthAndChanges)
 
     TempDir busy;
     for (int i = 0; i < 300; ++i) {
-        writeFile(busy / ("f" + std::to_string(i) + ".mp3"), "");
+        writeFile(busy / std::string("f").append(std::to_string(i)).append(".mp3"), "");
     }
     bool added = false;
     expectIndexError(
