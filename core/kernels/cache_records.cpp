@@ -202,6 +202,11 @@ StateShape shapeOf(std::uint32_t state)
 
 bool unescape(std::string_view field, std::string& out)
 {
+    // Most fields hold no escape at all: they decode to themselves.
+    if (field.find('\\') == std::string_view::npos) {
+        out.assign(field);
+        return true;
+    }
     FenkPlaxVerdict verdict{};
     std::uint64_t needed = 0;
     fenk_core_cache_decode(&verdict, bytes(field), field.size(), nullptr, 0, &needed);
