@@ -616,7 +616,7 @@ private:
 
     bool song(const FenkPlaxCacheRecord& record)
     {
-        const std::optional<std::string> mediaPath =
+        std::optional<std::string> mediaPath =
             decodeCachedPath(viewText(record.views[2]), viewText(record.views[13]), false, m_folder,
                              m_joinPrefix, m_known, m_verifyFiles);
         if (!mediaPath) {
@@ -636,7 +636,7 @@ private:
         }
         Song song;
         song.id = static_cast<std::int32_t>(record.numbers[0]);
-        song.path = *mediaPath;
+        song.path = std::move(*mediaPath);
         song.title = viewText(record.views[3]);
         song.artist = viewText(record.views[4]);
         song.format = viewText(record.views[5]);
