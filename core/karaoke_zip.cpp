@@ -1,6 +1,7 @@
 #include "karaoke_zip.h"
 
 #include "kernels/zip_abi.h"
+#include "kernels/zip_metadata.h"
 #include "media_policy.h"
 
 #include <algorithm>
@@ -10,24 +11,27 @@
 namespace fenk::core {
 namespace {
 
+namespace message = kernels::zip::message;
 using detail::MediaPolicy;
 using detail::mediaRejected;
 
-constexpr std::uint64_t kMinArchiveBytes = 22;
-constexpr std::uint64_t kMaxArchiveBytes = 536870912;
-constexpr std::uint64_t kTailBytes = 65557;
-constexpr std::uint64_t kMinEntries = 2;
-constexpr std::uint64_t kMaxEntries = 4096;
-constexpr std::uint64_t kMaxDirectoryBytes = 8388608;
-constexpr std::uint64_t kMaxNameBytes = 1024;
+using kernels::zip::kAudioLimitBytes;
+using kernels::zip::kDescriptorFlag;
+using kernels::zip::kGraphicsLimitBytes;
+using kernels::zip::kLocalHeaderBytes;
+using kernels::zip::kMaxArchiveBytes;
+using kernels::zip::kMaxDescriptorBytes;
+using kernels::zip::kMaxDirectoryBytes;
+using kernels::zip::kMaxEntries;
+using kernels::zip::kMaxExtraBytes;
+using kernels::zip::kMaxNameBytes;
+using kernels::zip::kMinArchiveBytes;
+using kernels::zip::kMinEntries;
+using kernels::zip::kTailBytes;
+
 constexpr std::uint64_t kMaxErrorBytes = 256;
-constexpr std::uint64_t kLocalHeaderBytes = 30;
-constexpr std::uint64_t kMaxDescriptorBytes = 16;
-constexpr std::uint64_t kAudioLimitBytes = 268435456;
-constexpr std::uint64_t kGraphicsLimitBytes = 67108864;
 // Cancellation is noticed within one chunk of reading.
 constexpr std::uint64_t kReadChunkBytes = 65536;
-constexpr std::uint16_t kDescriptorFlag = 1u << 3;
 
 [[noreturn]] void refuse(const char* message)
 {
@@ -41,7 +45,7 @@ void throwIfError(const FenkPlaxBytes& error)
         return;
     }
     if (error.data == nullptr || error.length > kMaxErrorBytes) {
-        refuse("Invalid Plax ZIP error view");
+        refuse(message::kErrorView);
     }
     throw std::invalid_argument(
         std::string(reinterpret_cast<const char*>(error.data), error.length));
@@ -58,19 +62,19 @@ public:
     void askCancel() const
     {
         if (m_cancel && m_cancel()) {
-            refuse("ZIP inspection cancelled");
+            refuse(message::kCancelled);
         }
     }
 
     std::vector<std::uint8_t> read(std::uint64_t offset, std::uint64_t length)
     {
         if (mediaRejected<MediaPolicy::ZipReadSpan>(offset, m_size, length)) {
-            refuse("ZIP read exceeds file bounds");
+            refuse(message::kReadBounds);
         }
         m_input.clear();
         m_input.seekg(static_cast<std::streamoff>(offset));
         if (m_input.fail()) {
-            refuse("Unable to seek ZIP metadata");
+            refuse(message::kSeek);
         }
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
         std::uint64_t done = 0;
@@ -80,7 +84,7 @@ public:
             m_input.read(reinterpret_cast<char*>(bytes.data() + done),
                          static_cast<std::streamsize>(chunk));
             if (static_cast<std::uint64_t>(m_input.gcount()) != chunk) {
-                refuse("Truncated ZIP metadata read");
+                refuse(message::kShortRead);
             }
             done += chunk;
         }
@@ -103,7 +107,7 @@ KaraokeZipMember memberFrom(const FenkPlaxZipMember& flat, std::uint64_t directo
 {
     if (flat.nameLength < 1 || flat.nameLength > kMaxNameBytes || flat.name == nullptr ||
         flat.localHeaderOffset >= directoryOffset || (flat.method != 0 && flat.method != 8)) {
-        refuse("Invalid Plax ZIP member output");
+        refuse(message::kMemberOutput);
     }
     KaraokeZipMember member;
     member.name.assign(reinterpret_cast<const char*>(flat.name), flat.nameLength);
@@ -141,14 +145,14 @@ KaraokeZipLocation locateKaraokeZipDirectory(std::span<const std::uint8_t> tail,
 {
     if (archiveSize < kMinArchiveBytes || archiveSize > kMaxArchiveBytes ||
         tail.size() != std::min(archiveSize, kTailBytes)) {
-        refuse("Invalid ZIP end-record buffer/size");
+        refuse(message::kEndBuffer);
     }
     FenkPlaxZipLocation location{};
     throwIfError(fenk_core_zip_locate(tail.data(), tail.size(), archiveSize, &location));
     if (location.entryCount < kMinEntries || location.entryCount > kMaxEntries ||
         location.directorySize < 1 || location.directorySize > kMaxDirectoryBytes ||
         std::uint64_t{location.directoryOffset} + location.directorySize > archiveSize) {
-        refuse("Invalid Plax ZIP location output");
+        refuse(message::kLocationOutput);
     }
     return KaraokeZipLocation{location.directoryOffset, location.directorySize,
                               static_cast<std::uint16_t>(location.entryCount)};
@@ -161,7 +165,7 @@ KaraokeZipPair inspectKaraokeZipDirectory(std::span<const std::uint8_t> director
     if (directory.size() < 1 || directory.size() > kMaxDirectoryBytes ||
         archiveSize > kMaxArchiveBytes || entryCount < kMinEntries || entryCount > kMaxEntries ||
         directoryOffset > archiveSize || directory.size() > archiveSize - directoryOffset) {
-        refuse("ZIP directory exceeds package bounds");
+        refuse(message::kPackageBounds);
     }
     FenkPlaxZipDirectory out{};
     DirectoryHandle owner;
@@ -170,14 +174,14 @@ KaraokeZipPair inspectKaraokeZipDirectory(std::span<const std::uint8_t> director
                                            kGraphicsLimitBytes, &out);
     if (owner.handle == nullptr) {
         if (out.errorLength == 0) {
-            refuse("Invalid Plax ZIP directory ABI range");
+            refuse(message::kDirectoryAbi);
         }
         throwIfError(FenkPlaxBytes{out.error, out.errorLength});
     }
     if (out.errorLength != 0 || out.memberCount != entryCount || out.members == nullptr ||
         out.audioIndex >= entryCount || out.graphicsIndex >= entryCount ||
         out.audioIndex == out.graphicsIndex) {
-        refuse("Invalid Plax ZIP directory output");
+        refuse(message::kDirectoryOutput);
     }
     KaraokeZipPair pair;
     pair.members.reserve(static_cast<std::size_t>(entryCount));
@@ -193,7 +197,7 @@ KaraokeZipPair readKaraokeZipDirectory(std::istream& input, std::uint64_t archiv
                                        const KaraokeZipCancel& cancel)
 {
     if (mediaRejected<MediaPolicy::ZipArchiveSize>(archiveSize)) {
-        refuse("ZIP file size exceeds bounds");
+        refuse(message::kArchiveSize);
     }
     MetadataReader reader(input, archiveSize, cancel);
     const std::uint64_t tailBytes = std::min(archiveSize, kTailBytes);
@@ -217,16 +221,16 @@ KaraokeZipPair readKaraokeZipDirectory(std::istream& input, std::uint64_t archiv
         throwIfError(fenk_core_zip_local(0, &flat, header.data(), header.size(), nullptr, 0,
                                          nullptr, 0, nullptr, 0, directoryOffset,
                                          localExtraTotal, &plan));
-        if (plan.localExtraLength >= 65536 || plan.dataOffset > directoryOffset ||
+        if (plan.localExtraLength > kMaxExtraBytes || plan.dataOffset > directoryOffset ||
             plan.localNameLength != member.name.size() ||
             directoryOffset - plan.dataOffset < member.compressedSize) {
-            refuse("Invalid Plax ZIP local plan");
+            refuse(message::kLocalPlan);
         }
         const std::uint64_t nameOffset = std::uint64_t{member.localHeaderOffset} + kLocalHeaderBytes;
         const std::vector<std::uint8_t> localName = reader.read(nameOffset, plan.localNameLength);
         localExtraTotal += plan.localExtraLength;
         if (mediaRejected<MediaPolicy::ZipLocalExtraBudget>(localExtraTotal)) {
-            refuse("ZIP local extra fields exceed metadata limit");
+            refuse(message::kLocalExtraLimit);
         }
         const std::vector<std::uint8_t> extra =
             reader.read(nameOffset + plan.localNameLength, plan.localExtraLength);
@@ -237,7 +241,7 @@ KaraokeZipPair readKaraokeZipDirectory(std::istream& input, std::uint64_t archiv
         std::vector<std::uint8_t> descriptor;
         if ((member.flags & kDescriptorFlag) != 0) {
             if (mediaRejected<MediaPolicy::ZipDescriptorSpan>(dataEnd, directoryOffset)) {
-                refuse("Truncated ZIP data descriptor");
+                refuse(message::kTruncatedDescriptor);
             }
             descriptor =
                 reader.read(dataEnd, std::min(kMaxDescriptorBytes, directoryOffset - dataEnd));
@@ -246,7 +250,7 @@ KaraokeZipPair readKaraokeZipDirectory(std::istream& input, std::uint64_t archiv
                                          dataOf(descriptor), descriptor.size(), directoryOffset,
                                          localExtraTotal, &plan));
         if (plan.memberEnd < dataEnd || plan.memberEnd > directoryOffset) {
-            refuse("Invalid Plax ZIP local extent");
+            refuse(message::kLocalExtent);
         }
         member.dataOffset = plan.dataOffset;
         if (member.name == pair.audio.name) {

@@ -24,8 +24,8 @@ const char kInvalidKeyView[] = "invalid Plax companion key view";
 constexpr std::uint64_t kKeyGrowth = 6;
 
 // The compiled copies of the tables need no initialisation.
-const fold::Tables kCompiledTables{tables::kCombiningClasses, tables::kDecompositions,
-                                   tables::kFoldings};
+const fold::Tables kCompiledTables{
+    {tables::kCombiningClasses, {}}, {tables::kDecompositions, {}}, {tables::kFoldings, {}}};
 
 struct KeyRelease {
     void operator()(FenkCompanionKey* key) const noexcept { fenk_core_companion_free(key); }

@@ -1,5 +1,7 @@
 #include "boundary.h"
 
+#include "verdict.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,22 +13,7 @@ constexpr uint64_t kMaxOptionCount = uint64_t{1} << 59;
 constexpr uint64_t kClassTableBytes = 256;
 constexpr size_t kMaxCatalogBytes = 18;
 
-enum Reason : uint32_t {
-    kInvalidArgument = 1,
-    kTooLarge = 6,
-    kInvalidContent = 10,
-};
-
-void accept(FenkPlaxVerdict* verdict)
-{
-    *verdict = FenkPlaxVerdict{0, 0, 0, 0};
-}
-
-void reject(FenkPlaxVerdict* verdict, uint32_t reason, uint64_t offset = 0, uint64_t expected = 0,
-            uint64_t actual = 0)
-{
-    *verdict = FenkPlaxVerdict{reason, offset, expected, actual};
-}
+using namespace fenk::kernels::verdict;
 
 bool validRange(const void* data, uint64_t length)
 {

@@ -1,7 +1,9 @@
 #include "bounded_json.h"
 
+#include "verdict.h"
+
 #include "abi_ranges.h"
-#include "utf8_scan.h"
+#include "text.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,25 +11,7 @@
 namespace fenk::kernels::bounded_json {
 namespace {
 
-enum Reason : uint32_t {
-    kInvalidArgument = 1,
-    kEmpty = 2,
-    kInvalidByte = 4,
-    kTooLarge = 6,
-    kCapacityMismatch = 8,
-    kInvalidContent = 10,
-};
-
-void reject(FenkPlaxVerdict* verdict, uint32_t reason, uint64_t offset = 0, uint64_t expected = 0,
-            uint64_t actual = 0)
-{
-    *verdict = FenkPlaxVerdict{reason, offset, expected, actual};
-}
-
-void accept(FenkPlaxVerdict* verdict)
-{
-    *verdict = FenkPlaxVerdict{0, 0, 0, 0};
-}
+using namespace fenk::kernels::verdict;
 
 bool isWhitespace(uint8_t byte)
 {
@@ -397,7 +381,7 @@ template <typename OnMember>
 bool readObject(FenkPlaxVerdict* verdict, const uint8_t* data, size_t length,
                 uint32_t trailingReason, OnMember&& onMember)
 {
-    const size_t invalid = firstInvalidUtf8(data, length);
+    const size_t invalid = fenk_core_plax::text::utf8_valid_prefix(data, length);
     if (invalid != length) {
         reject(verdict, kInvalidContent, invalid);
         return false;
@@ -494,7 +478,6 @@ bool decodeStringToken(std::string_view token, std::uint8_t* destination, std::s
 } // namespace fenk::kernels::bounded_json
 
 using namespace fenk::kernels::bounded_json;
-using fenk::kernels::firstInvalidUtf8;
 
 extern "C" {
 
@@ -569,7 +552,7 @@ void fenk_core_json_string(FenkPlaxVerdict* verdict, const uint8_t* literal, siz
         reject(verdict, kInvalidArgument, 0, 0, literalLength);
         return;
     }
-    const size_t invalid = firstInvalidUtf8(literal, literalLength);
+    const size_t invalid = fenk_core_plax::text::utf8_valid_prefix(literal, literalLength);
     if (invalid != literalLength) {
         reject(verdict, kInvalidContent, invalid);
         return;

@@ -1,7 +1,9 @@
 #include "extended.h"
 
+#include "verdict.h"
+
 #include "abi_ranges.h"
-#include "utf8_scan.h"
+#include "text.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,25 +19,7 @@ using fenk::kernels::recordUsable;
 
 constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
 
-enum Reason : uint32_t {
-    kInvalidArgument = 1,
-    kOverflow = 5,
-    kTooLarge = 6,
-    kCapacityMismatch = 8,
-    kBudgetExceeded = 9,
-    kInvalidContent = 10,
-};
-
-void reject(FenkPlaxVerdict* verdict, uint32_t reason, uint64_t offset = 0, uint64_t expected = 0,
-            uint64_t actual = 0)
-{
-    *verdict = FenkPlaxVerdict{reason, offset, expected, actual};
-}
-
-void accept(FenkPlaxVerdict* verdict)
-{
-    *verdict = FenkPlaxVerdict{0, 0, 0, 0};
-}
+using namespace fenk::kernels::verdict;
 
 bool isDigit(uint8_t byte)
 {
@@ -448,7 +432,7 @@ bool safeArchivePath(const uint8_t* name, uint64_t length)
         std::memchr(name, ':', length) != nullptr) {
         return false;
     }
-    if (fenk::kernels::firstInvalidUtf8(name, length) != length) {
+    if (fenk_core_plax::text::utf8_valid_prefix(name, length) != length) {
         return false;
     }
     // A trailing "/" ends the walk; every other component must be
@@ -485,7 +469,7 @@ bool archiveMemberAdmitted(const FenkPlaxArchiveMember& member, uint32_t level)
         return false;
     }
     if (level == 2 &&
-        fenk::kernels::firstInvalidUtf8(member.name, member.nameLength) != member.nameLength) {
+        fenk_core_plax::text::utf8_valid_prefix(member.name, member.nameLength) != member.nameLength) {
         return false;
     }
     if (level == 1 && !safeArchivePath(member.name, member.nameLength)) {

@@ -1,5 +1,7 @@
 #include "policy.h"
 
+#include "text.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -67,48 +69,9 @@ bool contains(const uint8_t* data, size_t length, uint8_t byte)
     return length != 0 && std::memchr(data, byte, length) != nullptr;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool validUtf8(const uint8_t* data, size_t length)
-{
-    size_t i = 0;
-    while (i < length) {
-        const uint8_t lead = data[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t size = 0;
-        uint8_t low = 0x80;
-        uint8_t high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            size = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            size = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            size = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (length - i < size || data[i + 1] < low || data[i + 1] > high) {
-            return false;
-        }
-        for (size_t k = 2; k < size; ++k) {
-            if (data[i + k] < 0x80 || data[i + k] > 0xBF) {
-                return false;
-            }
-        }
-        i += size;
-    }
-    return true;
-}
-
 bool textRuleRejects(const uint8_t* data, size_t length)
 {
-    return length > kTextLimitBytes || missing(data, length) || !validUtf8(data, length) ||
+    return length > kTextLimitBytes || missing(data, length) || fenk_core_plax::text::utf8_valid_prefix(data, length) != length ||
            contains(data, length, 0);
 }
 

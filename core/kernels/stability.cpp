@@ -1,5 +1,7 @@
 #include "stability.h"
 
+#include "verdict.h"
+
 #include <cstring>
 #include <limits>
 
@@ -9,29 +11,7 @@ constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
 constexpr uint64_t kHalfRange = uint64_t{1} << 63;
 constexpr uint64_t kMaxFieldCount = (uint64_t{1} << 59) - 1;
 
-enum Reason : uint32_t {
-    kInvalidArgument = 1,
-    kEmpty = 2,
-    kInvalidStart = 3,
-    kInvalidByte = 4,
-    kOverflow = 5,
-    kTooLarge = 6,
-    kMismatch = 7,
-    kCapacityMismatch = 8,
-    kBudgetExceeded = 9,
-    kInvalidContent = 10,
-};
-
-void accept(FenkPlaxVerdict* verdict)
-{
-    *verdict = FenkPlaxVerdict{0, 0, 0, 0};
-}
-
-void reject(FenkPlaxVerdict* verdict, uint32_t reason, uint64_t offset = 0, uint64_t expected = 0,
-            uint64_t actual = 0)
-{
-    *verdict = FenkPlaxVerdict{reason, offset, expected, actual};
-}
+using namespace fenk::kernels::verdict;
 
 // The checks every byte-taking kernel makes before its grammar.
 bool admitInput(FenkPlaxVerdict* verdict, const uint8_t* data, size_t length)

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -109,52 +110,83 @@ bool isBraceOrComma(char c)
     return c == '{' || c == '}' || c == ',';
 }
 
-const std::vector<PairRow>& classTable()
+template <typename Row>
+struct IndexedTable {
+    std::vector<Row> rows;
+    std::vector<std::uint16_t> blocks;
+
+    Table<Row> view() const { return Table<Row>{rows, blocks}; }
+};
+
+template <typename Row>
+IndexedTable<Row> indexed(std::vector<Row> rows)
 {
-    static const std::vector<PairRow> table =
-        parse_pair_table(unicode_tables::kCombiningClassText, kClassFault);
+    IndexedTable<Row> table{std::move(rows), std::vector<std::uint16_t>(kIndexBlocks + 1)};
+    std::size_t row = 0;
+    for (std::size_t block = 0; block <= kIndexBlocks; ++block) {
+        while (row < table.rows.size() && table.rows[row].code < (block << 7)) {
+            ++row;
+        }
+        table.blocks[block] = static_cast<std::uint16_t>(row);
+    }
     return table;
 }
 
-const std::vector<DecompositionRow>& decompositionTable()
+const IndexedTable<PairRow>& classTable()
 {
-    static const std::vector<DecompositionRow> table =
-        parse_decomposition_table(unicode_tables::kDecompositionText);
+    static const IndexedTable<PairRow> table =
+        indexed(parse_pair_table(unicode_tables::kCombiningClassText, kClassFault));
     return table;
 }
 
-const std::vector<PairRow>& foldingTable()
+const IndexedTable<DecompositionRow>& decompositionTable()
 {
-    static const std::vector<PairRow> table =
-        parse_pair_table(unicode_tables::kFoldingText, kFoldingFault);
+    static const IndexedTable<DecompositionRow> table =
+        indexed(parse_decomposition_table(unicode_tables::kDecompositionText));
+    return table;
+}
+
+const IndexedTable<PairRow>& foldingTable()
+{
+    static const IndexedTable<PairRow> table =
+        indexed(parse_pair_table(unicode_tables::kFoldingText, kFoldingFault));
     return table;
 }
 
 Tables decompositionTables()
 {
-    return Tables{classTable(), decompositionTable(), {}};
+    return Tables{classTable().view(), decompositionTable().view(), {}};
 }
 
 Tables allTables()
 {
-    return Tables{classTable(), decompositionTable(), foldingTable()};
+    return Tables{classTable().view(), decompositionTable().view(), foldingTable().view()};
 }
 
 // ---- lookups ----
 
-template <typename RowT>
-const RowT* findRow(std::span<const RowT> rows, std::uint32_t code)
+template <typename Row>
+const Row* findRow(const Table<Row>& table, std::uint32_t code)
 {
-    // Everything below the first row (ASCII, most Latin-1) misses without a search.
-    if (rows.empty() || code < rows.front().code || code > rows.back().code) {
+    auto first = table.rows.begin();
+    auto last = table.rows.end();
+    if (!table.blocks.empty()) {
+        const std::size_t block = code >> 7;
+        if (block >= kIndexBlocks || table.blocks[block] == table.blocks[block + 1]) {
+            return nullptr;
+        }
+        last = first + table.blocks[block + 1];
+        first += table.blocks[block];
+    } else if (table.rows.empty() || code < table.rows.front().code ||
+               code > table.rows.back().code) {
         return nullptr;
     }
-    const auto at = std::lower_bound(rows.begin(), rows.end(), code,
-                                     [](const RowT& row, std::uint32_t c) { return row.code < c; });
-    return at != rows.end() && at->code == code ? &*at : nullptr;
+    const auto at = std::lower_bound(first, last, code,
+                                     [](const Row& row, std::uint32_t c) { return row.code < c; });
+    return at != last && at->code == code ? &*at : nullptr;
 }
 
-std::uint8_t classOf(std::span<const PairRow> classes, std::uint32_t item)
+std::uint8_t classOf(const Table<PairRow>& classes, std::uint32_t item)
 {
     const PairRow* row = findRow(classes, item);
     return row == nullptr ? 0 : static_cast<std::uint8_t>(row->value);
@@ -165,60 +197,65 @@ struct Mark {
     std::uint32_t item;
 };
 
-// Sorts each maximal run of items with a non-zero class stably by class.
-void orderMarks(std::vector<std::uint32_t>& items, std::span<const PairRow> classes)
+void sortRun(std::span<Mark> marks)
+{
+    if (marks.size() > kInsertionSortRun) {
+        std::stable_sort(marks.begin(), marks.end(),
+                         [](const Mark& a, const Mark& b) { return a.ccc < b.ccc; });
+        return;
+    }
+    for (std::size_t k = 1; k < marks.size(); ++k) {
+        const Mark moving = marks[k];
+        std::size_t at = k;
+        while (at > 0 && marks[at - 1].ccc > moving.ccc) {
+            marks[at] = marks[at - 1];
+            --at;
+        }
+        marks[at] = moving;
+    }
+}
+
+// Sorts each maximal run of items with a non-zero class stably by class,
+// looking up every item's class once.
+void orderMarks(std::uint32_t* items, std::size_t count, const Table<PairRow>& classes)
 {
     std::array<Mark, kInsertionSortRun> small;
     std::vector<Mark> large;
-    const std::size_t count = items.size();
     std::size_t i = 0;
     while (i < count) {
-        const std::uint8_t first = classOf(classes, items[i]);
-        if (first == 0) {
+        // No ASCII code point has a combining class.
+        std::uint8_t ccc = items[i] < 0x80 ? 0 : classOf(classes, items[i]);
+        if (ccc == 0) {
             ++i;
             continue;
         }
-        std::size_t end = i + 1;
-        while (end < count && classOf(classes, items[end]) != 0) {
+        std::size_t end = i;
+        large.clear();
+        do {
+            const Mark mark{ccc, items[end]};
+            const std::size_t run = end - i;
+            if (run < small.size()) {
+                small[run] = mark;
+            } else {
+                if (run == small.size()) {
+                    large.assign(small.begin(), small.end());
+                }
+                large.push_back(mark);
+            }
             ++end;
-        }
+        } while (end < count && items[end] >= 0x80 && (ccc = classOf(classes, items[end])) != 0);
         const std::size_t run = end - i;
         if (run > 1) {
-            std::span<Mark> marks;
-            if (run <= small.size()) {
-                marks = std::span<Mark>(small.data(), run);
-            } else {
-                large.resize(run);
-                marks = large;
-            }
-            for (std::size_t k = 0; k < run; ++k) {
-                marks[k] = Mark{classOf(classes, items[i + k]), items[i + k]};
-            }
-            if (run <= small.size()) {
-                for (std::size_t k = 1; k < run; ++k) {
-                    const Mark moving = marks[k];
-                    std::size_t at = k;
-                    while (at > 0 && marks[at - 1].ccc > moving.ccc) {
-                        marks[at] = marks[at - 1];
-                        --at;
-                    }
-                    marks[at] = moving;
-                }
-            } else {
-                std::stable_sort(marks.begin(), marks.end(),
-                                 [](const Mark& a, const Mark& b) { return a.ccc < b.ccc; });
-            }
+            const std::span<Mark> marks =
+                run <= small.size() ? std::span<Mark>(small.data(), run) : std::span<Mark>(large);
+            sortRun(marks);
             for (std::size_t k = 0; k < run; ++k) {
                 items[i + k] = marks[k].item;
             }
         }
-        i = end;
+        // items[end], if any, has class 0.
+        i = end + 1;
     }
-}
-
-std::size_t encodedLength(std::uint32_t item)
-{
-    return item < 0x80 ? 1 : item < 0x800 ? 2 : item < 0x10000 ? 3 : item < kUndecodableBase ? 4 : 1;
 }
 
 std::uint8_t* encodeItem(std::uint8_t* out, std::uint32_t item)
@@ -243,31 +280,193 @@ std::uint8_t* encodeItem(std::uint8_t* out, std::uint32_t item)
     return out;
 }
 
-void lowerAscii(std::uint8_t* out, const std::uint8_t* data, std::size_t length)
+std::uint8_t lowerByte(std::uint8_t byte)
 {
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::uint8_t byte = data[i];
-        out[i] = static_cast<std::uint8_t>(byte + (static_cast<unsigned>(byte - 'A') < 26u ? 0x20 : 0));
-    }
+    return static_cast<std::uint8_t>(byte + (static_cast<unsigned>(byte - 'A') < 26u ? 0x20 : 0));
 }
 
-// The key as items for text that is not pure ASCII; `scratch` and the
-// result are reused buffers of the caller.
-const std::vector<std::uint32_t>& keyItems(std::span<const std::uint8_t> bytes,
-                                           std::vector<std::uint32_t>& first,
-                                           std::vector<std::uint32_t>& second)
+// A full decomposition has at most four code points (a Hangul syllable three),
+// so an item never needs more room than this.
+constexpr std::size_t kMaxItemsPerItem = 4;
+// Only code points of two bytes or more decompose: at most two items per byte.
+constexpr std::size_t kMaxItemsPerByte = 2;
+
+// Writes one item's full decomposition at `out` (room for kMaxItemsPerItem)
+// and returns its end. No ASCII code point decomposes.
+inline std::uint32_t* decomposeItem(std::uint32_t item, const Table<DecompositionRow>& decompositions,
+                                    std::uint32_t* out)
 {
-    const Tables tables = allTables();
-    decode_items(bytes, first);
-    decompose_items(first, tables, second);
+    if (item < 0x80) {
+        *out = item;
+        return out + 1;
+    }
+    const std::uint32_t syllable = item - kHangulFirst;
+    if (syllable < kHangulCount) {
+        *out++ = kLeadingJamo + syllable / (kVowelCount * kTrailingCount);
+        *out++ = kVowelJamo + (syllable % (kVowelCount * kTrailingCount)) / kTrailingCount;
+        if (syllable % kTrailingCount != 0) {
+            *out++ = kTrailingJamo + syllable % kTrailingCount;
+        }
+        return out;
+    }
+    if (const DecompositionRow* row = findRow(decompositions, item)) {
+        for (const std::uint32_t slot : row->slots) {
+            if (slot == 0) {
+                break;
+            }
+            *out++ = slot;
+        }
+        return out;
+    }
+    *out = item;
+    return out + 1;
+}
+
+// Decodes, decomposes and orders `bytes` into `out` (room for
+// kMaxItemsPerByte items per byte); returns the item count.
+std::size_t decomposeBytes(std::span<const std::uint8_t> bytes, const Tables& tables,
+                           std::uint32_t* out)
+{
+    std::uint32_t* end = out;
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        if (bytes[position] < 0x80) {
+            *end++ = bytes[position++];
+            continue;
+        }
+        const DecodedItem decoded = decode_bytes(bytes, position);
+        end = decomposeItem(decoded.item, tables.decompositions, end);
+        position += decoded.length;
+    }
+    const std::size_t count = static_cast<std::size_t>(end - out);
+    orderMarks(out, count, tables.classes);
+    return count;
+}
+
+// Decomposes and orders `count` items into `out` (room for kMaxItemsPerItem
+// items per item); returns the item count.
+std::size_t decomposeItems(const std::uint32_t* items, std::size_t count, const Tables& tables,
+                           std::uint32_t* out)
+{
+    std::uint32_t* end = out;
+    for (std::size_t i = 0; i < count; ++i) {
+        end = decomposeItem(items[i], tables.decompositions, end);
+    }
+    const std::size_t written = static_cast<std::size_t>(end - out);
+    orderMarks(out, written, tables.classes);
+    return written;
+}
+
+// True when a scalar from U+0080 up changed.
+bool foldItems(std::uint32_t* items, std::size_t count, const Table<PairRow>& foldings)
+{
+    bool changed = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t item = items[i];
+        if (item < 0x80) {
+            // The table's ASCII rows are exactly A..Z to a..z.
+            items[i] = lowerByte(static_cast<std::uint8_t>(item));
+        } else if (const PairRow* row = findRow(foldings, item)) {
+            items[i] = row->value;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Buffers kept per thread, so that a key allocates nothing but its result.
+// The item buffers are not zero-filled: every step writes before it reads. A
+// huge name's buffers are released rather than kept.
+class Scratch {
+public:
+    static constexpr std::size_t kKeptItems = 1 << 14;
+
+    std::uint32_t* first(std::size_t items) { return reserve(m_first, m_firstCapacity, items); }
+    std::uint32_t* second(std::size_t items) { return reserve(m_second, m_secondCapacity, items); }
+    std::vector<std::uint8_t>& bytes() { return m_bytes; }
+
+    void trim()
+    {
+        if (m_firstCapacity > kKeptItems || m_secondCapacity > kKeptItems ||
+            m_bytes.capacity() > kKeptItems) {
+            m_first.reset();
+            m_second.reset();
+            m_firstCapacity = 0;
+            m_secondCapacity = 0;
+            m_bytes = {};
+        }
+    }
+
+private:
+    static std::uint32_t* reserve(std::unique_ptr<std::uint32_t[]>& buffer, std::size_t& capacity,
+                                  std::size_t items)
+    {
+        if (capacity < items) {
+            buffer.reset();
+            capacity = 0;
+            buffer.reset(new std::uint32_t[items]);
+            capacity = items;
+        }
+        return buffer.get();
+    }
+
+    std::unique_ptr<std::uint32_t[]> m_first;
+    std::unique_ptr<std::uint32_t[]> m_second;
+    std::size_t m_firstCapacity = 0;
+    std::size_t m_secondCapacity = 0;
+    std::vector<std::uint8_t> m_bytes;
+};
+
+// The key of bytes as items in one of the scratch buffers.
+std::span<const std::uint32_t> keyItems(std::span<const std::uint8_t> bytes, const Tables& tables,
+                                        Scratch& scratch)
+{
+    std::uint32_t* first = scratch.first(bytes.size() * kMaxItemsPerByte);
+    const std::size_t count = decomposeBytes(bytes, tables, first);
     // Folding that only lowered ASCII letters leaves the text decomposed and
     // ordered; otherwise folding can create characters that decompose or
     // reorder (U+0345 folds to the starter U+03B9, U+1E9E to U+00DF).
-    if (!fold_items(second, tables)) {
-        return second;
+    if (!foldItems(first, count, tables.foldings)) {
+        return {first, count};
     }
-    decompose_items(second, tables, first);
-    return first;
+    std::uint32_t* second = scratch.second(count * kMaxItemsPerItem);
+    return {second, decomposeItems(first, count, tables, second)};
+}
+
+// Appends the key of any bytes to `out`. An ASCII byte is a starter that
+// neither decomposes nor folds out of ASCII, and marks never reorder across a
+// starter; a multi-byte sequence never contains an ASCII byte. So ASCII bytes
+// are lowered in place and only each run of other bytes goes through the
+// tables, which gives the same key as the whole text would.
+void appendKey(std::span<const std::uint8_t> bytes, Scratch& scratch, std::vector<std::uint8_t>& out)
+{
+    const Tables tables = allTables();
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        if (bytes[position] < 0x80) {
+            out.push_back(lowerByte(bytes[position++]));
+            continue;
+        }
+        std::size_t end = position + 1;
+        while (end < bytes.size() && bytes[end] >= 0x80) {
+            ++end;
+        }
+        const std::span<const std::uint32_t> items =
+            keyItems(bytes.subspan(position, end - position), tables, scratch);
+        std::size_t at = out.size();
+        out.resize(at + items.size() * 4);
+        for (const std::uint32_t item : items) {
+            at = static_cast<std::size_t>(encodeItem(out.data() + at, item) - out.data());
+        }
+        out.resize(at);
+        position = end;
+    }
+}
+
+Scratch& threadScratch()
+{
+    thread_local Scratch scratch;
+    return scratch;
 }
 
 bool overlaps(std::uintptr_t aStart, std::size_t aLength, std::uintptr_t bStart, std::size_t bLength)
@@ -290,25 +489,23 @@ FenkCompanionKey* computeKey(const std::uint8_t* data, std::size_t length)
 {
     if (text::ascii_only(data, length)) {
         FenkCompanionKey* key = newKey(length);
-        if (key != nullptr && length != 0) {
-            lowerAscii(keyBytes(key), data, length);
+        if (key != nullptr) {
+            std::uint8_t* out = keyBytes(key);
+            for (std::size_t i = 0; i < length; ++i) {
+                out[i] = lowerByte(data[i]);
+            }
         }
         return key;
     }
-    std::vector<std::uint32_t> first;
-    std::vector<std::uint32_t> second;
-    const std::vector<std::uint32_t>& items = keyItems({data, length}, first, second);
-    std::size_t size = 0;
-    for (const std::uint32_t item : items) {
-        size += encodedLength(item);
+    Scratch& scratch = threadScratch();
+    std::vector<std::uint8_t>& bytes = scratch.bytes();
+    bytes.clear();
+    appendKey({data, length}, scratch, bytes);
+    FenkCompanionKey* key = newKey(bytes.size());
+    if (key != nullptr && !bytes.empty()) {
+        std::memcpy(keyBytes(key), bytes.data(), bytes.size());
     }
-    FenkCompanionKey* key = newKey(size);
-    if (key != nullptr) {
-        std::uint8_t* out = keyBytes(key);
-        for (const std::uint32_t item : items) {
-            out = encodeItem(out, item);
-        }
-    }
+    scratch.trim();
     return key;
 }
 
@@ -406,43 +603,13 @@ void decode_items(std::span<const std::uint8_t> bytes, std::vector<std::uint32_t
 void decompose_items(std::span<const std::uint32_t> items, const Tables& tables,
                      std::vector<std::uint32_t>& out)
 {
-    out.clear();
-    out.reserve(items.size());
-    for (const std::uint32_t item : items) {
-        const std::uint32_t syllable = item - kHangulFirst;
-        if (syllable < kHangulCount) {
-            out.push_back(kLeadingJamo + syllable / (kVowelCount * kTrailingCount));
-            out.push_back(kVowelJamo + (syllable % (kVowelCount * kTrailingCount)) / kTrailingCount);
-            if (syllable % kTrailingCount != 0) {
-                out.push_back(kTrailingJamo + syllable % kTrailingCount);
-            }
-        } else if (const DecompositionRow* row = findRow(tables.decompositions, item)) {
-            for (const std::uint32_t slot : row->slots) {
-                if (slot == 0) {
-                    break;
-                }
-                out.push_back(slot);
-            }
-        } else {
-            out.push_back(item);
-        }
-    }
-    orderMarks(out, tables.classes);
+    out.resize(items.size() * kMaxItemsPerItem);
+    out.resize(decomposeItems(items.data(), items.size(), tables, out.data()));
 }
 
 bool fold_items(std::span<std::uint32_t> items, const Tables& tables)
 {
-    bool changed = false;
-    for (std::uint32_t& item : items) {
-        if (item < 0x80) {
-            // The table's ASCII rows are exactly A..Z to a..z.
-            item += static_cast<std::uint32_t>(item - 'A') < 26u ? 0x20 : 0;
-        } else if (const PairRow* row = findRow(tables.foldings, item)) {
-            item = row->value;
-            changed = true;
-        }
-    }
-    return changed;
+    return foldItems(items.data(), items.size(), tables.foldings);
 }
 
 void encode_items(std::span<const std::uint32_t> items, Bytes& out)
@@ -454,32 +621,30 @@ void encode_items(std::span<const std::uint32_t> items, Bytes& out)
 
 std::uint8_t combining_class(std::uint32_t scalar)
 {
-    return classOf(classTable(), scalar);
+    return classOf(classTable().view(), scalar);
 }
 
 Bytes canonical_decompose_bytes(std::span<const std::uint8_t> bytes)
 {
-    std::vector<std::uint32_t> items;
-    std::vector<std::uint32_t> decomposed;
-    decode_items(bytes, items);
-    decompose_items(items, decompositionTables(), decomposed);
+    std::vector<std::uint32_t> items(bytes.size() * kMaxItemsPerByte);
+    items.resize(decomposeBytes(bytes, decompositionTables(), items.data()));
     Bytes out;
-    out.reserve(decomposed.size());
-    encode_items(decomposed, out);
+    out.reserve(items.size());
+    encode_items(items, out);
     return out;
 }
 
 Bytes companion_key_bytes(std::span<const std::uint8_t> bytes)
 {
-    Bytes out(bytes.size());
     if (text::ascii_only(bytes.data(), bytes.size())) {
-        lowerAscii(out.data(), bytes.data(), bytes.size());
+        Bytes out(bytes.size());
+        std::transform(bytes.begin(), bytes.end(), out.begin(), lowerByte);
         return out;
     }
-    std::vector<std::uint32_t> first;
-    std::vector<std::uint32_t> second;
-    out.clear();
-    encode_items(keyItems(bytes, first, second), out);
+    Scratch scratch;
+    Bytes out;
+    out.reserve(bytes.size());
+    appendKey(bytes, scratch, out);
     return out;
 }
 

@@ -79,12 +79,23 @@ std::string companion_key(std::string_view text);
 std::vector<unicode_tables::PairRow> parse_pair_table(std::string_view text, const char* fault);
 std::vector<unicode_tables::DecompositionRow> parse_decomposition_table(std::string_view text);
 
-// The tables a step reads. The kernel passes its parsed texts; the core's own
+// One table of ascending rows a step reads, optionally with the index of the
+// first row of every block of 128 code points (kIndexBlocks + 1 entries), which
+// narrows each binary search to one block and answers most misses at once.
+inline constexpr std::size_t kIndexBlocks = 0x110000 >> 7;
+
+template <typename Row>
+struct Table {
+    std::span<const Row> rows;
+    std::span<const std::uint16_t> blocks;
+};
+
+// The kernel passes its parsed texts with block indexes; the core's own
 // functions pass the compiled arrays, so both run the very same steps.
 struct Tables {
-    std::span<const unicode_tables::PairRow> classes;
-    std::span<const unicode_tables::DecompositionRow> decompositions;
-    std::span<const unicode_tables::PairRow> foldings;
+    Table<unicode_tables::PairRow> classes;
+    Table<unicode_tables::DecompositionRow> decompositions;
+    Table<unicode_tables::PairRow> foldings;
 };
 
 // Replaces `out` by the items of `bytes`.

@@ -1,7 +1,7 @@
 #include "zip_abi.h"
 
 #include "abi_ranges.h"
-#include "utf8_scan.h"
+#include "text.h"
 #include "zip_metadata.h"
 
 #include <cstring>
@@ -69,7 +69,7 @@ FenkPlaxBytes localStage(uint32_t stage, const FenkPlaxZipMember* member, const 
 {
     if (!recordUsable(member) || !recordUsable(plan) ||
         !bufferFits(member->name, member->nameLength, zip::kMaxNameBytes) ||
-        fenk::kernels::firstInvalidUtf8(member->name, member->nameLength) != member->nameLength ||
+        fenk_core_plax::text::utf8_valid_prefix(member->name, member->nameLength) != member->nameLength ||
         directoryOffset > zip::kMaxArchiveBytes || rangesOverlap(member, sizeof *member, plan, sizeof *plan) ||
         rangesOverlap(member->name, member->nameLength, plan, sizeof *plan)) {
         return view(message::kAbiRange);

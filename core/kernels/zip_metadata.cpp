@@ -2,7 +2,7 @@
 
 #include "policy.h"
 #include "unicode_fold.h"
-#include "utf8_scan.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,9 +14,12 @@ namespace fenk::kernels::zip {
 namespace {
 
 constexpr std::uint32_t kMaxVersionNeeded = 20;
-constexpr std::uint32_t kStoredFlags = kDescriptorFlag | kUtf8NameFlag;
 // Bits 1 and 2 only choose the deflate level; bit 0 (encryption) never passes.
-constexpr std::uint32_t kDeflateFlags = kDescriptorFlag | kUtf8NameFlag | 0x0006;
+// Info-ZIP keeps the level bits on members it falls back to storing, so they
+// are allowed on stored members too, where they mean nothing.
+constexpr std::uint32_t kLevelFlags = 0x0006;
+constexpr std::uint32_t kStoredFlags = kDescriptorFlag | kUtf8NameFlag | kLevelFlags;
+constexpr std::uint32_t kDeflateFlags = kDescriptorFlag | kUtf8NameFlag | kLevelFlags;
 constexpr std::uint32_t kSaturated32 = 0xFFFFFFFF;
 constexpr std::uint64_t kSaturated64 = ~std::uint64_t{0};
 
@@ -133,7 +136,7 @@ std::uint32_t nameVerdict(const std::uint8_t* name, std::size_t length, bool utf
     if (fenk_core_policy_ZipMemberName(name, length)) {
         return 4;
     }
-    if (firstInvalidUtf8(name, length) != length) {
+    if (fenk_core_plax::text::utf8_valid_prefix(name, length) != length) {
         return 5;
     }
     if (fenk_core_policy_ZipLegacyEncoding(name, length, utf8Flag ? 1 : 0)) {

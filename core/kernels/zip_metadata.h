@@ -37,7 +37,8 @@ inline constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
 inline constexpr std::uint16_t kDescriptorFlag = 1u << 3;
 inline constexpr std::uint16_t kUtf8NameFlag = 1u << 11;
 
-// The refusal texts of the ZIP reader, kernel and wrapper alike.
+// The refusal texts of the ZIP reader, kernels and wrapper alike: the one
+// table callers and tests see.
 namespace message {
 inline constexpr const char* kAbiRange = "Invalid ZIP ABI range";
 inline constexpr const char* kAbiStage = "Invalid ZIP ABI stage";
@@ -79,6 +80,19 @@ inline constexpr const char* kDescriptorLocalFields = "ZIP descriptor local fiel
 inline constexpr const char* kTruncatedDescriptor = "Truncated ZIP data descriptor";
 inline constexpr const char* kDescriptorDisagrees = "ZIP data descriptor disagrees with directory";
 inline constexpr const char* kOverlapping = "Overlapping ZIP members";
+// The wrapper's own checks: file reading and the kernel contract.
+inline constexpr const char* kArchiveSize = "ZIP file size exceeds bounds";
+inline constexpr const char* kReadBounds = "ZIP read exceeds file bounds";
+inline constexpr const char* kSeek = "Unable to seek ZIP metadata";
+inline constexpr const char* kCancelled = "ZIP inspection cancelled";
+inline constexpr const char* kShortRead = "Truncated ZIP metadata read";
+inline constexpr const char* kErrorView = "Invalid Plax ZIP error view";
+inline constexpr const char* kDirectoryAbi = "Invalid Plax ZIP directory ABI range";
+inline constexpr const char* kLocationOutput = "Invalid Plax ZIP location output";
+inline constexpr const char* kDirectoryOutput = "Invalid Plax ZIP directory output";
+inline constexpr const char* kMemberOutput = "Invalid Plax ZIP member output";
+inline constexpr const char* kLocalPlan = "Invalid Plax ZIP local plan";
+inline constexpr const char* kLocalExtent = "Invalid Plax ZIP local extent";
 } // namespace message
 
 // The thirteen central-header fields in the order the header decoder

@@ -136,7 +136,7 @@ TEST(BoundaryText, ControlsAndSpaces)
         {"UTF-8 letters are kept", "caf\xc3\xa9  \xe2\x82\xac", "caf\xc3\xa9  \xe2\x82\xac",
          "caf\xc3\xa9 \xe2\x82\xac"},
         {"empty", "", "", ""},
-        {"long text crosses the wide steps", std::string(70, '\n') + "z", std::string(70, ' ') + "z",
+        {"long run of line feeds", std::string(70, '\n') + "z", std::string(70, ' ') + "z",
          std::string(70, '\n') + "z"},
     };
     for (const Case& c : kCases) {

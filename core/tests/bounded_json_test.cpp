@@ -9,9 +9,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,10 +51,20 @@ void expectRecorded(const PrimitiveDiagnostics& d, std::uint32_t target, std::ui
     EXPECT_EQ(d.first.actual, want.actual);
 }
 
+// Joins pieces by appending (g++ 12 at -O3 warns falsely on prepending).
+std::string join(std::initializer_list<std::string_view> pieces)
+{
+    std::string out;
+    for (const std::string_view piece : pieces) {
+        out += piece;
+    }
+    return out;
+}
+
 std::string nestedArrays(int count)
 {
-    return "{\"k\":" + std::string(static_cast<std::size_t>(count), '[') +
-           std::string(static_cast<std::size_t>(count), ']') + "}";
+    const auto n = static_cast<std::size_t>(count);
+    return join({"{\"k\":", std::string(n, '['), std::string(n, ']'), "}"});
 }
 
 TEST(BoundedJsonMember, FoundValues)
@@ -140,8 +153,8 @@ TEST(BoundedJsonMember, Rejections)
         {"overlong UTF-8", "{\"a\":\"\xc0\xaf\"}", {10, 6, 0, 0}},
         {"form feed is not whitespace", "{\f}", {10, 1, 0, 0}},
         {"depth 33 is refused", nestedArrays(33), {6, 37, 32, 33}},
-        {"a scalar at depth 33 is refused", "{\"k\":" + std::string(32, '[') + "1" + std::string(32, ']') + "}", {6, 37, 32, 33}},
-        {"text over 1 MiB", "{\"a\":\"" + std::string(1048576, 'x') + "\"}", {6, 0, 1048576, 1048584}},
+        {"a scalar at depth 33 is refused", join({"{\"k\":", std::string(32, '['), "1", std::string(32, ']'), "}"}), {6, 37, 32, 33}},
+        {"text over 1 MiB", join({"{\"a\":\"", std::string(1048576, 'x'), "\"}"}), {6, 0, 1048576, 1048584}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -154,13 +167,35 @@ TEST(BoundedJsonMember, Rejections)
 
 TEST(BoundedJsonMember, SizeBoundsOfTextAndName)
 {
-    std::string exact = "{\"a\":\"" + std::string(1048576 - 8, 'x') + "\"}";
+    const std::string exact = join({"{\"a\":\"", std::string(1048576 - 8, 'x'), "\"}"});
     ASSERT_EQ(exact.size(), 1048576u);
     EXPECT_TRUE(boundedJsonMember(exact, "a").has_value());
 
     const std::string longName(1048577, 'n');
     const auto d = collect([&] { EXPECT_FALSE(boundedJsonMember("{}", longName).has_value()); });
     expectRecorded(d, 33, 2, {6, 0, 1048576, 1048577});
+}
+
+TEST(BoundedJsonMember, KernelArgumentChecks)
+{
+    FenkPlaxVerdict verdict{};
+    std::size_t offset = 99;
+    std::size_t length = 99;
+    const auto* object = reinterpret_cast<const uint8_t*>(R"({"a":1})");
+    fenk_core_json_member(&verdict, object, 7, reinterpret_cast<const uint8_t*>("a"), 1, nullptr, &length);
+    EXPECT_EQ(verdict.reason, 1u);
+    fenk_core_json_member(&verdict, nullptr, 7, reinterpret_cast<const uint8_t*>("a"), 1, &offset, &length);
+    EXPECT_EQ(verdict.reason, 1u);
+    EXPECT_EQ(verdict.actual, 7u);
+    fenk_core_json_member(&verdict, object, 7, nullptr, 1, &offset, &length);
+    EXPECT_EQ(verdict.reason, 1u);
+    fenk_core_json_member(&verdict, object, 7, nullptr, 0, &offset, &length);
+    EXPECT_EQ(verdict.reason, 2u) << "an empty name is a name";
+    EXPECT_EQ(offset, 99u) << "outputs untouched unless accepted";
+    fenk_core_json_member(&verdict, object, 7, reinterpret_cast<const uint8_t*>("a"), 1, &offset, &length);
+    ASSERT_EQ(verdict.reason, 0u);
+    EXPECT_EQ(offset, 5u);
+    EXPECT_EQ(length, 1u);
 }
 
 TEST(BoundedJsonBool, OnlyExactLiterals)
@@ -223,7 +258,7 @@ TEST(BoundedJsonString, Rejections)
         {"high surrogate then a non-surrogate", R"("\ud800\u0041")", {10, 7, 0, 0}},
         {"bad hex digit", R"("\u00g0")", {10, 5, 0, 0}},
         {"invalid UTF-8", "\"\xff\"", {10, 1, 0, 0}},
-        {"over 1 MiB", "\"" + std::string(1048576, 'x') + "\"", {6, 0, 1048576, 1048578}},
+        {"over 1 MiB", join({"\"", std::string(1048576, 'x'), "\""}), {6, 0, 1048576, 1048578}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -332,7 +367,7 @@ TEST(BoundedJsonSuite, ParsingTestSuite)
         }
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string wrapped = "{\"k\": " + doc + "}";
+        const std::string wrapped = join({"{\"k\": ", doc, "}"});
         SCOPED_TRACE(file);
         if (yes) {
             // Values inside the wrapper sit one level deeper.
@@ -410,15 +445,23 @@ TEST_F(BoundedTextFile, RefusesLinksAndSpecialFilesWithoutBlocking)
 TEST_F(BoundedTextFile, UnreadableFileIsEmpty)
 {
     const fs::path path = write("secret.json", "{}");
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    // Root reads anything, so check in a child without privileges.
-    const std::string command = "setpriv --reuid=nobody --regid=nogroup --clear-groups cat " +
-                                path.string() + " >/dev/null 2>&1";
-    if (::geteuid() == 0) {
-        EXPECT_NE(std::system(command.c_str()), 0) << "the file is unreadable for nobody";
-    } else {
+    if (::geteuid() != 0) {
         EXPECT_FALSE(readBoundedTextFile(path, 100).has_value());
+        return;
     }
+    // Root reads anything: read in a child that drops to nobody first.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(!dropped ? 2 : readBoundedTextFile(path, 100).has_value() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the file was read; 2: privileges not dropped";
 }
 
 // ---- command bytes and finite numbers --------------------------------------

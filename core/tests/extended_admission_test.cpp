@@ -36,8 +36,11 @@ struct HttpWant {
 
 std::string post(std::string_view lengthHeader, std::string_view body)
 {
-    return "POST /request HTTP/1.1\r\nHost: venue\r\n" + std::string(lengthHeader) + "\r\n\r\n" +
-           std::string(body);
+    std::string request = "POST /request HTTP/1.1\r\nHost: venue\r\n";
+    request += lengthHeader;
+    request += "\r\n\r\n";
+    request += body;
+    return request;
 }
 
 TEST(HttpFrame, OutcomesAndCauses)

@@ -330,7 +330,7 @@ TEST(KaraokeZip, DirectoryEntryChecks)
         {"extra payload past its block", audio([&](Entry& e) { e.centralExtra = longPayload; }), "Truncated ZIP extra field payload"},
         {"encrypted", audio([](Entry& e) { e.flags = 1; }), "Unsupported ZIP method/flags/disk/ZIP64"},
         {"deflate level bits", audio([](Entry& e) { e.method = 8; e.flags = 6; e.uncompressed = 100; }), ""},
-        {"stored with a level bit", audio([](Entry& e) { e.flags = 2; }), "Unsupported ZIP method/flags/disk/ZIP64"},
+        {"stored keeps level bits", audio([](Entry& e) { e.flags = 6; }), ""},
         {"method 12", audio([](Entry& e) { e.method = 12; }), "Unsupported ZIP method/flags/disk/ZIP64"},
         {"version 45", audio([](Entry& e) { e.version = 45; }), "Unsupported ZIP method/flags/disk/ZIP64"},
         {"size 0xFFFFFFFF", audio([](Entry& e) { e.method = 8; e.uncompressed = 0xFFFFFFFF; }), "Unsupported ZIP method/flags/disk/ZIP64"},
@@ -649,6 +649,26 @@ TEST_F(ZipTool, StoredDeflatedAndStreamedPairs)
             EXPECT_EQ(bytes.substr(pair.graphics.dataOffset, 8), std::string(8, '\x09'));
         }
     }
+}
+
+TEST_F(ZipTool, MaximumCompressionStoresIncompressibleMembersWithLevelBits)
+{
+    // zip -9 falls back to storing members it cannot shrink but keeps the
+    // level bits in the flags; such everyday archives must still pair.
+    std::uint32_t state = 12345;
+    std::string noise;
+    for (int i = 0; i < 30000; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise += static_cast<char>(state >> 24);
+    }
+    std::ofstream(m_dir / "Noise.mp3", std::ios::binary) << noise;
+    std::ofstream(m_dir / "Noise.cdg", std::ios::binary) << noise.substr(0, 24000);
+    const std::string bytes = zip("zip -q -9 out.zip Noise.mp3 Noise.cdg");
+    KaraokeZipPair pair;
+    ASSERT_NO_THROW(pair = read(bytes));
+    EXPECT_EQ(pair.audio.method, 0);
+    EXPECT_EQ(pair.audio.flags & 0x0006, 0x0002);
+    EXPECT_EQ(bytes.substr(pair.audio.dataOffset, 16), noise.substr(0, 16));
 }
 
 // ---- regression archives of a ZIP library ----------------------------------

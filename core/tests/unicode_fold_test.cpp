@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fenk::core {
@@ -91,6 +92,9 @@ TEST(UnicodeTables, RowCountsAndBothCopiesAgree)
         }
     }
     EXPECT_EQ(asciiRows, 26u);
+    // The fast paths also rely on no ASCII code point having a class or a mapping.
+    EXPECT_GE(classes.front().code, 0x80u);
+    EXPECT_GE(decompositions.front().code, 0x80u);
 
     const std::string_view text = tables::kFoldingText;
     EXPECT_EQ(text.substr(0, 2), "//");
@@ -175,6 +179,10 @@ TEST(CompanionNameKey, Cases)
         {"last Hangul syllable", utf8({0xD7A3}), utf8({0x1112, 0x1175, 0x11C2})},
         {"marks are ordered by class", utf8({'a', 0x301, 0x316}), utf8({'a', 0x316, 0x301})},
         {"marks of equal class keep their order", utf8({'a', 0x301, 0x300}), utf8({'a', 0x301, 0x300})},
+        {"marks are ordered before folding turns one into a starter", utf8({'a', 0x345, 0x301}),
+         utf8({'a', 0x301, 0x3B9})},
+        {"a mark after an ASCII letter stays with it", utf8({'A', 0x301, 'B', 0x316, 0x301}),
+         utf8({'a', 0x301, 'b', 0x316, 0x301})},
         {"undecodable bytes stay in place", "AB\xFF" "C\xC3", "ab\xFF" "c\xC3"},
         {"encoded surrogate is three undecodable bytes", "\xED\xA0\x80", "\xED\xA0\x80"},
         {"overlong form stays", "A\xC0\xAF", "a\xC0\xAF"},
@@ -317,6 +325,31 @@ TEST(CompanionNameKey, NoCodePointGrowsMoreThanThreefold)
     EXPECT_EQ(largest, 300u) << std::hex << at;
 }
 
+TEST(CompanionNameKey, ThreadsGetTheSameKeys)
+{
+    // Each thread reuses its own buffers; keys must not bleed between threads.
+    const std::vector<std::string> names = {utf8({0xC9, 'D', 0x130, 0x1F88}), utf8({0xD55C, 'x'}),
+                                            "Plain ASCII.CDG", utf8({0x3A3, 0x345, 0x301, 0x1E9E})};
+    std::vector<std::string> want;
+    for (const std::string& name : names) {
+        want.push_back(companionNameKey(name));
+    }
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 500; ++round) {
+                const std::size_t at = static_cast<std::size_t>(round + t) % names.size();
+                mismatches[t] += companionNameKey(names[at]) != want[at];
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
 TEST(CompanionKeyKernel, BoundaryChecks)
 {
     const std::string text = "Caf\xC3\xA9 Song";
@@ -393,7 +426,8 @@ TEST(UnicodeData, NormalizationTestNfdColumn)
     }
     EXPECT_GT(lines, 19000u);
     // Every code point the file does not list decomposes to itself.
-    const fold::Tables compiled{tables::kCombiningClasses, tables::kDecompositions, tables::kFoldings};
+    const fold::Tables compiled{
+        {tables::kCombiningClasses, {}}, {tables::kDecompositions, {}}, {tables::kFoldings, {}}};
     std::vector<std::uint32_t> decomposed;
     for (std::uint32_t scalar = 0; scalar <= 0x10FFFF; ++scalar) {
         if ((scalar < 0xD800 || scalar > 0xDFFF) && !listed[scalar]) {

@@ -1,0 +1,40 @@
+#pragma once
+
+// UTF-8 helpers shared by the codec and the ID3 text decoders. Input is
+// validated once at the door; the decoders below assume valid text.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fenk_tagloom::utf8 {
+
+// Where and how a byte string stops being UTF-8. `length` is 0 when the text
+// ends inside a sequence, else the 1 to 3 bytes that form the bad sequence.
+struct Fault {
+    std::size_t index = 0;
+    std::size_t length = 0;
+};
+
+std::optional<Fault> findFault(std::string_view bytes);
+
+// "invalid utf-8 sequence of N bytes from index I" or
+// "incomplete utf-8 byte sequence from index I".
+std::string faultMessage(const Fault& fault);
+
+// Decodes the code point at `pos` of valid UTF-8 and advances `pos`.
+char32_t next(std::string_view text, std::size_t& pos);
+
+void append(std::string& out, char32_t codePoint);
+
+// The Unicode White_Space property.
+bool isSpace(char32_t codePoint);
+
+// Removes leading and trailing Unicode white space from valid UTF-8.
+std::string_view trimSpace(std::string_view text);
+
+// Bytes of leading Unicode white space of valid UTF-8.
+std::size_t leadingSpace(std::string_view text);
+
+} // namespace fenk_tagloom::utf8

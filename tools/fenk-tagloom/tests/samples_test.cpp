@@ -1,0 +1,167 @@
+#include "id3.h"
+#include "lib.h"
+#include "structured.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace fenk_tagloom {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> sampleMp3s()
+{
+    std::vector<fs::path> files;
+    for (const char* folder : {"tag-samples-taglib", "tag-samples-mutagen"}) {
+        const fs::path dir = fs::path(FENK_SOURCE_DIR "/../shared/testdata") / folder;
+        if (!fs::is_directory(dir))
+            continue;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            std::string ext = entry.path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (entry.is_regular_file() && ext == ".mp3")
+                files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Delivery {
+    int calls = 0;
+    std::string document;
+    std::string raw;
+};
+
+void collect(const char* document, size_t documentLength, const unsigned char* raw, size_t rawLength, void* user)
+{
+    auto* d = static_cast<Delivery*>(user);
+    ++d->calls;
+    d->document.assign(document, documentLength);
+    d->raw.assign(reinterpret_cast<const char*>(raw), rawLength);
+}
+
+const unsigned char* bytesOf(std::string_view s)
+{
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+// Every sentence the parser may refuse a real file with.
+const std::set<std::string> kParseSentences = {
+    std::string(kTruncatedHeader), std::string(kUnsupportedVersion), std::string(kHeaderFlags),
+    std::string(kInvalidSyncsafe), std::string(kTagTooLarge), std::string(kTruncatedTag),
+    std::string(kNonzeroPadding), std::string(kTruncatedFrameHeader), std::string(kInvalidFrameId),
+    std::string(kInvalidFrame), std::string(kFlaggedEditable), std::string(kTooManyFrames),
+    std::string(kTruncatedComment), std::string(kMissingCommentTerminator), std::string(kUtf16NeedsBom),
+    std::string(kOddUtf16), std::string(kInvalidUtf16), std::string(kInvalidUtf8), std::string(kUnsupportedEncoding),
+};
+
+// Each sample MP3 goes the editor's road: extent on the first ten bytes, then
+// process on the tag with the seven fields sent back as read. It is read or
+// refused with a fixed sentence; what is read rewrites to a tag that reads
+// back to the same fields.
+TEST(Samples, EveryMp3IsReadOrRefused)
+{
+    const auto files = sampleMp3s();
+    if (files.empty())
+        GTEST_SKIP() << "shared tag samples are absent";
+    std::size_t read = 0;
+    std::size_t refused = 0;
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        const std::string file = contents(path);
+        const std::size_t probe = std::min<std::size_t>(file.size(), 10);
+        const std::int64_t extent = fenk_tagloom_extent(bytesOf(file), probe);
+        const std::size_t tagBytes =
+            extent > 0 ? std::min<std::size_t>(file.size(), static_cast<std::size_t>(extent)) : file.size();
+
+        Delivery d;
+        fenk_tagloom_process(bytesOf(file), tagBytes, nullptr, 0, collect, &d);
+        ASSERT_EQ(d.calls, 1);
+        const auto document = structured::readJson(d.document);
+        ASSERT_TRUE(document.ok()) << d.document;
+        if (!document.value["ok"].get<bool>()) {
+            ++refused;
+            EXPECT_TRUE(kParseSentences.count(document.value["error"].get<std::string>())) << d.document;
+            continue;
+        }
+        ++read;
+        EXPECT_EQ(document.value["audioOffset"].get<std::int64_t>(), std::max<std::int64_t>(extent, 0));
+
+        structured::Value edits = structured::Value::object();
+        for (const auto name : kBasicFields) {
+            const auto& fields = document.value["fields"];
+            edits[std::string(name)] = fields.contains(name) ? fields[std::string(name)] : structured::Value("");
+        }
+        const std::string request = structured::writeJson(edits);
+        Delivery saved;
+        fenk_tagloom_process(bytesOf(file), tagBytes, bytesOf(request), request.size(), collect, &saved);
+        ASSERT_EQ(saved.calls, 1);
+        const auto again = parse(saved.raw);
+        ASSERT_TRUE(again.ok()) << again.error << " " << saved.document;
+        structured::Value fields = structured::Value::object();
+        for (const auto& [name, value] : again.value.fields)
+            fields[name] = value;
+        EXPECT_TRUE(structured::equal(fields, document.value["fields"])) << fields.dump();
+    }
+    EXPECT_EQ(read + refused, files.size());
+    EXPECT_GT(read, 0u);
+}
+
+} // namespace
+} // namespace fenk_tagloom
+
+namespace fenk_tagloom {
+namespace {
+
+// The JSON parsing suite: every y_ document is accepted and survives the trip
+// through GCF (or the automatic choice) and back; every n_ one is refused.
+TEST(Samples, JsonSuiteThroughTheCodec)
+{
+    const fs::path dir = FENK_SOURCE_DIR "/../shared/testdata/json-test-suite/test_parsing";
+    if (!fs::is_directory(dir))
+        GTEST_SKIP() << "shared JSON test suite is absent";
+    std::size_t accepted = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name[0] != 'y' && name[0] != 'n')
+            continue;
+        SCOPED_TRACE(name);
+        const std::string text = contents(entry.path());
+        const auto decoded = structured::decode_bounded(text, structured::kMaxOutputBytes);
+        if (name[0] == 'n') {
+            EXPECT_FALSE(decoded.ok());
+            continue;
+        }
+        ASSERT_TRUE(decoded.ok()) << decoded.error;
+        ++accepted;
+        for (std::uint32_t format = 1; format <= 2; ++format) {
+            const auto encoded = structured::encode(decoded.value, format);
+            if (!encoded.ok()) {
+                EXPECT_EQ(encoded.error, structured::kNotExact);
+                continue;
+            }
+            const auto back = structured::decode_bounded(encoded.value, structured::kMaxOutputBytes);
+            ASSERT_TRUE(back.ok()) << back.error << "\n" << encoded.value;
+            EXPECT_TRUE(structured::equal(back.value, decoded.value)) << encoded.value;
+        }
+    }
+    EXPECT_GT(accepted, 90u);
+}
+
+} // namespace
+} // namespace fenk_tagloom
