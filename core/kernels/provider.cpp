@@ -1,6 +1,6 @@
 #include "provider.h"
 
-#include "utf8_scan.h"
+#include "text.h"
 
 #include <cstring>
 
@@ -89,7 +89,7 @@ bool inputChecks(FenkPlaxVerdict* verdict, const std::uint8_t* input, std::size_
         reject(verdict, kInvalidArgument, 0, 0, length);
         return false;
     }
-    if (length != 0 && fenk::kernels::firstInvalidUtf8(input, length) != length) {
+    if (length != 0 && fenk_core_plax::text::utf8_valid_prefix(input, length) != length) {
         reject(verdict, kInvalidContent);
         return false;
     }
