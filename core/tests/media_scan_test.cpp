@@ -102,7 +102,7 @@ TEST(CdgPairing, EntryBudget)
     TempDir dir;
     fs::create_directory(dir / "f");
     for (int i = 0; i < 9999; ++i) {
-        touch(dir / "f" / std::string("x").append(std::to_string(i)));
+        touch(dir / "f" / std::to_string(i));
     }
     writeFile(dir / "f/Song.mp3", "");
     EXPECT_EQ(findCdgCompanion(dir / "f/Song.mp3", {}).status, CdgCompanionStatus::NotFound)

@@ -130,7 +130,7 @@ TEST(MediaTreeScan, DepthAndChanges)
 
     TempDir busy;
     for (int i = 0; i < 300; ++i) {
-        writeFile(busy / std::string("f").append(std::to_string(i)).append(".mp3"), "");
+        touch(busy / (std::to_string(i) + ".mp3"));
     }
     bool added = false;
     expectIndexError(
