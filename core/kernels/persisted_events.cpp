@@ -1,10 +1,12 @@
 #include "persisted_events.h"
 
+#include "provider.h"
 #include "text.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <unordered_set>
 
 namespace {
@@ -85,72 +87,13 @@ bool overlaps(const A* a, uint64_t aCount, const B* b, uint64_t bCount)
     return aStart < bStart + bCount * sizeof(B) && bStart < aStart + aCount * sizeof(A);
 }
 
-// Length of the Unicode White_Space character that starts at `data`, or 0.
-size_t whiteSpaceAt(const uint8_t* data, size_t length)
-{
-    const uint8_t b0 = data[0];
-    if ((b0 >= 0x09 && b0 <= 0x0D) || b0 == 0x20) {
-        return 1;
-    }
-    if (length >= 2 && b0 == 0xC2 && (data[1] == 0x85 || data[1] == 0xA0)) {
-        return 2;
-    }
-    if (length >= 3) {
-        const uint32_t cp = (uint32_t{b0} << 16) | (uint32_t{data[1]} << 8) | data[2];
-        const bool space = cp == 0xE19A80 ||                      // U+1680
-                           (cp >= 0xE28080 && cp <= 0xE2808A) ||  // U+2000..U+200A
-                           cp == 0xE280A8 || cp == 0xE280A9 ||    // U+2028, U+2029
-                           cp == 0xE280AF || cp == 0xE2819F ||    // U+202F, U+205F
-                           cp == 0xE38080;                        // U+3000
-        if (space) {
-            return 3;
-        }
-    }
-    return 0;
-}
-
 // A provider code has a normal form when, trimmed of Unicode white space, it
-// is one to three ASCII letters or digits.
+// is one to three ASCII letters or digits: the rule of the provider catalogue.
 bool providerHasNormalForm(const uint8_t* data, size_t length)
 {
-    size_t start = 0;
-    size_t end = length;
-    while (start < end) {
-        const size_t space = whiteSpaceAt(data + start, end - start);
-        if (space == 0) {
-            break;
-        }
-        start += space;
-    }
-    // Trailing white space: scan characters from the start of the remainder.
-    size_t lastCharacterEnd = start;
-    for (size_t i = start; i < end;) {
-        const size_t space = whiteSpaceAt(data + i, end - i);
-        if (space != 0) {
-            i += space;
-            continue;
-        }
-        size_t width = 1;
-        while (i + width < end && (data[i + width] & 0xC0) == 0x80) {
-            ++width;
-        }
-        i += width;
-        lastCharacterEnd = i;
-    }
-    end = lastCharacterEnd;
-    const size_t size = end - start;
-    if (size < 1 || size > 3) {
-        return false;
-    }
-    for (size_t i = start; i < end; ++i) {
-        const uint8_t byte = data[i];
-        const bool alnum = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= 'a' && byte <= 'z');
-        if (!alnum) {
-            return false;
-        }
-    }
-    return true;
+    uint8_t code[fenk_core_plax::provider::kMaxCodeBytes];
+    const std::string_view text(reinterpret_cast<const char*>(data), length);
+    return fenk_core_plax::provider::normalize(text, code) != 0;
 }
 
 bool providerAdmissible(const FenkRecoveryEntryFact& entry)
