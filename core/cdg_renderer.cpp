@@ -1,5 +1,7 @@
 #include "cdg_renderer.h"
 
+#include "file_handles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -14,29 +16,14 @@
 namespace fenk::core {
 namespace {
 
+using detail::UniqueFd;
+
 constexpr const char* kPacketIndexOutOfRange = "CDG packet index";
 
 // Files of up to this many packets keep the default interval.
 constexpr std::uint64_t kDefaultIntervalPackets = kCdgMaxCheckpoints * kCdgDefaultCheckpointInterval;
 // How often the checkpoint pass asks whether to stop, whatever the interval.
 constexpr std::uint64_t kCancelPollPackets = 1500;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 
@@ -59,7 +46,7 @@ bool readCdgFile(const std::string& pathUtf8, std::vector<std::uint8_t>& bytes,
     // O_NOFOLLOW closes the gap between the check above and the open; the
     // size is taken from the descriptor so it describes the file being read.
     // O_NONBLOCK keeps a FIFO swapped in after the check from blocking.
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0) {
         return false;
     }

@@ -1,5 +1,7 @@
 #include "media_library.h"
 
+#include "file_handles.h"
+
 #include "media_library_internal.h"
 #include "media_tree_scan.h"
 #include "walk_admission.h"
@@ -16,6 +18,9 @@
 
 namespace fenk::core {
 namespace {
+
+using detail::UniqueFd;
+using detail::OpenDirectory;
 
 namespace fs = std::filesystem;
 using detail::MediaTreeLimitExceeded;
@@ -37,25 +42,6 @@ std::error_code systemError(int number)
 {
     return std::error_code(number, std::generic_category());
 }
-
-class OpenDirectory {
-public:
-    explicit OpenDirectory(DIR* dir) : m_dir(dir) {}
-    ~OpenDirectory() { close(); }
-    OpenDirectory(const OpenDirectory&) = delete;
-    OpenDirectory& operator=(const OpenDirectory&) = delete;
-    DIR* get() const { return m_dir; }
-    void close()
-    {
-        if (m_dir != nullptr) {
-            ::closedir(m_dir);
-            m_dir = nullptr;
-        }
-    }
-
-private:
-    DIR* m_dir;
-};
 
 std::vector<ScannedEntry> listDirectory(const fs::path& directory)
 {
@@ -107,23 +93,6 @@ std::vector<ScannedEntry> listDirectory(const fs::path& directory)
     return entries;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 std::vector<Song> scanMediaFolder(const fs::path& folder)
@@ -152,7 +121,7 @@ std::vector<Song> scanMediaFolder(const fs::path& folder)
         const std::vector<ScannedEntry> entries = listDirectory(directory);
         // Files are sniffed relative to the folder; without a descriptor they
         // are opened by path, which gives the same answers more slowly.
-        const Descriptor folderFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const UniqueFd folderFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         for (const ScannedEntry& entry : entries) {
             if (!detail::admittedTreeCharge(entriesCharged, defaultMediaTreeLimits.entries)) {
                 detail::throwTreeLimitError(MediaTreeLimitExceeded::Entries, entry.path);

@@ -1,5 +1,7 @@
 #include "media_library.h"
 
+#include "file_handles.h"
+
 #include "bounded_json.h"
 #include "document_projections.h"
 #include "media_library_internal.h"
@@ -17,33 +19,12 @@
 namespace fenk::core {
 namespace {
 
+using detail::UniqueFd;
+
 namespace fs = std::filesystem;
 
 // How often a clashing temporary name is drawn again before giving up.
 constexpr int kTemporaryNameAttempts = 16;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 bool writeAll(int fd, std::string_view bytes)
 {
@@ -252,7 +233,7 @@ void ensureSongMetadataSidecar(const Song& song)
     // or replaced.
     const int existing = ::open(sidecar.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (existing >= 0) {
-        const FileDescriptor file(existing);
+        const UniqueFd file(existing);
         struct stat status {};
         if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
             return;
@@ -271,7 +252,7 @@ void ensureSongMetadataSidecar(const Song& song)
 
     // The folder's descriptor ties the temporary file and the rename to one
     // folder even when a path component is swapped while we write.
-    const FileDescriptor directory(
+    const UniqueFd directory(
         ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() < 0) {
         return;
@@ -295,7 +276,7 @@ void ensureSongMetadataSidecar(const Song& song)
     if (fd < 0) {
         return;
     }
-    FileDescriptor file(fd);
+    UniqueFd file(fd);
     const bool written = writeAll(file.get(), document) && ::fsync(file.get()) == 0;
     const bool closed = ::close(file.release()) == 0;
     if (!written || !closed ||

@@ -1,5 +1,7 @@
 #include "media_tree_scan.h"
 
+#include "file_handles.h"
+
 #include "media_library.h"
 #include "media_library_internal.h"
 #include "primitive_diagnostics.h"
@@ -24,6 +26,8 @@
 
 namespace fenk::core::detail {
 namespace {
+
+using detail::OpenDirectory;
 
 namespace fs = std::filesystem;
 
@@ -69,25 +73,6 @@ void report(const MediaScanProgress& progress, std::uint64_t processed, std::uin
         progress(processed, total);
     }
 }
-
-class OpenDirectory {
-public:
-    explicit OpenDirectory(DIR* dir) : m_dir(dir) {}
-    ~OpenDirectory() { close(); }
-    OpenDirectory(const OpenDirectory&) = delete;
-    OpenDirectory& operator=(const OpenDirectory&) = delete;
-    DIR* get() const { return m_dir; }
-    void close()
-    {
-        if (m_dir != nullptr) {
-            ::closedir(m_dir);
-            m_dir = nullptr;
-        }
-    }
-
-private:
-    DIR* m_dir;
-};
 
 enum class EntryKind { Directory, Regular, Symlink, Other };
 

@@ -1,5 +1,7 @@
 #include "ultrastar_assets.h"
 
+#include "file_handles.h"
+
 #include <array>
 #include <cerrno>
 #include <stdexcept>
@@ -11,6 +13,8 @@
 
 namespace fenk::core {
 namespace {
+
+using detail::UniqueFd;
 
 constexpr std::uint64_t kMaxTextBytes = 262144;
 constexpr std::size_t kChunkBytes = 65536;
@@ -38,30 +42,6 @@ void checkCancel(const std::function<bool()>& cancelled)
         fail(kCancelled);
     }
 }
-
-// Owns one descriptor.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) noexcept : m_fd(fd) {}
-    Descriptor(Descriptor&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::vector<std::string> splitReference(std::string_view reference)
 {
@@ -129,7 +109,7 @@ std::string readText(const std::filesystem::path& textPath, const std::function<
     }
     // O_NOFOLLOW and the type check on the open descriptor close the gap in
     // which a link or a FIFO could replace the file after the status check.
-    const Descriptor fd(::open(textPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const UniqueFd fd(::open(textPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         fail(kUnreadableText);
     }
@@ -172,7 +152,7 @@ UltraStarAudioFile openUltraStarAudio(int folderFd, const std::filesystem::path&
     const std::vector<std::string> components = splitReference(reference);
     // Directories entered so far; ".." returns to one of them instead of
     // looking the name up, so it can never climb above the folder.
-    std::vector<Descriptor> entered;
+    std::vector<UniqueFd> entered;
     std::filesystem::path lexical = folderPath;
     for (std::size_t i = 0; i < components.size(); ++i) {
         checkCancel(cancelled);
@@ -198,7 +178,7 @@ UltraStarAudioFile openUltraStarAudio(int folderFd, const std::filesystem::path&
         }
         lexical /= name;
         if (!last) {
-            Descriptor next(::openat(here, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            UniqueFd next(::openat(here, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (next.get() < 0) {
                 failStep(here, name);
             }
@@ -209,7 +189,7 @@ UltraStarAudioFile openUltraStarAudio(int folderFd, const std::filesystem::path&
         // a link; O_NONBLOCK keeps a FIFO in its place from blocking.
         UltraStarAudioFile audio;
         struct stat status {};
-        const Descriptor file(::openat(here, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        const UniqueFd file(::openat(here, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (file.get() >= 0) {
             if (::fstat(file.get(), &status) != 0) {
                 fail(kMissing);
@@ -247,7 +227,7 @@ UltraStarAssets readUltraStarAssets(const std::filesystem::path& textPath,
         folder = ".";
     }
     const std::filesystem::path canonicalFolder = std::filesystem::canonical(folder);
-    const Descriptor folderFd(::open(canonicalFolder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd folderFd(::open(canonicalFolder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folderFd.get() < 0) {
         fail(kMissing);
     }
