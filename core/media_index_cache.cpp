@@ -95,17 +95,6 @@ bool lowerEquals(std::string_view text, std::string_view lower)
            });
 }
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd = -1) noexcept : m_fd(fd) {}
@@ -328,22 +317,33 @@ std::string_view fileNameOf(std::string_view path)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// std::filesystem::path::extension of the text, dot included.
+// std::filesystem::path::extension of the text, dot included. Read from the
+// end up to the last dot only: the file name itself is not looked for.
 std::string_view extensionOf(std::string_view path)
 {
-    const std::string_view name = fileNameOf(path);
-    if (name == "." || name == "..") {
+    std::size_t dot = path.size();
+    while (dot > 0 && path[dot - 1] != '.' && path[dot - 1] != '/') {
+        --dot;
+    }
+    if (dot == 0 || path[dot - 1] == '/') {
         return {};
     }
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot);
+    --dot;
+    // A dot that starts the file name, and the name "..", give none.
+    if (dot == 0 || path[dot - 1] == '/') {
+        return {};
+    }
+    if (dot + 1 == path.size() && path[dot - 1] == '.' && (dot == 1 || path[dot - 2] == '/')) {
+        return {};
+    }
+    return path.substr(dot);
 }
 
 // std::filesystem::path::stem of the text.
 std::string_view stemOf(std::string_view path)
 {
     const std::string_view name = fileNameOf(path);
-    return name.substr(0, name.size() - extensionOf(path).size());
+    return name.substr(0, name.size() - extensionOf(name).size());
 }
 
 // Relative, and every element non-empty and neither "." nor "..": such a
@@ -384,16 +384,15 @@ bool formatFitsExtension(std::string_view path, std::string_view format)
     if (!extension.empty()) {
         extension.remove_prefix(1);
     }
-    const std::string lowerFormat = lowerAscii(format);
     const MediaCapability* row = capabilityForExtension(extension);
     if (row != nullptr && row->container == MediaContainer::UltraStarText) {
-        return lowerFormat == "ultrastar";
+        return lowerEquals(format, "ultrastar");
     }
     if (row != nullptr && std::find(mediaFileExtensions.begin(), mediaFileExtensions.end(),
                                     row->extension) != mediaFileExtensions.end()) {
         return true;
     }
-    return lowerFormat == "mp4" || lowerFormat == "mp3";
+    return lowerEquals(format, "mp4") || lowerEquals(format, "mp3");
 }
 
 // The media folder's text with a separator to append a safe relative text
@@ -408,6 +407,37 @@ std::string joinPrefixOf(const fs::path& mediaFolder)
     return root.back() == '/' ? root : root + "/";
 }
 
+// The absolute path of a relative text already found safe and within a
+// known directory, or nothing when the file does not fit. The text's last
+// element is the absolute path's file name, so extensions are read from the
+// shorter text.
+std::optional<std::string> decodeCheckedPath(std::string_view relativePath, std::string_view format,
+                                             bool isCdgPath, const fs::path& mediaFolder,
+                                             std::string_view joinPrefix, bool verifyFiles)
+{
+    if (!verifyFiles) {
+        if (isCdgPath ? !lowerEquals(extensionOf(relativePath), ".cdg")
+                      : !formatFitsExtension(relativePath, format)) {
+            return std::nullopt;
+        }
+    }
+    std::string absolute;
+    if (joinPrefix.empty()) {
+        absolute = pathToUtf8((mediaFolder / pathFromUtf8(relativePath)).lexically_normal());
+    } else {
+        absolute.reserve(joinPrefix.size() + relativePath.size());
+        absolute.append(joinPrefix).append(relativePath);
+    }
+    if (verifyFiles) {
+        const fs::path path = pathFromUtf8(absolute);
+        if (!((isCdgPath ? isSupportedCdgPath(path) : isSupportedMediaPath(path)) &&
+              isRegularNoFollow(path))) {
+            return std::nullopt;
+        }
+    }
+    return absolute;
+}
+
 std::optional<std::string> decodeCachedPath(std::string_view relativePath, std::string_view format,
                                             bool isCdgPath, const fs::path& mediaFolder,
                                             std::string_view joinPrefix,
@@ -418,31 +448,7 @@ std::optional<std::string> decodeCachedPath(std::string_view relativePath, std::
         knownDirectories.count(parentOfSafeText(relativePath)) == 0) {
         return std::nullopt;
     }
-    std::string absolute;
-    if (joinPrefix.empty()) {
-        absolute = pathToUtf8((mediaFolder / pathFromUtf8(relativePath)).lexically_normal());
-    } else {
-        absolute.reserve(joinPrefix.size() + relativePath.size());
-        absolute.append(joinPrefix).append(relativePath);
-    }
-    if (isCdgPath) {
-        if (verifyFiles) {
-            const fs::path path = pathFromUtf8(absolute);
-            if (!(isSupportedCdgPath(path) && isRegularNoFollow(path))) {
-                return std::nullopt;
-            }
-        } else if (!lowerEquals(extensionOf(absolute), ".cdg")) {
-            return std::nullopt;
-        }
-    } else if (verifyFiles) {
-        const fs::path path = pathFromUtf8(absolute);
-        if (!(isSupportedMediaPath(path) && isRegularNoFollow(path))) {
-            return std::nullopt;
-        }
-    } else if (!formatFitsExtension(absolute, format)) {
-        return std::nullopt;
-    }
-    return absolute;
+    return decodeCheckedPath(relativePath, format, isCdgPath, mediaFolder, joinPrefix, verifyFiles);
 }
 
 void recordRefusedLine(const FenkPlaxCacheReader* reader, std::string_view line, std::uint64_t consumed)
@@ -515,13 +521,21 @@ public:
                 if (piece.size() > kMaxCacheLineBytes - line.size()) {
                     return false;
                 }
-                line.append(piece);
                 if (end == std::string_view::npos) {
+                    line.append(piece);
                     consumed += piece.size();
                     break;
                 }
                 consumed += piece.size() + 1;
                 rest.remove_prefix(end + 1);
+                // A line wholly inside the block is read where it lies.
+                if (line.empty()) {
+                    if (!step(piece, consumed, true)) {
+                        return false;
+                    }
+                    continue;
+                }
+                line.append(piece);
                 if (!step(line, consumed, true)) {
                     return false;
                 }
@@ -540,10 +554,10 @@ public:
     }
 
 private:
-    bool step(std::string& line, std::uint64_t consumed, bool terminated)
+    bool step(std::string_view line, std::uint64_t consumed, bool terminated)
     {
         if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+            line.remove_suffix(1);
         }
         FenkPlaxCacheRecord record{};
         if (!fenk_core_cache_step(m_reader.get(), detail::bytesOf(line), line.size(), consumed, &record)) {
@@ -580,6 +594,7 @@ private:
         // Reserved to the final size so the known-directory views stay valid.
         m_directories.reserve(static_cast<std::size_t>(record.numbers[0]));
         m_known.clear();
+        m_lastParent = {};
         m_known.reserve(static_cast<std::size_t>(record.numbers[0]));
         return true;
     }
@@ -614,19 +629,48 @@ private:
         return true;
     }
 
+    // True when `relativePath` is safe and its parent a cached directory.
+    // Songs come sorted by path, so most share the previous song's
+    // directory: that one is compared directly instead of looked up.
+    bool inKnownDirectory(std::string_view relativePath)
+    {
+        const std::size_t slash = relativePath.rfind('/');
+        if (!m_lastParent.empty() && slash == m_lastParent.size() &&
+            relativePath.substr(0, slash) == m_lastParent) {
+            const std::string_view name = relativePath.substr(slash + 1);
+            return !name.empty() && name != "." && name != "..";
+        }
+        if (!isSafeRelativeText(relativePath, false)) {
+            return false;
+        }
+        const auto known = m_known.find(parentOfSafeText(relativePath));
+        if (known == m_known.end()) {
+            return false;
+        }
+        if (slash != std::string_view::npos) {
+            m_lastParent = *known;
+        }
+        return true;
+    }
+
     bool song(const FenkPlaxCacheRecord& record)
     {
-        std::optional<std::string> mediaPath =
-            decodeCachedPath(viewText(record.views[2]), viewText(record.views[13]), false, m_folder,
-                             m_joinPrefix, m_known, m_verifyFiles);
+        const std::string_view mediaText = viewText(record.views[2]);
+        if (!inKnownDirectory(mediaText)) {
+            return false;
+        }
+        std::optional<std::string> mediaPath = decodeCheckedPath(
+            mediaText, viewText(record.views[13]), false, m_folder, m_joinPrefix, m_verifyFiles);
         if (!mediaPath) {
             return false;
         }
         const std::string_view cdgText = viewText(record.views[6]);
         std::optional<std::string> cdgPath = std::string();
         if (!cdgText.empty()) {
-            cdgPath = decodeCachedPath(cdgText, {}, true, m_folder, m_joinPrefix, m_known,
-                                       m_verifyFiles);
+            if (!inKnownDirectory(cdgText)) {
+                return false;
+            }
+            cdgPath = decodeCheckedPath(cdgText, {}, true, m_folder, m_joinPrefix, m_verifyFiles);
             if (!cdgPath) {
                 return false;
             }
@@ -634,14 +678,16 @@ private:
         if (!fenk_core_cache_path(m_reader.get(), detail::bytesOf(*mediaPath), mediaPath->size())) {
             return false;
         }
-        Song song;
+        // Built in place: a song is too large to build and then move.
+        Song& song = m_songs.emplace_back();
         song.id = static_cast<std::int32_t>(record.numbers[0]);
         song.path = std::move(*mediaPath);
         song.title = viewText(record.views[3]);
         song.artist = viewText(record.views[4]);
         song.format = viewText(record.views[5]);
         song.cdgPath = std::move(*cdgPath);
-        song.karaokeProvider = karaokeProviderFilenameParts(stemOf(song.path)).code;
+        // The relative text ends in the same file name as the path.
+        song.karaokeProvider = karaokeProviderFilenameParts(stemOf(mediaText)).code;
         if ((record.flags & FENK_CACHE_HAS_ARCHIVE_IDENTITY) != 0) {
             auto identity = std::make_shared<KaraokeZipIdentity>();
             identity->audioName = viewText(record.views[7]);
@@ -652,7 +698,6 @@ private:
             identity->graphicsSize = static_cast<std::uint32_t>(record.numbers[4]);
             song.archiveIdentity = std::move(identity);
         }
-        m_songs.push_back(std::move(song));
         const std::uint64_t count = m_songs.size();
         if (count == m_total || count % kSongProgressStep == 0) {
             report(m_progress, count, m_total);
@@ -669,6 +714,8 @@ private:
     bool m_validateDirectories;
     std::unique_ptr<FenkPlaxCacheReader, ReaderFree> m_reader;
     std::unordered_set<std::string_view> m_known;
+    // A known directory other than "." (a view into m_directories).
+    std::string_view m_lastParent;
     std::uint64_t m_total = 0;
 };
 

@@ -171,10 +171,11 @@ struct Decoder {
     std::uint64_t songsAccepted = 0;
     bool hasLastPath = false;
     std::string lastPath;
-    std::array<std::string, kViewCount> fields;
-    // Where the next line is decoded; swapped with `fields` on acceptance so
+    // The fields of the last accepted line are buffers[current]; the next
+    // line is decoded into the other one, and acceptance flips `current`, so
     // that both keep their capacity from line to line.
-    std::array<std::string, kViewCount> scratch;
+    std::array<std::array<std::string, kViewCount>, 2> buffers;
+    std::size_t current = 0;
 };
 
 struct StateShape {
@@ -200,10 +201,11 @@ StateShape shapeOf(std::uint32_t state)
     }
 }
 
-bool unescape(std::string_view field, std::string& out)
+// `mayEscape` false: the line holds no backslash, so neither does the field.
+bool unescape(std::string_view field, bool mayEscape, std::string& out)
 {
     // Most fields hold no escape at all: they decode to themselves.
-    if (field.find('\\') == std::string_view::npos) {
+    if (!mayEscape || field.find('\\') == std::string_view::npos) {
         out.assign(field);
         return true;
     }
@@ -262,8 +264,9 @@ bool decodeFieldLine(const Decoder& d, std::string_view line, std::uint64_t rema
     if (verdict.reason != 0 || fieldText(line, split[0]) != shape.keyword) {
         return false;
     }
+    const bool mayEscape = line.find('\\') != std::string_view::npos;
     for (std::size_t k = 0; k < shape.fieldCount; ++k) {
-        if (!unescape(fieldText(line, split[k]), fields[k])) {
+        if (!unescape(fieldText(line, split[k]), mayEscape, fields[k])) {
             return false;
         }
     }
@@ -473,7 +476,7 @@ bool fenk_core_cache_step(FenkPlaxCacheReader* reader, const uint8_t* line, size
     const std::uint64_t remainingBytes = d.fileSize - consumed;
     const std::string_view text(reinterpret_cast<const char*>(line), length);
     try {
-        std::array<std::string, cr::kViewCount>& fields = d.scratch;
+        std::array<std::string, cr::kViewCount>& fields = d.buffers[1 - d.current];
         for (std::string& field : fields) {
             field.clear();
         }
@@ -497,13 +500,12 @@ bool fenk_core_cache_step(FenkPlaxCacheReader* reader, const uint8_t* line, size
         const std::size_t viewed = cr::viewedFields(decoded.kind);
         // Nothing below can fail: the reader advances only as a whole.
         cr::commit(d, decoded);
-        d.fields.swap(fields);
+        d.current = 1 - d.current;
         for (std::size_t k = 0; k < cr::kViewCount; ++k) {
             decoded.views[k] = {nullptr, 0};
         }
         for (std::size_t k = 0; k < viewed; ++k) {
-            decoded.views[k] = {reinterpret_cast<const uint8_t*>(d.fields[k].data()),
-                                d.fields[k].size()};
+            decoded.views[k] = {reinterpret_cast<const uint8_t*>(fields[k].data()), fields[k].size()};
         }
         *out = decoded;
         return true;
