@@ -1,22 +1,14 @@
 #include "provider.h"
 
 #include "text.h"
+#include "verdict.h"
 
 #include <cstring>
 
 namespace fenk_core_plax::provider {
 namespace {
 
-constexpr std::uint32_t kInvalidArgument = 1;
-constexpr std::uint32_t kTooLarge = 6;
-constexpr std::uint32_t kCapacityMismatch = 8;
-constexpr std::uint32_t kInvalidContent = 10;
-
-void reject(FenkPlaxVerdict* verdict, std::uint32_t reason, std::uint64_t offset = 0,
-            std::uint64_t expected = 0, std::uint64_t actual = 0) noexcept
-{
-    *verdict = FenkPlaxVerdict{reason, offset, expected, actual};
-}
+using namespace fenk::kernels::verdict;
 
 // The White_Space code points.
 bool isWhiteSpace(std::uint32_t c) noexcept
