@@ -2,7 +2,7 @@
 // 30 frames per second in order, and the slowest single random seek once the
 // seek checkpoints are prepared.
 
-#include "cdg_renderer.h"
+#include "core/cdg/cdg_renderer.h"
 
 #include <benchmark/benchmark.h>
 

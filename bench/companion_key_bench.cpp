@@ -2,7 +2,7 @@
 // normalisation, on plain ASCII file names and on mixed non-ASCII ones. Both
 // sides take UTF-8 in and give UTF-8 out, as a media scan needs.
 
-#include "unicode_fold.h"
+#include "core/text/unicode_fold.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/normalizer2.h>

@@ -4,9 +4,9 @@
 // without the common file-name word cache (median and worst over a set of
 // queries), and the word cache build with its peak memory.
 
-#include "common_search_cache.h"
-#include "media_index_cache.h"
-#include "media_search.h"
+#include "core/media/common_search_cache.h"
+#include "core/media/media_index_cache.h"
+#include "core/media/media_search.h"
 
 #include <benchmark/benchmark.h>
 

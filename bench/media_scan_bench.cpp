@@ -6,8 +6,8 @@
 // Gentle mode is switched off so the figures show the work itself; the
 // pauses it adds are fixed (250 us per 512 entries and per 64 folders).
 
-#include "media_library.h"
-#include "media_tree_scan.h"
+#include "core/media/media_library.h"
+#include "core/media/media_tree_scan.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // phones send them, and the bounded JSON reader on song sidecars and an
 // indexer manifest, beside nlohmann-json parsing the same bytes.
 
-#include "bounded_json.h"
-#include "extended_admission.h"
+#include "core/primitives/bounded_json.h"
+#include "core/primitives/extended_admission.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -2,7 +2,7 @@
 // reader accepts must be valid JSON, and every span it answers must lie in
 // the text and parse as one value on its own.
 
-#include "bounded_json.h"
+#include "core/primitives/bounded_json.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // HTTP request framing on arbitrary buffers; the first two bytes choose
 // small limits so that every outcome is reachable.
 
-#include "extended_admission.h"
+#include "core/primitives/extended_admission.h"
 
 #include <cstdint>
 #include <cstdlib>

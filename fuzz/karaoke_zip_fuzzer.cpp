@@ -1,7 +1,7 @@
 // Whole archives through the karaoke ZIP reader, and the same bytes as a
 // bare central directory. Every input must end in a pair or a refusal.
 
-#include "karaoke_zip.h"
+#include "core/zip/karaoke_zip.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 // sanitizer report or escaping exception other than the parser's own
 // std::invalid_argument is a finding.
 
-#include "kernels/lyrics.h"
-#include "lyric_timeline.h"
+#include "core/lyrics/lyrics_kernel.h"
+#include "core/lyrics/lyric_timeline.h"
 
 #include <cstddef>
 #include <cstdint>

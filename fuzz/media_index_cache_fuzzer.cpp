@@ -4,7 +4,7 @@
 // through the order check. Any crash, sanitizer report or an answer that
 // breaks the reader's promises is a finding.
 
-#include "kernels/cache_records.h"
+#include "core/media/cache_records_kernel.h"
 
 #include <array>
 #include <cstddef>

@@ -2,9 +2,9 @@
 // outside: each is fed the same bytes and must answer without a crash, a
 // hang or a sanitizer report.
 
-#include "document_projections.h"
-#include "karaoke_provider.h"
-#include "media_library_internal.h"
+#include "core/documents/document_projections.h"
+#include "core/media/karaoke_provider.h"
+#include "core/media/media_library_internal.h"
 
 #include <cstddef>
 #include <cstdint>

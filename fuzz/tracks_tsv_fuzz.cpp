@@ -2,7 +2,7 @@
 // does: the first line as the header, every later line as a row, every
 // field of an admitted row through the unescaper.
 
-#include "generation_admission.h"
+#include "core/documents/generation_admission.h"
 
 #include <cstddef>
 #include <cstdint>

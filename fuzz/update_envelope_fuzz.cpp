@@ -2,7 +2,7 @@
 // byte picks the schema version, NUL bytes separate algorithm, key,
 // signature and payload. The projection must never throw.
 
-#include "update_artifacts.h"
+#include "core/documents/update_artifacts.h"
 
 #include <cstddef>
 #include <cstdint>
