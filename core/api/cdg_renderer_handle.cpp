@@ -17,10 +17,7 @@ fenk_cdg_renderer* fenk_cdg_renderer_create(void)
     }
 }
 
-void fenk_cdg_renderer_destroy(fenk_cdg_renderer* renderer)
-{
-    delete renderer;
-}
+void fenk_cdg_renderer_destroy(fenk_cdg_renderer* renderer) { delete renderer; }
 
 int fenk_cdg_renderer_load(fenk_cdg_renderer* renderer, const char* path)
 {
@@ -48,8 +45,7 @@ void fenk_cdg_renderer_clear(fenk_cdg_renderer* renderer)
 }
 
 int fenk_cdg_renderer_prepare_seek_checkpoints(fenk_cdg_renderer* renderer,
-                                               fenk_cdg_renderer_cancel_callback cancel,
-                                               void* user)
+                                               fenk_cdg_renderer_cancel_callback cancel, void* user)
 {
     if (renderer == nullptr) {
         return 0;

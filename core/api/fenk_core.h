@@ -251,8 +251,8 @@ double fenk_equalizer_gain_for_fraction(double fraction);
 double fenk_normalized_equalizer_sample_rate(double sampleRate);
 double fenk_equalizer_filter_frequency(double frequency, double sampleRate);
 // Level 0..1 of one band frequency in a block of samples (null or empty: 0).
-double fenk_normalized_equalizer_meter_level(const double* samples, size_t count,
-                                             double sampleRate, double bandFrequency);
+double fenk_normalized_equalizer_meter_level(const double* samples, size_t count, double sampleRate,
+                                             double bandFrequency);
 // The next displayed meter level: quick to rise, slow to fall.
 double fenk_smoothed_equalizer_meter_level(double level, double previous);
 
@@ -328,8 +328,7 @@ int fenk_lyric_timeline_synchronized(const fenk_lyric_timeline* timeline);
 int fenk_lyric_timeline_cue_count(const fenk_lyric_timeline* timeline);
 // 1 with `out` filled; 0 leaving it untouched for a null handle or out
 // pointer or an index out of range.
-int fenk_lyric_timeline_cue(const fenk_lyric_timeline* timeline, int cueIndex,
-                            fenk_lyric_cue* out);
+int fenk_lyric_timeline_cue(const fenk_lyric_timeline* timeline, int cueIndex, fenk_lyric_cue* out);
 int fenk_lyric_timeline_word(const fenk_lyric_timeline* timeline, int cueIndex, int wordIndex,
                              fenk_lyric_word* out);
 uint64_t fenk_lyric_timeline_warning_count(const fenk_lyric_timeline* timeline);

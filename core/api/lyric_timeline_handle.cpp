@@ -167,15 +167,9 @@ fenk_lyric_timeline* fenk_lyric_timeline_import_sylt(const fenk_lyric_sylt_segme
     return created([&] { return importedSylt(segments, count, timestampFormat, contentType); });
 }
 
-void fenk_lyric_timeline_destroy(fenk_lyric_timeline* timeline)
-{
-    delete timeline;
-}
+void fenk_lyric_timeline_destroy(fenk_lyric_timeline* timeline) { delete timeline; }
 
-int fenk_lyric_timeline_ok(const fenk_lyric_timeline* timeline)
-{
-    return usable(timeline) ? 1 : 0;
-}
+int fenk_lyric_timeline_ok(const fenk_lyric_timeline* timeline) { return usable(timeline) ? 1 : 0; }
 
 const char* fenk_lyric_timeline_error(const fenk_lyric_timeline* timeline)
 {
@@ -197,8 +191,7 @@ int fenk_lyric_timeline_cue_count(const fenk_lyric_timeline* timeline)
     return usable(timeline) ? countOf(timeline->timeline.cues.size()) : 0;
 }
 
-int fenk_lyric_timeline_cue(const fenk_lyric_timeline* timeline, int cueIndex,
-                            fenk_lyric_cue* out)
+int fenk_lyric_timeline_cue(const fenk_lyric_timeline* timeline, int cueIndex, fenk_lyric_cue* out)
 {
     const core::LyricCue* cue = cueAt(timeline, cueIndex);
     if (cue == nullptr || out == nullptr) {

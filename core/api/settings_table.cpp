@@ -14,9 +14,9 @@ constexpr int kDefaultLibraryPageSize = 250;
 // Lower case, no dot.
 constexpr std::array<const char*, 13> kMediaExtensions{
     "avi", "flac", "m4a", "m4v", "mkv", "mov", "mp3", "mp4", "ogg", "opus", "wav", "webm", "zip"};
-constexpr std::array<const char*, 6> kSoundboardExtensions{"mp3", "wav", "m4a",
+constexpr std::array<const char*, 6> kSoundboardExtensions{"mp3", "wav",  "m4a",
                                                            "aif", "aiff", "caf"};
-constexpr std::array<const char*, 10> kFillerExtensions{"mp3", "m4a", "aac", "wav", "aif",
+constexpr std::array<const char*, 10> kFillerExtensions{"mp3",  "m4a",  "aac", "wav", "aif",
                                                         "aiff", "flac", "mp4", "m4v", "mov"};
 constexpr std::array<const char*, 5> kDiagnosticCommandLineFlags{
     "--capabilities", "--debugging", "--diagnostic-dump", "--crash-dumps", "--no-crash-dumps"};
@@ -118,7 +118,10 @@ int64_t fenk_settings_max_equalizer_filler_map_bytes(void) { return 262144; }
 int64_t fenk_settings_max_cdg_frame_bytes(void) { return 67108864; }
 int fenk_settings_max_supported_media_duration_seconds(void) { return 31536000; }
 int fenk_settings_supported_media_extension_count(void) { return countOf(kMediaExtensions); }
-int fenk_settings_supported_soundboard_extension_count(void) { return countOf(kSoundboardExtensions); }
+int fenk_settings_supported_soundboard_extension_count(void)
+{
+    return countOf(kSoundboardExtensions);
+}
 int fenk_settings_supported_filler_extension_count(void) { return countOf(kFillerExtensions); }
 
 // Application, transport and diagnostics
@@ -138,8 +141,14 @@ double fenk_settings_diagnostic_command_timeout_seconds(void) { return 8.0; }
 double fenk_settings_diagnostic_command_poll_interval_seconds(void) { return 0.05; }
 int fenk_settings_max_diagnostic_recent_log_names(void) { return 20; }
 const char* fenk_settings_diagnostic_redacted_value(void) { return "[redacted]"; }
-int fenk_settings_diagnostic_command_line_flag_count(void) { return countOf(kDiagnosticCommandLineFlags); }
-int fenk_settings_diagnostic_sensitive_environment_marker_count(void) { return countOf(kSensitiveEnvironmentMarkers); }
+int fenk_settings_diagnostic_command_line_flag_count(void)
+{
+    return countOf(kDiagnosticCommandLineFlags);
+}
+int fenk_settings_diagnostic_sensitive_environment_marker_count(void)
+{
+    return countOf(kSensitiveEnvironmentMarkers);
+}
 
 // Playback and audio
 int fenk_settings_default_music_volume_percent(void) { return 85; }
@@ -169,7 +178,10 @@ double fenk_settings_maximum_audience_text_shadow_strength(void) { return 1.0; }
 double fenk_settings_default_lyric_display_scale(void) { return 1.0; }
 double fenk_settings_minimum_lyric_display_scale(void) { return 0.75; }
 double fenk_settings_maximum_lyric_display_scale(void) { return 1.5; }
-int fenk_settings_audience_text_field_count(void) { return countOf(fenk::core::defaultAudienceTextFieldFontSizes); }
+int fenk_settings_audience_text_field_count(void)
+{
+    return countOf(fenk::core::defaultAudienceTextFieldFontSizes);
+}
 int fenk_settings_minimum_audience_text_field_font_size(void) { return 12; }
 int fenk_settings_maximum_audience_text_field_font_size(void) { return 220; }
 int fenk_settings_minimum_audience_text_field_position(void) { return 0; }
@@ -219,13 +231,43 @@ double fenk_equalizer_maximum_gain_db(void) { return 12.0; }
 double fenk_equalizer_meter_smoothing(void) { return 0.72; }
 
 // Indexed lists
-int fenk_settings_library_page_size_choice(size_t index) { return itemOr(kLibraryPageSizeChoices, index, kDefaultLibraryPageSize); }
-const char* fenk_settings_supported_media_extension(size_t index) { return itemOr(kMediaExtensions, index, ""); }
-const char* fenk_settings_supported_soundboard_extension(size_t index) { return itemOr(kSoundboardExtensions, index, ""); }
-const char* fenk_settings_supported_filler_extension(size_t index) { return itemOr(kFillerExtensions, index, ""); }
-const char* fenk_settings_diagnostic_command_line_flag(size_t index) { return itemOr(kDiagnosticCommandLineFlags, index, ""); }
-const char* fenk_settings_diagnostic_sensitive_environment_marker(size_t index) { return itemOr(kSensitiveEnvironmentMarkers, index, ""); }
-int fenk_settings_default_audience_text_field_font_size(size_t index) { return itemOr(fenk::core::defaultAudienceTextFieldFontSizes, index, 0); }
-int fenk_settings_default_audience_text_field_x_position(size_t index) { return itemOr(fenk::core::defaultAudienceTextFieldXPositions, index, 0); }
-int fenk_settings_default_audience_text_field_y_position(size_t index) { return itemOr(fenk::core::defaultAudienceTextFieldYPositions, index, 0); }
-double fenk_equalizer_band_frequency(size_t index) { return itemOr(kEqualizerBandFrequencies, index, 0.0); }
+int fenk_settings_library_page_size_choice(size_t index)
+{
+    return itemOr(kLibraryPageSizeChoices, index, kDefaultLibraryPageSize);
+}
+const char* fenk_settings_supported_media_extension(size_t index)
+{
+    return itemOr(kMediaExtensions, index, "");
+}
+const char* fenk_settings_supported_soundboard_extension(size_t index)
+{
+    return itemOr(kSoundboardExtensions, index, "");
+}
+const char* fenk_settings_supported_filler_extension(size_t index)
+{
+    return itemOr(kFillerExtensions, index, "");
+}
+const char* fenk_settings_diagnostic_command_line_flag(size_t index)
+{
+    return itemOr(kDiagnosticCommandLineFlags, index, "");
+}
+const char* fenk_settings_diagnostic_sensitive_environment_marker(size_t index)
+{
+    return itemOr(kSensitiveEnvironmentMarkers, index, "");
+}
+int fenk_settings_default_audience_text_field_font_size(size_t index)
+{
+    return itemOr(fenk::core::defaultAudienceTextFieldFontSizes, index, 0);
+}
+int fenk_settings_default_audience_text_field_x_position(size_t index)
+{
+    return itemOr(fenk::core::defaultAudienceTextFieldXPositions, index, 0);
+}
+int fenk_settings_default_audience_text_field_y_position(size_t index)
+{
+    return itemOr(fenk::core::defaultAudienceTextFieldYPositions, index, 0);
+}
+double fenk_equalizer_band_frequency(size_t index)
+{
+    return itemOr(kEqualizerBandFrequencies, index, 0.0);
+}

@@ -83,33 +83,72 @@ std::string safeFilenameComponent(std::string_view text)
     return out.empty() ? std::string("profile") : out;
 }
 
-double unitLevel(double value)
-{
-    return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
-}
+double unitLevel(double value) { return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0; }
 
 } // namespace
 
-int fenk_normalized_application_font_size(int value) { return core::normalizedApplicationFontSize(value); }
+int fenk_normalized_application_font_size(int value)
+{
+    return core::normalizedApplicationFontSize(value);
+}
 int fenk_normalized_jog_seconds(int value) { return core::normalizedJogSeconds(value); }
 int fenk_normalized_fade_seconds(int value) { return core::normalizedFadeSeconds(value); }
 int fenk_normalized_remote_port(int value) { return core::normalizedRemotePort(value); }
-int fenk_normalized_remote_search_result_limit(int value) { return core::normalizedRemoteSearchResultLimit(value); }
-int fenk_normalized_audience_marquee_speed(int value) { return core::normalizedAudienceMarqueeSpeed(value); }
-int fenk_normalized_audience_upcoming_singer_count(int value) { return core::normalizedAudienceUpcomingSingerCount(value); }
-int fenk_normalized_audience_progress_bar_thickness(int value) { return core::normalizedAudienceProgressBarThickness(value); }
-int fenk_normalized_statistics_snapshot_limit(int value) { return core::normalizedStatisticsSnapshotLimit(value); }
+int fenk_normalized_remote_search_result_limit(int value)
+{
+    return core::normalizedRemoteSearchResultLimit(value);
+}
+int fenk_normalized_audience_marquee_speed(int value)
+{
+    return core::normalizedAudienceMarqueeSpeed(value);
+}
+int fenk_normalized_audience_upcoming_singer_count(int value)
+{
+    return core::normalizedAudienceUpcomingSingerCount(value);
+}
+int fenk_normalized_audience_progress_bar_thickness(int value)
+{
+    return core::normalizedAudienceProgressBarThickness(value);
+}
+int fenk_normalized_statistics_snapshot_limit(int value)
+{
+    return core::normalizedStatisticsSnapshotLimit(value);
+}
 int fenk_normalized_percent(int value) { return core::normalizedPercent(value); }
-int fenk_normalized_playback_tempo_percent(int value) { return core::normalizedPlaybackTempoPercent(value); }
-int fenk_normalized_playback_key_semitones(int value) { return core::normalizedPlaybackKeySemitones(value); }
-int fenk_normalized_filler_crossfader_percent(int value) { return core::normalizedFillerCrossfaderPercent(value); }
+int fenk_normalized_playback_tempo_percent(int value)
+{
+    return core::normalizedPlaybackTempoPercent(value);
+}
+int fenk_normalized_playback_key_semitones(int value)
+{
+    return core::normalizedPlaybackKeySemitones(value);
+}
+int fenk_normalized_filler_crossfader_percent(int value)
+{
+    return core::normalizedFillerCrossfaderPercent(value);
+}
 
-double fenk_normalized_unit_interval(double value, double fallback) { return core::normalizedUnitInterval(value, fallback); }
+double fenk_normalized_unit_interval(double value, double fallback)
+{
+    return core::normalizedUnitInterval(value, fallback);
+}
 double fenk_normalized_playback_tempo(double value) { return core::normalizedPlaybackTempo(value); }
-double fenk_normalized_filler_auto_transition_seconds(double value) { return core::normalizedFillerAutoTransitionSeconds(value); }
-double fenk_normalized_filler_crossfader(double value) { return core::normalizedFillerCrossfader(value); }
-double fenk_normalized_audience_text_shadow_strength(double value) { return core::normalizedAudienceTextShadowStrength(value); }
-double fenk_normalized_lyric_display_scale(double value) { return core::normalizedLyricDisplayScale(value); }
+double fenk_normalized_filler_auto_transition_seconds(double value)
+{
+    return core::normalizedFillerAutoTransitionSeconds(value);
+}
+double fenk_normalized_filler_crossfader(double value)
+{
+    return core::normalizedFillerCrossfader(value);
+}
+double fenk_normalized_audience_text_shadow_strength(double value)
+{
+    return core::normalizedAudienceTextShadowStrength(value);
+}
+double fenk_normalized_lyric_display_scale(double value)
+{
+    return core::normalizedLyricDisplayScale(value);
+}
 double fenk_normalized_audience_text_field_font_size(double value, double fallback)
 {
     return core::normalizedAudienceTextFieldFontSize(value, fallback);
@@ -118,9 +157,15 @@ int fenk_normalized_audience_text_field_position(double value, int fallback)
 {
     return core::normalizedAudienceTextFieldPosition(value, fallback);
 }
-double fenk_filler_crossfader_position_fraction(double value) { return core::fillerCrossfaderPositionFraction(value); }
+double fenk_filler_crossfader_position_fraction(double value)
+{
+    return core::fillerCrossfaderPositionFraction(value);
+}
 
-double fenk_normalized_equalizer_gain(double gainDb) { return core::detail::admittedEqControl(kEqGain, gainDb, 0.0); }
+double fenk_normalized_equalizer_gain(double gainDb)
+{
+    return core::detail::admittedEqControl(kEqGain, gainDb, 0.0);
+}
 double fenk_normalized_equalizer_gain_fraction(double gainDb)
 {
     return core::detail::admittedEqControl(kEqGainFraction, gainDb, 0.0);
@@ -140,14 +185,15 @@ double fenk_equalizer_filter_frequency(double frequency, double sampleRate)
 
 // Goertzel: the power of one frequency in the block, per sample squared,
 // on a 72 dB scale.
-double fenk_normalized_equalizer_meter_level(const double* samples, size_t count,
-                                             double sampleRate, double bandFrequency)
+double fenk_normalized_equalizer_meter_level(const double* samples, size_t count, double sampleRate,
+                                             double bandFrequency)
 {
     if (samples == nullptr || count == 0) {
         return 0.0;
     }
     const double rate = core::detail::admittedEqControl(kEqSampleRate, sampleRate, 0.0);
-    const double frequency = core::detail::admittedEqControl(kEqMeterFrequency, bandFrequency, rate);
+    const double frequency =
+        core::detail::admittedEqControl(kEqMeterFrequency, bandFrequency, rate);
     const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / rate);
     double s1 = 0.0;
     double s2 = 0.0;

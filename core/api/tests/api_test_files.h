@@ -15,7 +15,7 @@
 namespace fenk::core::testing {
 
 class TempFolder {
-public:
+  public:
     TempFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "fenk-api-XXXXXX").string();
@@ -55,7 +55,7 @@ public:
         return bytes;
     }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 

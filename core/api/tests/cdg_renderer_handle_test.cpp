@@ -42,10 +42,7 @@ Packet packet(std::uint8_t instruction, std::initializer_list<std::uint8_t> data
 }
 
 // Colours 1 red and 2 green; 0 stays black.
-Packet colourTable()
-{
-    return packet(30, {0x00, 0x00, 0x3C, 0x00, 0x03, 0x30});
-}
+Packet colourTable() { return packet(30, {0x00, 0x00, 0x3C, 0x00, 0x03, 0x30}); }
 
 // A solid 6 x 12 tile in `colour` at tile row and column; with `exclusiveOr`
 // the colour is combined with what is there.

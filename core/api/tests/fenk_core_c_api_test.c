@@ -23,7 +23,8 @@ int main(void)
     check(fenk_settings_max_portable_bytes() == INT64_C(1048576), "portable document size");
     check(fenk_settings_default_music_volume() == 0.85, "default music volume");
     check(strcmp(fenk_settings_supported_media_extension(12), "zip") == 0, "last media extension");
-    check(strcmp(fenk_settings_supported_media_extension(13), "") == 0, "media extension past the end");
+    check(strcmp(fenk_settings_supported_media_extension(13), "") == 0,
+          "media extension past the end");
     check(fenk_layout_equalizer_heatmap_rows() == 8, "heatmap rows");
     check(fenk_layout_grid() == 8.0, "layout grid");
 

@@ -99,26 +99,57 @@ TEST(LyricTimelineHandle, EveryProfileFromFiles)
         std::vector<std::string> wantWarnings;
     };
     const Case kCases[] = {
-        {"LRC lines", "song.lrc", 1, "[ti:Song]\n[ar:Singer]\n[00:01.00]Hello\n[00:02.50]World\n",
-         "lrc-line", 1, "1000- \"Hello\"; 2500- \"World\"", {}},
-        {"LRC word times", "words.lrc", 2,
-         "[ti:Song]\n[00:01.00]<00:01.00>Hel<00:01.40>lo<00:02.00>\n", "lrc-angle-word", 1,
-         "1000-2000 \"Hello\" {Hel@1000-1400|lo@1400-2000}", {}},
-        {"SRT with styling", "song.srt", 3,
-         "1\n00:00:01,000 --> 00:00:02,500\n<i>Hello</i>\n\n2\n00:00:03,000 --> 00:00:04,000\nWorld\n",
-         "srt-plain", 1, "1000-2500 \"Hello\"; 3000-4000 \"World\"",
+        {"LRC lines",
+         "song.lrc",
+         1,
+         "[ti:Song]\n[ar:Singer]\n[00:01.00]Hello\n[00:02.50]World\n",
+         "lrc-line",
+         1,
+         "1000- \"Hello\"; 2500- \"World\"",
+         {}},
+        {"LRC word times",
+         "words.lrc",
+         2,
+         "[ti:Song]\n[00:01.00]<00:01.00>Hel<00:01.40>lo<00:02.00>\n",
+         "lrc-angle-word",
+         1,
+         "1000-2000 \"Hello\" {Hel@1000-1400|lo@1400-2000}",
+         {}},
+        {"SRT with styling",
+         "song.srt",
+         3,
+         "1\n00:00:01,000 --> 00:00:02,500\n<i>Hello</i>\n\n2\n00:00:03,000 --> "
+         "00:00:04,000\nWorld\n",
+         "srt-plain",
+         1,
+         "1000-2500 \"Hello\"; 3000-4000 \"World\"",
          {"Subtitle styling/layout is presented as plain text"}},
-        {"WebVTT with a voice", "song.vtt", 4, "WEBVTT\n\n00:01.000 --> 00:03.000\n<v Ann>Hi</v>\n",
-         "webvtt-cue-inline", 1, "1000-3000 \"Hi\" @Ann",
+        {"WebVTT with a voice",
+         "song.vtt",
+         4,
+         "WEBVTT\n\n00:01.000 --> 00:03.000\n<v Ann>Hi</v>\n",
+         "webvtt-cue-inline",
+         1,
+         "1000-3000 \"Hi\" @Ann",
          {"Subtitle styling/layout is presented as plain text"}},
-        {"UltraStar", "song.txt", 5,
+        {"UltraStar",
+         "song.txt",
+         5,
          "#TITLE:Song\n#ARTIST:Singer\n#MP3:song.mp3\n#BPM:15\n#GAP:1000\n#START:2\n#END:20000\n"
          ": 0 2 5 Hel\n* 2 2 7 lo\n- 5\n: 6 1 3 World\nE\n",
-         "ultrastar-legacy", 1,
-         "1000-5000 \"Hello\" {Hel@1000-3000~5#:|lo@3000-5000~7#*}; 7000-8000 \"World\" {World@7000-8000~3#:}",
+         "ultrastar-legacy",
+         1,
+         "1000-5000 \"Hello\" {Hel@1000-3000~5#:|lo@3000-5000~7#*}; 7000-8000 \"World\" "
+         "{World@7000-8000~3#:}",
          {}},
-        {"untimed text", "song-uslt.txt", 6, "First line\nSecond line", "id3-uslt-untimed", 0,
-         "0- \"First line\nSecond line\"", {}},
+        {"untimed text",
+         "song-uslt.txt",
+         6,
+         "First line\nSecond line",
+         "id3-uslt-untimed",
+         0,
+         "0- \"First line\nSecond line\"",
+         {}},
     };
     for (const Case& c : kCases) {
         const std::string bytes = TempFolder::read(folder.write(c.file, c.text));
@@ -135,7 +166,8 @@ TEST(LyricTimelineHandle, EveryProfileFromFiles)
             EXPECT_EQ(fenk_lyric_timeline_warning(t.get(), static_cast<int>(i)), c.wantWarnings[i])
                 << c.name;
         }
-        EXPECT_STREQ(fenk_lyric_timeline_warning(t.get(), static_cast<int>(c.wantWarnings.size())), "")
+        EXPECT_STREQ(fenk_lyric_timeline_warning(t.get(), static_cast<int>(c.wantWarnings.size())),
+                     "")
             << c.name;
         EXPECT_STREQ(fenk_lyric_timeline_warning(t.get(), -1), "") << c.name;
     }
@@ -218,7 +250,8 @@ TEST(LyricTimelineHandle, RefusedInput)
         {"length 0", 1, "[00:01.00]x", 0, "Invalid lyric input buffer/size"},
         {"length 262145", 1, tooLong.data(), tooLong.size(), "Invalid lyric input buffer/size"},
         {"null text", 1, nullptr, 5, "Invalid lyric input buffer/size"},
-        {"NUL inside the length", 1, "[00:01.00]a\0b", 13, "Lyrics require decoded UTF-8 without NUL"},
+        {"NUL inside the length", 1, "[00:01.00]a\0b", 13,
+         "Lyrics require decoded UTF-8 without NUL"},
         {"invalid UTF-8", 1, "[00:01.00]\xC3(", 12, "Lyrics require decoded UTF-8 without NUL"},
         {"profile 0", 0, "[00:01.00]x", 11, "Unsupported lyric profile"},
         {"profile 7", 7, "[00:01.00]x", 11, "Unsupported lyric profile"},
@@ -267,17 +300,37 @@ TEST(LyricTimelineHandle, SyltImport)
         std::string want; // cues, or "error: ..."
     };
     const Case kCases[] = {
-        {"pieces and a line break", {seg(1000, hel), seg(1300, lo), seg(1600, world)}, -1, 2, 1,
+        {"pieces and a line break",
+         {seg(1000, hel), seg(1300, lo), seg(1600, world)},
+         -1,
+         2,
+         1,
          "1000- \"Hello\" {Hel@1000-|lo@1300-}; 1600- \"World\" {World@1600-}"},
-        {"texts of exactly 65536 bytes pass the size check", {seg(0, half), seg(10, half)}, -1, 2, 1,
+        {"texts of exactly 65536 bytes pass the size check",
+         {seg(0, half), seg(10, half)},
+         -1,
+         2,
+         1,
          "ok"},
-        {"texts of 65537 bytes", {seg(0, half), seg(10, overHalf)}, -1, 2, 1,
+        {"texts of 65537 bytes",
+         {seg(0, half), seg(10, overHalf)},
+         -1,
+         2,
+         1,
          "error: Invalid SYLT text buffer/size"},
-        {"null text with a length", {fenk_lyric_sylt_segment{0, nullptr, 3}}, -1, 2, 1,
+        {"null text with a length",
+         {fenk_lyric_sylt_segment{0, nullptr, 3}},
+         -1,
+         2,
+         1,
          "error: Invalid SYLT text buffer/size"},
         {"count 0", {seg(0, b)}, 0, 2, 1, "error: Invalid SYLT segment count"},
         {"negative count", {seg(0, b)}, -5, 2, 1, "error: Invalid SYLT segment count"},
-        {"MPEG frame timing", {seg(0, b)}, -1, 1, 1,
+        {"MPEG frame timing",
+         {seg(0, b)},
+         -1,
+         1,
+         1,
          "error: MPEG-frame SYLT timing requires explicit conversion"},
         {"not lyrics", {seg(0, b)}, -1, 2, 2, "error: Only SYLT lyric content is supported"},
         {"unsorted", {seg(2000, hel), seg(1999, b)}, -1, 2, 1, "error: Unsorted SYLT timing"},
@@ -285,7 +338,8 @@ TEST(LyricTimelineHandle, SyltImport)
     };
     for (const Case& c : kCases) {
         const int count = c.count == -1 ? static_cast<int>(c.segments.size()) : c.count;
-        const Timeline t(fenk_lyric_timeline_import_sylt(c.segments.data(), count, c.format, c.content));
+        const Timeline t(
+            fenk_lyric_timeline_import_sylt(c.segments.data(), count, c.format, c.content));
         ASSERT_NE(t, nullptr) << c.name;
         std::string got;
         if (fenk_lyric_timeline_ok(t.get()) == 0) {

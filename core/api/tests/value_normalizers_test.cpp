@@ -43,10 +43,12 @@ TEST(ValueNormalizers, IntegerClamps)
         {"fade 31 is lowered to 30", fenk_normalized_fade_seconds, 31, 30},
         {"port 0 is raised to 1", fenk_normalized_remote_port, 0, 1},
         {"port 65536 is lowered to 65535", fenk_normalized_remote_port, 65536, 65535},
-        {"result limit 251 is lowered to 250", fenk_normalized_remote_search_result_limit, 251, 250},
+        {"result limit 251 is lowered to 250", fenk_normalized_remote_search_result_limit, 251,
+         250},
         {"marquee speed 121 is lowered to 120", fenk_normalized_audience_marquee_speed, 121, 120},
         {"upcoming singers 0 is raised to 1", fenk_normalized_audience_upcoming_singer_count, 0, 1},
-        {"bar thickness 13 is lowered to 12", fenk_normalized_audience_progress_bar_thickness, 13, 12},
+        {"bar thickness 13 is lowered to 12", fenk_normalized_audience_progress_bar_thickness, 13,
+         12},
         {"snapshots 24 is raised to 25", fenk_normalized_statistics_snapshot_limit, 24, 25},
         {"percent 101 is lowered to 100", fenk_normalized_percent, 101, 100},
         {"tempo percent 49 is raised to 50", fenk_normalized_playback_tempo_percent, 49, 50},
@@ -75,8 +77,10 @@ TEST(ValueNormalizers, RealClamps)
         {"tempo 0.49 is raised to 0.5", fenk_normalized_playback_tempo(0.49), 0.5},
         {"tempo 2 is lowered to 1.5", fenk_normalized_playback_tempo(2.0), 1.5},
         {"tempo minus infinity falls back", fenk_normalized_playback_tempo(-kInf), 1.0},
-        {"unit interval infinity gives the fallback", fenk_normalized_unit_interval(kInf, 0.3), 0.3},
-        {"unit interval fallback is returned as given", fenk_normalized_unit_interval(kNaN, 7.0), 7.0},
+        {"unit interval infinity gives the fallback", fenk_normalized_unit_interval(kInf, 0.3),
+         0.3},
+        {"unit interval fallback is returned as given", fenk_normalized_unit_interval(kNaN, 7.0),
+         7.0},
         {"unit interval -0.1 is raised to 0", fenk_normalized_unit_interval(-0.1, 0.3), 0.0},
         {"unit interval 0.25 is kept", fenk_normalized_unit_interval(0.25, 0.3), 0.25},
         {"auto transition NaN gives 4", fenk_normalized_filler_auto_transition_seconds(kNaN), 4.0},
@@ -86,8 +90,8 @@ TEST(ValueNormalizers, RealClamps)
         {"shadow NaN gives 0.72", fenk_normalized_audience_text_shadow_strength(kNaN), 0.72},
         {"lyric scale 0.5 gives 0.75", fenk_normalized_lyric_display_scale(0.5), 0.75},
         {"lyric scale infinity gives 1", fenk_normalized_lyric_display_scale(kInf), 1.0},
-        {"text field font 500 gives 220", fenk_normalized_audience_text_field_font_size(500.0, 34.0),
-         220.0},
+        {"text field font 500 gives 220",
+         fenk_normalized_audience_text_field_font_size(500.0, 34.0), 220.0},
         {"text field font NaN gives the fallback as given",
          fenk_normalized_audience_text_field_font_size(kNaN, 1000.0), 1000.0},
         {"crossfader fraction of 0 is 0.5", fenk_filler_crossfader_position_fraction(0.0), 0.5},
@@ -166,8 +170,8 @@ double referenceLevel(const std::vector<double>& samples, double rate, double fr
 {
     std::complex<double> sum;
     for (std::size_t n = 0; n < samples.size(); ++n) {
-        sum += samples[n] * std::polar(1.0, -2.0 * std::numbers::pi * frequency *
-                                                static_cast<double>(n) / rate);
+        sum += samples[n] *
+               std::polar(1.0, -2.0 * std::numbers::pi * frequency * static_cast<double>(n) / rate);
     }
     const double count = static_cast<double>(samples.size());
     const double power = std::norm(sum) / (count > 1 ? count * count : 1.0);
@@ -181,7 +185,8 @@ std::vector<double> sine(double amplitude, double frequency, double rate, std::s
 {
     std::vector<double> samples(count);
     for (std::size_t n = 0; n < count; ++n) {
-        samples[n] = amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(n) / rate);
+        samples[n] = amplitude *
+                     std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(n) / rate);
     }
     return samples;
 }
@@ -192,14 +197,15 @@ TEST(ValueNormalizers, MeterLevel)
         const char* name;
         std::vector<double> samples;
         double rate;
-        double band;       // as handed to the meter
-        double usedBand;   // after the meter's clamp
-        double usedRate;   // after the rate normalisation
+        double band;     // as handed to the meter
+        double usedBand; // after the meter's clamp
+        double usedRate; // after the rate normalisation
     };
     const Case kCases[] = {
         {"full-scale sine on the band", sine(1.0, 1000.0, 48000.0, 480), 48000.0, 1000.0, 1000.0,
          48000.0},
-        {"quiet sine on the band", sine(0.01, 1000.0, 48000.0, 480), 48000.0, 1000.0, 1000.0, 48000.0},
+        {"quiet sine on the band", sine(0.01, 1000.0, 48000.0, 480), 48000.0, 1000.0, 1000.0,
+         48000.0},
         {"sine far from the band", sine(1.0, 5000.0, 48000.0, 480), 48000.0, 125.0, 125.0, 48000.0},
         {"band above 0.46 of the rate is lowered", sine(1.0, 20286.0, 44100.0, 441), 44100.0,
          30000.0, 0.46 * 44100.0, 44100.0},
@@ -209,8 +215,8 @@ TEST(ValueNormalizers, MeterLevel)
         {"one sample is not divided", {0.5}, 48000.0, 1000.0, 1000.0, 48000.0},
     };
     for (const Case& c : kCases) {
-        const double got =
-            fenk_normalized_equalizer_meter_level(c.samples.data(), c.samples.size(), c.rate, c.band);
+        const double got = fenk_normalized_equalizer_meter_level(c.samples.data(), c.samples.size(),
+                                                                 c.rate, c.band);
         EXPECT_NEAR(got, referenceLevel(c.samples, c.usedRate, c.usedBand), 1e-9) << c.name;
         EXPECT_GE(got, 0.0) << c.name;
         EXPECT_LE(got, 1.0) << c.name;
@@ -257,7 +263,8 @@ TEST(ValueNormalizers, MeterSmoothing)
         {"negative levels count as 0", -1.0, -1.0, 0.0},
     };
     for (const Case& c : kCases) {
-        EXPECT_DOUBLE_EQ(fenk_smoothed_equalizer_meter_level(c.level, c.previous), c.want) << c.name;
+        EXPECT_DOUBLE_EQ(fenk_smoothed_equalizer_meter_level(c.level, c.previous), c.want)
+            << c.name;
     }
 }
 
@@ -306,7 +313,8 @@ TEST(ValueNormalizers, TextChoices)
         const char* want;
     };
     const Case kCases[] = {
-        {"filler mode: between singers", fenk_normalized_filler_mode, "  Between Singers  ", "between"},
+        {"filler mode: between singers", fenk_normalized_filler_mode, "  Between Singers  ",
+         "between"},
         {"filler mode: upper case", fenk_normalized_filler_mode, "CONTINUOUS", "continuous"},
         {"filler mode: controls trimmed", fenk_normalized_filler_mode, "\tmanual\n", "manual"},
         {"filler mode: after", fenk_normalized_filler_mode, "after", "after"},
@@ -319,7 +327,8 @@ TEST(ValueNormalizers, TextChoices)
         {"curve: exact equal power", fenk_normalized_filler_crossfader_curve, " equalPower ",
          "equalPower"},
         {"curve: empty", fenk_normalized_filler_crossfader_curve, "", "equalPower"},
-        {"curve: unreadable", fenk_normalized_filler_crossfader_curve, unreadable.get(), "equalPower"},
+        {"curve: unreadable", fenk_normalized_filler_crossfader_curve, unreadable.get(),
+         "equalPower"},
         {"bar position: bottom in capitals", fenk_normalized_audience_progress_bar_position,
          " BOTTOM ", "bottom"},
         {"bar position: unknown", fenk_normalized_audience_progress_bar_position, "middle", "top"},
@@ -341,7 +350,10 @@ TEST(ValueNormalizers, TextChoices)
         {"playlist: unreadable", fenk_normalized_filler_playlist_name, unreadable.get(), "Default"},
         {"playlist: separators and controls", fenk_normalized_filler_playlist_name,
          " Late\xE2\x80\xA8Night\x01Mix ", "Late Night Mix"},
-        {"playlist: invalid UTF-8", fenk_normalized_filler_playlist_name, "a\xFF" "b", "a b"},
+        {"playlist: invalid UTF-8", fenk_normalized_filler_playlist_name,
+         "a\xFF"
+         "b",
+         "a b"},
     };
     for (const Case& c : kCases) {
         const char* got = c.normalise(c.input);
@@ -350,7 +362,8 @@ TEST(ValueNormalizers, TextChoices)
     }
 
     const std::string hundred(100, 'x');
-    EXPECT_EQ(std::string(fenk_normalized_filler_playlist_name(hundred.c_str())), std::string(80, 'x'));
+    EXPECT_EQ(std::string(fenk_normalized_filler_playlist_name(hundred.c_str())),
+              std::string(80, 'x'));
     std::string accents;
     for (int i = 0; i < 100; ++i) {
         accents += "\xC3\xA9";
@@ -379,10 +392,15 @@ TEST(ValueNormalizers, Sanitizers)
         {"single line: limit above 32768 is capped", line(longest.c_str(), SIZE_MAX), longest},
         {"single line: null", line(nullptr, 10), ""},
         {"single line: unreadable", line(unreadable.get(), 10), ""},
-        {"export: C1 control and separator", fenk_export_sanitized_text("a\xC2\x85" "b\xE2\x80\xA9"),
+        {"export: C1 control and separator",
+         fenk_export_sanitized_text("a\xC2\x85"
+                                    "b\xE2\x80\xA9"),
          "a b "},
         {"export: no trimming", fenk_export_sanitized_text(" a\n"), " a "},
-        {"export: invalid UTF-8", fenk_export_sanitized_text("\xFF" "x\xC3"), " x "},
+        {"export: invalid UTF-8",
+         fenk_export_sanitized_text("\xFF"
+                                    "x\xC3"),
+         " x "},
         {"export: unreadable", fenk_export_sanitized_text(unreadable.get()), ""},
         {"CSV: formula gets an apostrophe", fenk_export_csv_cell("=SUM(A1)"), "'=SUM(A1)"},
         {"CSV: formula after spaces", fenk_export_csv_cell("  -1"), "'  -1"},
@@ -402,8 +420,8 @@ TEST(ValueNormalizers, Sanitizers)
         {"file name: empty", fenk_safe_filename_component(""), "profile"},
         {"file name: null", fenk_safe_filename_component(nullptr), "profile"},
         {"file name: unreadable", fenk_safe_filename_component(unreadable.get()), "profile"},
-        {"file name: 80 characters at most", fenk_safe_filename_component(std::string(100, 'A').c_str()),
-         std::string(80, 'a')},
+        {"file name: 80 characters at most",
+         fenk_safe_filename_component(std::string(100, 'A').c_str()), std::string(80, 'a')},
         {"file name: hyphen at the cut is removed",
          fenk_safe_filename_component((std::string(79, 'a') + "!b").c_str()), std::string(79, 'a')},
     };
