@@ -7,7 +7,7 @@
 
 namespace {
 
-// Page sizes the library views offer; anything else shows the default.
+// Page sizes the library views offer; an index past them gives the default.
 constexpr std::array<int, 4> kLibraryPageSizeChoices{100, 250, 500, 1000};
 constexpr int kDefaultLibraryPageSize = 250;
 
