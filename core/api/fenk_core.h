@@ -1,0 +1,534 @@
+#pragma once
+
+// The flat interface of the core: plain C entry points over plain records and
+// opaque handles, the only door from the application layer into the core.
+// Texts in both directions are NUL-terminated UTF-8; a returned text is
+// borrowed (a static text, a per-thread slot or memory owned by a handle, as
+// each family says) and the caller never frees it. No entry point throws.
+// This header compiles as C11 and as C++.
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- Setting constants: the limits, defaults and choice lists the
+// application layer reads for its settings. Pure: no handle, no lock, no
+// allocation; any thread, at any time, also before a core exists. Integers are
+// int, byte sizes (names ending in _bytes) int64_t, flags int 0 or 1; texts are
+// static and never change.
+
+// Event, recovery and portable-document limits
+int64_t fenk_settings_max_portable_bytes(void);
+int64_t fenk_settings_max_recovery_bytes(void);
+int64_t fenk_settings_max_recovery_archive_bytes(void);
+int fenk_settings_max_recovery_archive_count(void);
+int fenk_settings_max_event_singers(void);
+int fenk_settings_max_event_queue_entries(void);
+int fenk_settings_max_event_history_entries(void);
+int fenk_settings_max_portable_audience_text_characters(void);
+int fenk_settings_max_portable_filler_tracks(void);
+int fenk_settings_max_portable_filler_path_characters(void);
+int64_t fenk_settings_max_recovery_string_bytes(void);
+int64_t fenk_settings_max_recovery_path_bytes(void);
+int64_t fenk_settings_max_recovery_name_bytes(void);
+int fenk_settings_max_recovery_identifier(void);
+int fenk_settings_max_recovery_playback_milliseconds(void);
+int fenk_settings_default_recovery_playback_duration_milliseconds(void);
+int fenk_settings_current_event_recovery_schema_version(void);
+int fenk_settings_oldest_supported_event_recovery_schema_version(void);
+
+// Song-request server
+int fenk_settings_max_remote_query_characters(void);
+int fenk_settings_max_remote_text_characters(void);
+int fenk_settings_max_remote_path_characters(void);
+int64_t fenk_settings_max_remote_request_bytes(void);
+int64_t fenk_settings_max_remote_request_path_bytes(void);
+int64_t fenk_settings_max_remote_request_body_bytes(void);
+int fenk_settings_max_remote_connections(void);
+int fenk_settings_max_remote_requests(void);
+int fenk_settings_max_remote_searches_in_flight(void);
+int fenk_settings_max_remote_operations_pending(void);
+int fenk_settings_duplicate_queue_recent_history_entries(void);
+int fenk_settings_default_remote_search_result_limit(void);
+int fenk_settings_minimum_remote_search_result_limit(void);
+int fenk_settings_maximum_remote_search_result_limit(void);
+const char* fenk_settings_remote_queue_web_name_cookie_name(void);
+int fenk_settings_remote_queue_web_search_debounce_milliseconds(void);
+int fenk_settings_minimum_remote_queue_web_search_characters(void);
+int fenk_settings_maximum_remote_queue_web_name_characters(void);
+int fenk_settings_remote_connection_timeout_seconds(void);
+int fenk_settings_default_remote_port(void);
+int fenk_settings_minimum_remote_port(void);
+int fenk_settings_maximum_remote_port(void);
+
+// Library, search and caches
+int fenk_settings_common_search_cache_retry_delay_seconds(void);
+int fenk_settings_portable_poll_interval_milliseconds(void);
+int fenk_settings_max_operator_search_characters(void);
+int fenk_settings_operator_search_debounce_milliseconds(void);
+int fenk_settings_max_visible_song_search_rows(void);
+int fenk_settings_max_published_song_rows(void);
+int fenk_settings_max_library_query_rows(void);
+int fenk_settings_max_stored_cdg_pair_issues(void);
+int fenk_settings_max_presented_history_entries(void);
+int fenk_settings_max_recent_song_search_cache_entries(void);
+int fenk_settings_max_overlay_search_cache_entries(void);
+int64_t fenk_settings_max_overlay_search_cache_bytes(void);
+int fenk_settings_max_library_page_cache_entries(void);
+int64_t fenk_settings_max_library_page_cache_bytes(void);
+int fenk_settings_max_cached_library_page_rows(void);
+int fenk_settings_default_library_page_size(void);
+int fenk_settings_library_page_size_choice_count(void);
+int64_t fenk_settings_estimated_shell_cache_allocation_overhead_bytes(void);
+
+// Operator input, media and equalizer profiles
+int fenk_settings_max_singer_name_characters(void);
+int fenk_settings_max_filler_track_selection(void);
+int fenk_settings_max_filler_selection_entries(void);
+int64_t fenk_settings_max_equalizer_profile_bytes(void);
+int64_t fenk_settings_max_equalizer_filler_map_bytes(void);
+int64_t fenk_settings_max_cdg_frame_bytes(void);
+int fenk_settings_max_supported_media_duration_seconds(void);
+int fenk_settings_supported_media_extension_count(void);
+int fenk_settings_supported_soundboard_extension_count(void);
+int fenk_settings_supported_filler_extension_count(void);
+
+// Application, transport and diagnostics
+int fenk_settings_default_application_font_size(void);
+int fenk_settings_default_linux_application_font_size(void);
+int fenk_settings_minimum_application_font_size(void);
+int fenk_settings_maximum_application_font_size(void);
+int fenk_settings_default_jog_seconds(void);
+int fenk_settings_minimum_jog_seconds(void);
+int fenk_settings_maximum_jog_seconds(void);
+int fenk_settings_minimum_fade_seconds(void);
+int fenk_settings_maximum_fade_seconds(void);
+int fenk_settings_default_diagnostics_enabled(void);
+int fenk_settings_default_diagnostic_crash_dumps_enabled(void);
+int fenk_settings_default_diagnostic_capabilities_at_startup(void);
+double fenk_settings_diagnostic_command_timeout_seconds(void);
+double fenk_settings_diagnostic_command_poll_interval_seconds(void);
+int fenk_settings_max_diagnostic_recent_log_names(void);
+const char* fenk_settings_diagnostic_redacted_value(void);
+int fenk_settings_diagnostic_command_line_flag_count(void);
+int fenk_settings_diagnostic_sensitive_environment_marker_count(void);
+
+// Playback and audio
+int fenk_settings_default_music_volume_percent(void);
+double fenk_settings_default_music_volume(void);
+double fenk_settings_default_filler_deck_gain(void);
+double fenk_settings_minimum_unit_interval(void);
+double fenk_settings_maximum_unit_interval(void);
+double fenk_settings_default_playback_tempo(void);
+double fenk_settings_minimum_playback_tempo(void);
+double fenk_settings_maximum_playback_tempo(void);
+int fenk_settings_maximum_lyrics_sync_milliseconds(void);
+int fenk_settings_lyrics_sync_step_milliseconds(void);
+int fenk_settings_default_playback_key_semitones(void);
+int fenk_settings_minimum_playback_key_semitones(void);
+int fenk_settings_maximum_playback_key_semitones(void);
+
+// Audience screen and statistics
+int fenk_settings_default_audience_marquee_speed(void);
+int fenk_settings_minimum_audience_marquee_speed(void);
+int fenk_settings_maximum_audience_marquee_speed(void);
+int fenk_settings_default_audience_upcoming_singer_count(void);
+int fenk_settings_minimum_audience_upcoming_singer_count(void);
+int fenk_settings_maximum_audience_upcoming_singer_count(void);
+double fenk_settings_default_audience_text_shadow_strength(void);
+double fenk_settings_minimum_audience_text_shadow_strength(void);
+double fenk_settings_maximum_audience_text_shadow_strength(void);
+double fenk_settings_default_lyric_display_scale(void);
+double fenk_settings_minimum_lyric_display_scale(void);
+double fenk_settings_maximum_lyric_display_scale(void);
+int fenk_settings_audience_text_field_count(void);
+int fenk_settings_minimum_audience_text_field_font_size(void);
+int fenk_settings_maximum_audience_text_field_font_size(void);
+int fenk_settings_minimum_audience_text_field_position(void);
+int fenk_settings_maximum_audience_text_field_position(void);
+int fenk_settings_default_audience_progress_bar_thickness(void);
+int fenk_settings_minimum_audience_progress_bar_thickness(void);
+int fenk_settings_maximum_audience_progress_bar_thickness(void);
+const char* fenk_settings_default_audience_progress_bar_position(void);
+const char* fenk_settings_default_audience_marquee_direction(void);
+int fenk_settings_default_statistics_snapshot_limit(void);
+int fenk_settings_minimum_statistics_snapshot_limit(void);
+int fenk_settings_maximum_statistics_snapshot_limit(void);
+
+// Windows and dialogs
+int fenk_settings_operator_window_minimum_width(void);
+int fenk_settings_operator_window_minimum_height(void);
+int fenk_settings_operator_work_area_minimum_width(void);
+int fenk_settings_default_operator_window_width(void);
+int fenk_settings_default_operator_window_height(void);
+int fenk_settings_audience_window_minimum_width(void);
+int fenk_settings_audience_window_minimum_height(void);
+int fenk_settings_audience_windowed_fallback_width(void);
+int fenk_settings_audience_windowed_fallback_height(void);
+int fenk_settings_standard_dialog_minimum_width(void);
+int fenk_settings_standard_dialog_minimum_height(void);
+double fenk_settings_standard_dialog_window_scale(void);
+
+// Filler music
+int fenk_settings_default_filler_volume_percent(void);
+double fenk_settings_default_filler_volume(void);
+double fenk_settings_default_filler_auto_transition_seconds(void);
+double fenk_settings_minimum_filler_auto_transition_seconds(void);
+double fenk_settings_maximum_filler_auto_transition_seconds(void);
+int fenk_settings_default_filler_deck_auto_fade_enabled(void);
+double fenk_settings_default_filler_crossfader(void);
+double fenk_settings_minimum_filler_crossfader(void);
+double fenk_settings_maximum_filler_crossfader(void);
+const char* fenk_settings_default_filler_playlist_name(void);
+int fenk_settings_maximum_filler_playlist_name_characters(void);
+
+// Equalizer
+int fenk_equalizer_band_count(void);
+int fenk_equalizer_max_channel_count(void);
+double fenk_equalizer_default_gain_db(void);
+double fenk_equalizer_minimum_gain_db(void);
+double fenk_equalizer_maximum_gain_db(void);
+double fenk_equalizer_meter_smoothing(void);
+
+// Indexed lists: an index at or past the matching count getter gives "" for
+// the text lists, 0 for the audience text fields, 0.0 for the band
+// frequencies and 250, the default page size, for the page sizes.
+int fenk_settings_library_page_size_choice(size_t index);
+const char* fenk_settings_supported_media_extension(size_t index);
+const char* fenk_settings_supported_soundboard_extension(size_t index);
+const char* fenk_settings_supported_filler_extension(size_t index);
+const char* fenk_settings_diagnostic_command_line_flag(size_t index);
+const char* fenk_settings_diagnostic_sensitive_environment_marker(size_t index);
+int fenk_settings_default_audience_text_field_font_size(size_t index);
+int fenk_settings_default_audience_text_field_x_position(size_t index);
+int fenk_settings_default_audience_text_field_y_position(size_t index);
+double fenk_equalizer_band_frequency(size_t index);
+
+// ---- Value normalisers and text sanitizers: what a setting value becomes
+// before it is stored. Reentrant, any thread; nothing here fails or sets an
+// error. Text arguments may be null (the empty text); a text with no NUL in
+// its first 32769 bytes is unreadable and gives the fallback named below.
+// A returned text lives in a slot of the calling thread owned by that one
+// function, valid until the same function runs again on the same thread.
+
+// Integer clamps: the value raised to the minimum, then lowered to the maximum.
+int fenk_normalized_application_font_size(int value);
+int fenk_normalized_jog_seconds(int value);
+int fenk_normalized_fade_seconds(int value);
+int fenk_normalized_remote_port(int value);
+int fenk_normalized_remote_search_result_limit(int value);
+int fenk_normalized_audience_marquee_speed(int value);
+int fenk_normalized_audience_upcoming_singer_count(int value);
+int fenk_normalized_audience_progress_bar_thickness(int value);
+int fenk_normalized_statistics_snapshot_limit(int value);
+int fenk_normalized_percent(int value);
+int fenk_normalized_playback_tempo_percent(int value);
+int fenk_normalized_playback_key_semitones(int value);
+int fenk_normalized_filler_crossfader_percent(int value);
+
+// Real clamps: NaN or an infinity gives the fallback (the argument, returned as
+// given, where there is one).
+double fenk_normalized_unit_interval(double value, double fallback);
+double fenk_normalized_playback_tempo(double value);
+double fenk_normalized_filler_auto_transition_seconds(double value);
+double fenk_normalized_filler_crossfader(double value);
+double fenk_normalized_audience_text_shadow_strength(double value);
+double fenk_normalized_lyric_display_scale(double value);
+double fenk_normalized_audience_text_field_font_size(double value, double fallback);
+// Rounded, halves away from zero, into 0..10000; non-finite gives the fallback.
+int fenk_normalized_audience_text_field_position(double value, int fallback);
+// The clamped crossfader -1..1 mapped to 0..1.
+double fenk_filler_crossfader_position_fraction(double value);
+
+// Equalizer: gains in dB, frequencies and rates in Hz.
+double fenk_normalized_equalizer_gain(double gainDb);
+double fenk_normalized_equalizer_gain_fraction(double gainDb);
+double fenk_equalizer_gain_for_fraction(double fraction);
+double fenk_normalized_equalizer_sample_rate(double sampleRate);
+double fenk_equalizer_filter_frequency(double frequency, double sampleRate);
+// Level 0..1 of one band frequency in a block of samples (null or empty: 0).
+double fenk_normalized_equalizer_meter_level(const double* samples, size_t count, double sampleRate,
+                                             double bandFrequency);
+// The next displayed meter level: quick to rise, slow to fall.
+double fenk_smoothed_equalizer_meter_level(double level, double previous);
+
+// Filler decks: 1 when a deck has reached its automatic end fade. The flags
+// are, in order: automatic transitions on, this deck's end fade on, filler
+// mode "between" or "continuous"; the fade length is in seconds.
+int fenk_filler_end_fade_eligible(int autoTransitions, int deckAutoFade, int fadingMode,
+                                  double positionMs, double durationMs, double fadeSeconds);
+
+// Text-valued settings; unreadable input gives the setting's default.
+const char* fenk_normalized_filler_mode(const char* text);
+const char* fenk_normalized_filler_crossfader_curve(const char* text);
+const char* fenk_normalized_filler_playlist_name(const char* text);
+const char* fenk_normalized_audience_progress_bar_position(const char* text);
+const char* fenk_normalized_audience_marquee_direction(const char* text);
+
+// Sanitizers. Unreadable input gives "" (the file-name component: "profile";
+// the redaction check: 1, so that a value is hidden rather than shown).
+const char* fenk_text_sanitized_single_line(const char* text, size_t maxBytes);
+const char* fenk_export_sanitized_text(const char* text);
+const char* fenk_export_csv_cell(const char* text);
+const char* fenk_safe_filename_component(const char* text);
+int fenk_settings_should_redact_diagnostic_environment_key(const char* name);
+
+// ---- Lyric timeline handle: a parsed lyric text or ID3 SYLT frame with its
+// parse error. Complete when created and never changed afterwards, so any
+// number of threads may read it at once; destruction must not race with
+// reads. Texts returned or placed in out-records belong to the handle and
+// live until it is destroyed. Takes no core and no lock.
+typedef struct fenk_lyric_timeline fenk_lyric_timeline;
+
+typedef struct fenk_lyric_cue {
+    int64_t startMs;
+    int64_t endMs; // 0 when the cue has no end
+    bool hasEnd;
+    const char* text;
+    const char* voice; // "" when the format names none
+    int wordCount;
+} fenk_lyric_cue;
+
+typedef struct fenk_lyric_word {
+    int64_t startMs;
+    int64_t endMs; // 0 when the word has no end
+    bool hasEnd;
+    const char* text;
+    int32_t value; // UltraStar pitch; 0 when absent
+    bool hasValue;
+    uint8_t noteType; // UltraStar note type byte
+} fenk_lyric_word;
+
+// One segment of a SYLT frame; the text need not be NUL-terminated.
+typedef struct fenk_lyric_sylt_segment {
+    uint32_t timestamp; // in the unit of the frame's timestamp format
+    const char* text;
+    size_t length; // bytes of text
+} fenk_lyric_sylt_segment;
+
+// Profiles: 1 LRC lines, 2 LRC with angle-bracket word times, 3 SRT,
+// 4 WebVTT, 5 UltraStar, 6 untimed text. The text is `length` bytes (1 to
+// 262144) of UTF-8 without NUL. Null only when memory runs out; a failed
+// parse is a handle whose error text says why.
+fenk_lyric_timeline* fenk_lyric_timeline_parse(int profile, const char* text, size_t length);
+// 1 to 4096 segments of at most 65536 text bytes in all, with the frame's
+// timestamp format and content type as stored.
+fenk_lyric_timeline* fenk_lyric_timeline_import_sylt(const fenk_lyric_sylt_segment* segments,
+                                                     int count, int timestampFormat,
+                                                     int contentType);
+void fenk_lyric_timeline_destroy(fenk_lyric_timeline* timeline);
+int fenk_lyric_timeline_ok(const fenk_lyric_timeline* timeline);
+const char* fenk_lyric_timeline_error(const fenk_lyric_timeline* timeline);
+const char* fenk_lyric_timeline_profile(const fenk_lyric_timeline* timeline);
+int fenk_lyric_timeline_synchronized(const fenk_lyric_timeline* timeline);
+int fenk_lyric_timeline_cue_count(const fenk_lyric_timeline* timeline);
+// 1 with `out` filled; 0 leaving it untouched for a null handle or out
+// pointer or an index out of range.
+int fenk_lyric_timeline_cue(const fenk_lyric_timeline* timeline, int cueIndex, fenk_lyric_cue* out);
+int fenk_lyric_timeline_word(const fenk_lyric_timeline* timeline, int cueIndex, int wordIndex,
+                             fenk_lyric_word* out);
+uint64_t fenk_lyric_timeline_warning_count(const fenk_lyric_timeline* timeline);
+const char* fenk_lyric_timeline_warning(const fenk_lyric_timeline* timeline, int index);
+// The key is compared byte for byte; it must be well-formed UTF-8 of at most
+// 32768 bytes.
+const char* fenk_lyric_timeline_metadata(const fenk_lyric_timeline* timeline, const char* key);
+const char* fenk_lyric_timeline_audio_reference(const fenk_lyric_timeline* timeline);
+int64_t fenk_lyric_timeline_playback_start_ms(const fenk_lyric_timeline* timeline);
+// 1 with `*endMs` written when the timeline has a playback end, else 0.
+int fenk_lyric_timeline_playback_end_ms(const fenk_lyric_timeline* timeline, int64_t* endMs);
+
+// ---- CD+G renderer handle: a .cdg file replayed at 300 packets a second
+// onto a 300 x 216 RGBA frame. Not synchronised: one thread at a time (the
+// media worker that loads and prepares it, then the render thread). Takes no
+// core and no lock. A null renderer gives 0, null or nothing.
+typedef struct fenk_cdg_renderer fenk_cdg_renderer;
+
+// Asked with the user pointer every 1500 packets and at the end of the
+// checkpoint pass; non-zero cancels it.
+typedef int (*fenk_cdg_renderer_cancel_callback)(void* user);
+
+fenk_cdg_renderer* fenk_cdg_renderer_create(void);
+void fenk_cdg_renderer_destroy(fenk_cdg_renderer* renderer);
+// The path is well-formed UTF-8 of at most 32768 bytes (else 0 and the
+// renderer is untouched). The file holds 1 byte to 64 MiB; a trailing partial
+// packet is dropped. A failed load leaves the renderer cleared.
+int fenk_cdg_renderer_load(fenk_cdg_renderer* renderer, const char* path);
+void fenk_cdg_renderer_clear(fenk_cdg_renderer* renderer);
+int fenk_cdg_renderer_prepare_seek_checkpoints(fenk_cdg_renderer* renderer,
+                                               fenk_cdg_renderer_cancel_callback cancel,
+                                               void* user);
+// 1 whenever a file is loaded; compare the frame version to learn whether the
+// picture changed. Negative and non-finite times count as 0.
+int fenk_cdg_renderer_render(fenk_cdg_renderer* renderer, double seconds);
+uint64_t fenk_cdg_renderer_frame_version(const fenk_cdg_renderer* renderer);
+int fenk_cdg_renderer_content_pixels(const fenk_cdg_renderer* renderer);
+int fenk_cdg_renderer_width(const fenk_cdg_renderer* renderer);
+int fenk_cdg_renderer_height(const fenk_cdg_renderer* renderer);
+int fenk_cdg_renderer_rgba_size(const fenk_cdg_renderer* renderer);
+// Row-major from the top, red, green, blue, alpha; owned by the renderer and
+// overwritten by the next render, clear or load.
+const uint8_t* fenk_cdg_renderer_rgba(const fenk_cdg_renderer* renderer);
+
+// ---- Layout metrics: sizes, paddings, radii, stretch weights (_weight),
+// fractions of the containing size (_fraction) and opacities of the operator
+// and audience interfaces, in device-independent pixels. Pure, any thread.
+
+// Window frame and general spacing
+double fenk_layout_grid(void);
+double fenk_layout_column_padding(void);
+double fenk_layout_compact_padding(void);
+double fenk_layout_row_horizontal_padding(void);
+double fenk_layout_row_vertical_padding(void);
+double fenk_layout_selective_corner_radius(void);
+double fenk_layout_toolbar_minimum_height(void);
+double fenk_layout_remote_footer_minimum_height(void);
+double fenk_layout_now_playing_minimum_height(void);
+double fenk_layout_top_transport_gap_before(void);
+double fenk_layout_top_transport_card_height(void);
+double fenk_layout_native_menu_bar_height(void);
+double fenk_layout_workspace_gap_before(void);
+double fenk_layout_workspace_divider_thickness(void);
+double fenk_layout_bottom_status_strip_height(void);
+
+// Audience window
+double fenk_layout_audience_content_padding(void);
+double fenk_layout_audience_title_height(void);
+double fenk_layout_audience_song_height(void);
+double fenk_layout_audience_up_next_height(void);
+double fenk_layout_audience_up_next_horizontal_padding(void);
+
+// Command buttons
+double fenk_layout_icon_command_button_min_width(void);
+double fenk_layout_compact_command_button_min_width(void);
+double fenk_layout_standard_command_button_min_width(void);
+double fenk_layout_primary_playback_button_min_width(void);
+
+// Playback panels and media frame
+double fenk_layout_playback_panel_header_height(void);
+double fenk_layout_playback_panel_collapsed_height(void);
+double fenk_layout_playback_panel_corner_radius(void);
+double fenk_layout_playback_panel_outer_padding(void);
+double fenk_layout_playback_panel_header_icon_size(void);
+double fenk_layout_playback_panel_header_action_size(void);
+double fenk_layout_playback_panel_header_chevron_width(void);
+double fenk_layout_playback_panel_header_chevron_height(void);
+double fenk_layout_playback_panel_header_vertical_padding(void);
+double fenk_layout_playback_panel_divider_thickness(void);
+double fenk_layout_fullscreen_corners_icon_inset_fraction(void);
+double fenk_layout_fullscreen_corners_icon_leg_fraction(void);
+double fenk_layout_compact_panel_toggle_width(void);
+double fenk_layout_operator_media_frame_padding(void);
+double fenk_layout_operator_media_frame_corner_radius(void);
+double fenk_layout_karaoke_control_pane_width(void);
+
+// Equalizer editor
+double fenk_layout_equalizer_band_slider_min_height(void);
+double fenk_layout_equalizer_compact_height_threshold(void);
+double fenk_layout_equalizer_meter_spacing(void);
+double fenk_layout_equalizer_meter_vertical_spacing(void);
+double fenk_layout_equalizer_control_spacing(void);
+double fenk_layout_equalizer_compact_control_spacing(void);
+double fenk_layout_equalizer_control_vertical_padding(void);
+double fenk_layout_equalizer_compact_control_vertical_padding(void);
+double fenk_layout_equalizer_header_minimum_height(void);
+double fenk_layout_equalizer_compact_header_minimum_height(void);
+double fenk_layout_equalizer_controls_minimum_height(void);
+double fenk_layout_equalizer_compact_controls_minimum_height(void);
+double fenk_layout_equalizer_heatmap_padding(void);
+double fenk_layout_equalizer_heatmap_spacing(void);
+double fenk_layout_equalizer_heatmap_cell_aspect_ratio(void);
+int fenk_layout_equalizer_heatmap_rows(void);
+double fenk_layout_equalizer_inactive_heatmap_opacity(void);
+double fenk_layout_equalizer_active_heatmap_opacity(void);
+
+// Workspace columns and playback stack
+double fenk_layout_playback_karaoke_weight(void);
+double fenk_layout_playback_filler_weight(void);
+double fenk_layout_playback_utility_weight(void);
+double fenk_layout_playback_karaoke_min_height(void);
+double fenk_layout_playback_filler_min_height(void);
+double fenk_layout_playback_utility_min_height(void);
+double fenk_layout_playback_utility_reserved_height(void);
+double fenk_layout_singer_column_min_width(void);
+double fenk_layout_singer_column_max_width(void);
+double fenk_layout_singer_column_default_width(void);
+double fenk_layout_queue_column_min_width(void);
+double fenk_layout_queue_column_default_weight(void);
+double fenk_layout_playback_column_min_width(void);
+double fenk_layout_playback_column_default_weight(void);
+
+// Filler panel
+double fenk_layout_filler_panel_top_padding(void);
+double fenk_layout_filler_panel_bottom_padding(void);
+double fenk_layout_filler_mini_deck_spacing(void);
+double fenk_layout_filler_transport_height(void);
+double fenk_layout_filler_transport_lane_gap(void);
+double fenk_layout_filler_deck_card_horizontal_padding(void);
+double fenk_layout_filler_deck_card_vertical_padding(void);
+double fenk_layout_filler_deck_progress_height(void);
+double fenk_layout_filler_deck_meter_height(void);
+double fenk_layout_filler_rail_collapsed_width(void);
+double fenk_layout_filler_rail_expanded_width(void);
+double fenk_layout_filler_rail_playlist_width(void);
+
+// Compact utility panel and soundboard
+double fenk_layout_compact_utility_switcher_width(void);
+double fenk_layout_compact_utility_maximum_height(void);
+double fenk_layout_compact_history_singer_width(void);
+double fenk_layout_compact_history_played_width(void);
+double fenk_layout_compact_history_action_width(void);
+double fenk_layout_compact_selection_indicator_width(void);
+double fenk_layout_compact_history_row_height(void);
+double fenk_layout_soundboard_tile_min_width(void);
+double fenk_layout_soundboard_tile_max_width(void);
+double fenk_layout_soundboard_tile_min_height(void);
+double fenk_layout_soundboard_tile_icon_height(void);
+
+// Dialogs
+double fenk_layout_dialog_content_padding(void);
+double fenk_layout_dialog_section_spacing(void);
+double fenk_layout_dialog_wide_section_spacing(void);
+double fenk_layout_dialog_panel_corner_radius(void);
+double fenk_layout_dialog_title_column_width(void);
+double fenk_layout_dialog_history_singer_width(void);
+double fenk_layout_dialog_history_played_width(void);
+double fenk_layout_dialog_table_header_height(void);
+double fenk_layout_dialog_table_row_height(void);
+double fenk_layout_dialog_statistics_card_height(void);
+double fenk_layout_dialog_card_content_padding(void);
+double fenk_layout_dialog_list_row_height(void);
+double fenk_layout_dialog_compact_inset(void);
+double fenk_layout_dialog_button_inset(void);
+double fenk_layout_dialog_medium_command_extra_width(void);
+double fenk_layout_dialog_wide_command_extra_width(void);
+double fenk_layout_dialog_small_command_extra_width(void);
+double fenk_layout_footer_profile_extra_width(void);
+
+// Library and filler dialogs
+double fenk_layout_library_dialog_content_padding(void);
+double fenk_layout_library_dialog_min_width(void);
+double fenk_layout_library_dialog_min_height(void);
+double fenk_layout_library_dialog_window_scale(void);
+double fenk_layout_library_dialog_table_min_width(void);
+double fenk_layout_library_dialog_table_min_height(void);
+double fenk_layout_filler_dialog_min_width(void);
+double fenk_layout_filler_dialog_min_height(void);
+double fenk_layout_filler_dialog_window_scale(void);
+double fenk_layout_filler_dialog_rail_collapsed_width(void);
+double fenk_layout_filler_dialog_rail_expanded_width(void);
+double fenk_layout_filler_dialog_rail_padding(void);
+double fenk_layout_filler_dialog_deck_spacing(void);
+double fenk_layout_filler_dialog_deck_card_spacing(void);
+double fenk_layout_filler_dialog_deck_eq_meter_spacing(void);
+double fenk_layout_filler_dialog_deck_eq_meter_height(void);
+double fenk_layout_filler_dialog_deck_progress_height(void);
+double fenk_layout_filler_dialog_volume_value_width(void);
+double fenk_layout_filler_dialog_playlist_min_height(void);
+
+#ifdef __cplusplus
+}
+#endif
