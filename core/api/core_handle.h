@@ -38,8 +38,9 @@ inline constexpr const char* kPathInputRefused = "Path is missing, unterminated,
 inline constexpr const char* kInvalidCore = "Invalid Fenk core";
 
 // The static text every text-returning entry point gives as its neutral
-// result; never the scratch.
-inline constexpr const char* kNeutralText = "";
+// result; never the scratch. An array, so that every translation unit
+// hands out the same object.
+inline constexpr char kNeutralText[] = "";
 
 // Copies the text into the calling thread's scratch and returns it
 // NUL-terminated. The scratch keeps its capacity, so a text that fits costs
