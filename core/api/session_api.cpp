@@ -5,8 +5,10 @@
 #include "core/api/core_handle.h"
 
 #include <array>
+#include <optional>
 #include <span>
-#include <vector>
+#include <string>
+#include <string_view>
 
 namespace {
 

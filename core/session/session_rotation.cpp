@@ -3,7 +3,8 @@
 #include "core/primitives/extended_admission.h"
 
 #include <algorithm>
-#include <iterator>
+#include <array>
+#include <string>
 #include <utility>
 
 namespace fenk::core {
