@@ -1,4 +1,4 @@
-#include "core/api/fenk_core.h"
+#include "core/api/fenk_api.h"
 
 // Window frame and general spacing
 double fenk_layout_grid(void) { return 8.0; }

@@ -1,6 +1,6 @@
-#include "core/api/fenk_core.h"
+#include "core/api/fenk_api.h"
 
-#include "core/api/bounded_input.h"
+#include "core/api/core_handle.h"
 #include "core/lyrics/lyric_timeline.h"
 #include "core/text/text_kernel.h"
 

@@ -1,4 +1,4 @@
-#include "core/api/fenk_core.h"
+#include "core/api/fenk_api.h"
 
 #include "core/documents/settings_text.h"
 

@@ -1,6 +1,6 @@
-#include "core/api/fenk_core.h"
+#include "core/api/fenk_api.h"
 
-#include "core/api/bounded_input.h"
+#include "core/api/core_handle.h"
 #include "core/documents/export_text.h"
 #include "core/documents/settings_text.h"
 #include "core/primitives/walk_admission.h"
@@ -49,7 +49,7 @@ const char* normalisedText(std::string& slot, const char* text, const char* fall
                            Normalise normalise) noexcept
 {
     try {
-        const std::optional<std::string_view> input = core::api::bounded_c_string(text);
+        const std::optional<std::string_view> input = core::detail::bounded_c_string(text, core::detail::kCoreTextLimitBytes);
         if (!input) {
             return fallback;
         }
@@ -270,7 +270,7 @@ const char* fenk_normalized_audience_marquee_direction(const char* text)
 const char* fenk_text_sanitized_single_line(const char* text, size_t maxBytes)
 {
     thread_local std::string slot;
-    const std::size_t limit = std::min(maxBytes, core::kBoundedTextLimit);
+    const std::size_t limit = std::min(maxBytes, core::detail::kCoreTextLimitBytes);
     return normalisedText(slot, text, "", [limit](std::string input) {
         return core::sanitizedSingleLineText(std::move(input), limit);
     });
@@ -299,7 +299,7 @@ int fenk_settings_should_redact_diagnostic_environment_key(const char* name)
     // Whatever cannot be read or checked counts as a secret: a hidden value
     // costs less than a leaked one.
     try {
-        const std::optional<std::string_view> input = core::api::bounded_c_string(name);
+        const std::optional<std::string_view> input = core::detail::bounded_c_string(name, core::detail::kCoreTextLimitBytes);
         if (!input) {
             return 1;
         }
