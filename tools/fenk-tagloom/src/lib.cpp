@@ -2,8 +2,10 @@
 
 #include "id3.h"
 #include "providers.h"
+#include "review.h"
 #include "rich.h"
 #include "structured.h"
+#include "validation.h"
 
 #include <string>
 #include <string_view>
@@ -216,4 +218,118 @@ extern "C" void fenk_tagloom_rich(const unsigned char* tag, size_t tagLength, co
         return;
     }
     deliver(callback, user, kRichFailure, [&] { return rich(bytes(tag, tagLength), edits, editsLength); });
+}
+
+namespace {
+
+constexpr std::string_view kInvalidCompatSpan = "Invalid compatibility span";
+constexpr std::string_view kCompatFailure = "Compatibility inspection failed";
+
+constexpr std::string_view kInvalidLyricsSpan = "Invalid lyrics validation span";
+constexpr std::string_view kLyricsNotObject = "Lyrics request must be an object";
+constexpr std::string_view kLyricsFailure = "Lyrics validation failed";
+
+constexpr std::string_view kInvalidChapterSpan = "Invalid chapter validation span";
+constexpr std::string_view kChapterNotObject = "Chapter validation needs an object";
+constexpr std::string_view kChapterFailure = "Chapter validation failed";
+
+constexpr std::string_view kInvalidRepairSpan = "Invalid chapter repair span";
+constexpr std::string_view kRepairNotObject = "Chapter repair review must be an object";
+constexpr std::string_view kRepairFailure = "Chapter repair review failed";
+
+Result<Value> requestObject(const unsigned char* request, std::size_t length, std::size_t limit,
+                            std::string_view notObject)
+{
+    auto decoded = fenk_tagloom::structured::decode_bounded(bytes(request, length), limit);
+    if (!decoded.ok())
+        return decoded;
+    if (!decoded.value.is_object())
+        return fenk_tagloom::failure<Value>(std::string(notObject));
+    return decoded;
+}
+
+Result<Outcome> acceptance(const fenk_tagloom::Status& status)
+{
+    if (!status.ok())
+        return refused(status.error);
+    Outcome outcome;
+    outcome.document = Value::object();
+    outcome.document["ok"] = true;
+    return fenk_tagloom::success(std::move(outcome));
+}
+
+} // namespace
+
+extern "C" void fenk_tagloom_compat(const unsigned char* tag, size_t tagLength, const unsigned char* request,
+                                    size_t requestLength, FenkTagloomResultCallback callback, void* user)
+{
+    if (!callback)
+        return;
+    if (!tag || tagLength > kMaxTagBuffer || !request || requestLength > fenk_tagloom::compat::kMaxRequestBytes) {
+        deliver(callback, user, kCompatFailure, [] { return refused(kInvalidCompatSpan); });
+        return;
+    }
+    deliver(callback, user, kCompatFailure, [&]() -> Result<Outcome> {
+        auto review = fenk_tagloom::compat::convert_request(bytes(tag, tagLength), bytes(request, requestLength));
+        if (!review.ok())
+            return refused(review.error);
+        return fenk_tagloom::success(Outcome{std::move(review.value.document), std::move(review.value.output)});
+    });
+}
+
+extern "C" void fenk_tagloom_lyrics_validate(const unsigned char* request, size_t length,
+                                             FenkTagloomResultCallback callback, void* user)
+{
+    if (!callback)
+        return;
+    if (!request || length > fenk_tagloom::lyrics::kMaxValidationRequest) {
+        deliver(callback, user, kLyricsFailure, [] { return refused(kInvalidLyricsSpan); });
+        return;
+    }
+    deliver(callback, user, kLyricsFailure, [&]() -> Result<Outcome> {
+        const auto decoded =
+            requestObject(request, length, fenk_tagloom::lyrics::kMaxValidationRequest, kLyricsNotObject);
+        if (!decoded.ok())
+            return refused(decoded.error);
+        return acceptance(fenk_tagloom::lyrics::validate_request(decoded.value));
+    });
+}
+
+extern "C" void fenk_tagloom_chapters_validate(const unsigned char* request, size_t length,
+                                               FenkTagloomResultCallback callback, void* user)
+{
+    if (!callback)
+        return;
+    if (!request || length > fenk_tagloom::chapters::kMaxReviewRequest) {
+        deliver(callback, user, kChapterFailure, [] { return refused(kInvalidChapterSpan); });
+        return;
+    }
+    deliver(callback, user, kChapterFailure, [&]() -> Result<Outcome> {
+        const auto decoded =
+            requestObject(request, length, fenk_tagloom::chapters::kMaxReviewRequest, kChapterNotObject);
+        if (!decoded.ok())
+            return refused(decoded.error);
+        return acceptance(fenk_tagloom::chapters::validate_request(decoded.value));
+    });
+}
+
+extern "C" void fenk_tagloom_chapters_repair_review(const unsigned char* request, size_t length,
+                                                    FenkTagloomResultCallback callback, void* user)
+{
+    if (!callback)
+        return;
+    if (!request || length > fenk_tagloom::chapters::kMaxReviewRequest) {
+        deliver(callback, user, kRepairFailure, [] { return refused(kInvalidRepairSpan); });
+        return;
+    }
+    deliver(callback, user, kRepairFailure, [&]() -> Result<Outcome> {
+        const auto decoded =
+            requestObject(request, length, fenk_tagloom::chapters::kMaxReviewRequest, kRepairNotObject);
+        if (!decoded.ok())
+            return refused(decoded.error);
+        auto plan = fenk_tagloom::chapters::repair_review(decoded.value);
+        if (!plan.ok())
+            return refused(plan.error);
+        return fenk_tagloom::success(Outcome{std::move(plan.value), {}});
+    });
 }

@@ -35,6 +35,30 @@ void fenk_tagloom_process(const unsigned char* tag, size_t tagLength, const unsi
 void fenk_tagloom_rich(const unsigned char* tag, size_t tagLength, const unsigned char* edits, size_t editsLength,
                        FenkTagloomResultCallback callback, void* user);
 
+/* Reviews the conversion of a leading ID3v2 tag to version 2.3 or 2.4 under
+ * the plan in the request's "__id3" member, after applying the request's
+ * other members as rich edits; once no frame needs a decision, the converted
+ * tag is the raw output. Nothing happens when the callback is null. */
+void fenk_tagloom_compat(const unsigned char* tag, size_t tagLength, const unsigned char* request,
+                         size_t requestLength, FenkTagloomResultCallback callback, void* user);
+
+/* Whether a lyrics draft would be accepted against the lyric records of an
+ * earlier inspection. No raw output. Nothing happens when the callback is
+ * null. */
+void fenk_tagloom_lyrics_validate(const unsigned char* request, size_t length, FenkTagloomResultCallback callback,
+                                  void* user);
+
+/* Whether a chapter draft would be accepted against the chapter records of
+ * an earlier inspection. No raw output. Nothing happens when the callback is
+ * null. */
+void fenk_tagloom_chapters_validate(const unsigned char* request, size_t length, FenkTagloomResultCallback callback,
+                                    void* user);
+
+/* The repair plan a later chapter repair must approve. No raw output.
+ * Nothing happens when the callback is null. */
+void fenk_tagloom_chapters_repair_review(const unsigned char* request, size_t length,
+                                         FenkTagloomResultCallback callback, void* user);
+
 /* The whole tag length from at most the first 10 bytes of a file: 0 without
  * a tag, -1 when the header is refused. */
 int64_t fenk_tagloom_extent(const unsigned char* bytes, size_t length);
