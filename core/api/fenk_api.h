@@ -428,6 +428,10 @@ const char* fenk_normalized_audience_marquee_direction(const char* text);
 // the redaction check: 1, so that a value is hidden rather than shown).
 const char* fenk_text_sanitized_single_line(const char* text, size_t maxBytes);
 const char* fenk_export_sanitized_text(const char* text);
+/* The same cleaning in the core's scratch string, under the core's lock; a
+ * null core gives "". */
+const char* fenk_sanitized_single_line_text(fenk_core* core, const char* text, size_t maxBytes);
+const char* fenk_sanitized_plain_text_field(fenk_core* core, const char* text);
 const char* fenk_export_csv_cell(const char* text);
 const char* fenk_safe_filename_component(const char* text);
 int fenk_settings_should_redact_diagnostic_environment_key(const char* name);

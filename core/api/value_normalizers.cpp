@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -280,6 +281,41 @@ const char* fenk_export_sanitized_text(const char* text)
 {
     thread_local std::string slot;
     return normalisedText(slot, text, "", core::sanitizedExportText);
+}
+
+// The handle's forms lock the core and answer in its scratch string, as the
+// other text results of a core do; a null core or unreadable text gives the
+// static empty text and leaves no error.
+template <typename Sanitize>
+const char* sanitizedForCore(fenk_core* core, const char* text, Sanitize sanitize) noexcept
+{
+    if (core == nullptr) {
+        return core::detail::kNeutralText;
+    }
+    try {
+        std::lock_guard lock(core->apiMutex);
+        const std::optional<std::string_view> input =
+            core::detail::bounded_c_string(text, core::detail::kCoreTextLimitBytes);
+        if (!input) {
+            return core::detail::kNeutralText;
+        }
+        return core::detail::store_core_string(sanitize(std::string(*input)));
+    } catch (...) {
+        return core::detail::kNeutralText;
+    }
+}
+
+const char* fenk_sanitized_single_line_text(fenk_core* core, const char* text, size_t maxBytes)
+{
+    const std::size_t limit = std::min(maxBytes, core::detail::kCoreTextLimitBytes);
+    return sanitizedForCore(core, text, [limit](std::string input) {
+        return core::sanitizedSingleLineText(std::move(input), limit);
+    });
+}
+
+const char* fenk_sanitized_plain_text_field(fenk_core* core, const char* text)
+{
+    return sanitizedForCore(core, text, core::sanitizedExportText);
 }
 
 const char* fenk_export_csv_cell(const char* text)

@@ -430,6 +430,39 @@ TEST(ValueNormalizers, Sanitizers)
     }
 }
 
+TEST(ValueNormalizers, SanitizersOfACore)
+{
+    const Unterminated unreadable;
+    fenk_core* core = fenk_core_create();
+    ASSERT_NE(core, nullptr);
+    struct Case {
+        const char* name;
+        std::string got;
+        std::string want;
+    };
+    const Case kCases[] = {
+        {"single line: breaks become spaces, ends trimmed",
+         fenk_sanitized_single_line_text(core, "  a\nb\r\n  ", 100), "a b"},
+        {"single line: cut keeps whole characters", fenk_sanitized_single_line_text(core, "h\xC3\xA9llo", 2), "h"},
+        {"single line: limit 0", fenk_sanitized_single_line_text(core, "abc", 0), ""},
+        {"single line: unreadable", fenk_sanitized_single_line_text(core, unreadable.get(), 10), ""},
+        {"single line: null core", fenk_sanitized_single_line_text(nullptr, "abc", 10), ""},
+        {"plain field: no trimming, invalid UTF-8 a space",
+         fenk_sanitized_plain_text_field(core, " a\n\xFF"), " a  "},
+        {"plain field: null core", fenk_sanitized_plain_text_field(nullptr, "abc"), ""},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(c.got, c.want) << c.name;
+    }
+    // The answer is the core's scratch: the next text result of the thread replaces it.
+    const char* first = fenk_sanitized_plain_text_field(core, "one");
+    const char* second = fenk_sanitized_single_line_text(core, "two", 10);
+    EXPECT_EQ(first, second);
+    EXPECT_STREQ(first, "two");
+    EXPECT_STREQ(fenk_last_error(core), "");
+    fenk_core_destroy(core);
+}
+
 TEST(ValueNormalizers, RedactionCheck)
 {
     const Unterminated unreadable;
