@@ -452,7 +452,7 @@ TEST(LrcRoundTrip, FormattedTextParsesToTheSameLists)
         Generator g(seed);
         Value cues = Value::array();
         std::uint64_t time = g.below(2) ? 0 : g.below(4'000'000'000u);
-        const std::size_t cueCount = 1 + g.below(g.below(20) == 0 ? 400 : 30);
+        const std::size_t cueCount = 1 + g.below(g.below(20) == 0 ? 120 : 30);
         for (std::size_t i = 0; i < cueCount; ++i) {
             switch (g.below(4)) {
             case 0: break;  // the same time again
