@@ -8,6 +8,7 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -251,23 +252,23 @@ Result<FieldPlan> fieldPlan(std::string_view field, const Value& fields, const V
             return failure<FieldPlan>(std::string(kSourceBounds));
 
     if (overrides && overrides->contains(field)) {
-        const Value& given_override = overrides->at(std::string(field));
-        if (!given_override.is_string())
+        const Value& givenOverride = overrides->at(std::string(field));
+        if (!givenOverride.is_string())
             return failure<FieldPlan>(std::string(kOverrideNotString));
-        const auto& text_override = given_override.get_ref<const std::string&>();
-        if (codePoints(text_override) > kMaxSourceChars || contains(text_override, '\0'))
+        const auto& overrideText = givenOverride.get_ref<const std::string&>();
+        if (codePoints(overrideText) > kMaxSourceChars || contains(overrideText, '\0'))
             return failure<FieldPlan>(std::string(kOverrideBounds));
-        plan.override = text_override;
+        plan.override = overrideText;
     }
 
     if (resolutions && resolutions->contains(field)) {
-        const Value& given_choices = resolutions->at(std::string(field));
-        if (!given_choices.is_array())
+        const Value& givenChoices = resolutions->at(std::string(field));
+        if (!givenChoices.is_array())
             return failure<FieldPlan>(std::string(kResolutionNotArray));
-        for (const auto& choice : given_choices)
+        for (const auto& choice : givenChoices)
             if (!choice.is_string())
                 return failure<FieldPlan>(std::string(kChoiceNotString));
-        for (const auto& choice : given_choices) {
+        for (const auto& choice : givenChoices) {
             const auto& name = choice.get_ref<const std::string&>();
             const auto known = std::find_if(kChoices.begin(), kChoices.end(),
                                             [&](const Choice& c) { return c.name == name; });
@@ -396,8 +397,8 @@ Result<Review> sync(const Value& original, const Value& plan)
         auto checked = fieldPlan(field, *fields.value, overrides.value, resolutions.value);
         if (!checked.ok())
             return failed(checked.error);
-        const FieldPlan& fieldPlan = checked.value;
-        const auto reasons = place(field, fieldPlan, v11, tail);
+        const FieldPlan& planned = checked.value;
+        const auto reasons = place(field, planned, v11, tail);
         if (!reasons.empty()) {
             Value issue = Value::object();
             issue["field"] = field;
@@ -409,11 +410,11 @@ Result<Review> sync(const Value& original, const Value& plan)
         Value change = Value::object();
         change["field"] = field;
         change["source"] = Value::array();
-        for (const auto& source : fieldPlan.sources)
+        for (const auto& source : planned.sources)
             change["source"].push_back(source);
-        change["override"] = fieldPlan.override ? Value(*fieldPlan.override) : Value(nullptr);
+        change["override"] = planned.override ? Value(*planned.override) : Value(nullptr);
         change["choices"] = Value::array();
-        for (const auto& choice : fieldPlan.choices)
+        for (const auto& choice : planned.choices)
             change["choices"].push_back(choice);
         changes.push_back(std::move(change));
     }
