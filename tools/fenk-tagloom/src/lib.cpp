@@ -1,5 +1,6 @@
 #include "lib.h"
 
+#include "entry.h"
 #include "id3.h"
 #include "providers.h"
 #include "review.h"
@@ -13,6 +14,9 @@
 namespace {
 
 using fenk_tagloom::Result;
+using fenk_tagloom::entry::deliver;
+using fenk_tagloom::entry::Outcome;
+using fenk_tagloom::entry::refused;
 using fenk_tagloom::structured::Value;
 
 constexpr std::size_t kMaxTagBuffer = 16'777'226;
@@ -22,64 +26,6 @@ constexpr std::size_t kMaxExtentProbe = 10;
 constexpr std::string_view kInvalidInputBuffer = "Invalid TagLoom input buffer";
 constexpr std::string_view kEditsNotObject = "Metadata edits must be an object";
 constexpr std::string_view kInternalFailure = "TagLoom internal failure";
-
-// Written by hand so the failure document can still be delivered when
-// building any other text has failed.
-constexpr std::string_view kInternalFailureDocument = R"({"ok":false,"error":"TagLoom internal failure"})";
-
-struct Outcome {
-    Value document;
-    std::string raw;
-};
-
-std::string_view bytes(const unsigned char* data, std::size_t length)
-{
-    return {reinterpret_cast<const char*>(data), length};
-}
-
-std::string failureDocument(std::string_view sentence)
-{
-    Value document = Value::object();
-    document["ok"] = false;
-    document["error"] = sentence;
-    return fenk_tagloom::structured::writeJson(document);
-}
-
-// The frame every entry shares: the work runs under a guard, and the callback
-// is called once, outside it, so an exception from the caller's callback is
-// never mistaken for ours.
-template <typename Work>
-void deliver(FenkTagloomResultCallback callback, void* user, std::string_view internalSentence, Work&& work)
-{
-    std::string document;
-    std::string raw;
-    try {
-        Result<Outcome> outcome = work();
-        if (outcome.ok()) {
-            document = fenk_tagloom::structured::writeJson(outcome.value.document);
-            raw = std::move(outcome.value.raw);
-        } else {
-            document = failureDocument(outcome.error);
-        }
-    } catch (...) {
-        raw.clear();
-        try {
-            document = failureDocument(internalSentence);
-        } catch (...) {
-            document.clear();
-        }
-    }
-    if (document.empty()) {
-        callback(kInternalFailureDocument.data(), kInternalFailureDocument.size(), nullptr, 0, user);
-        return;
-    }
-    callback(document.data(), document.size(), reinterpret_cast<const unsigned char*>(raw.data()), raw.size(), user);
-}
-
-Result<Outcome> refused(std::string_view sentence)
-{
-    return fenk_tagloom::failure<Outcome>(std::string(sentence));
-}
 
 // The editor sends every basic field back; one that still holds what was read
 // is left out so its frames stay untouched (a multi-valued field, read with
@@ -108,7 +54,7 @@ Result<Outcome> process(std::string_view tagBytes, const unsigned char* edits, s
         return refused(tag.error);
     Outcome outcome;
     if (edits) {
-        auto decoded = fenk_tagloom::structured::decode_bounded(bytes(edits, editsLength), kMaxBasicEdits);
+        auto decoded = fenk_tagloom::structured::decode_bounded(fenk_tagloom::entry::viewOf(edits, editsLength), kMaxBasicEdits);
         if (!decoded.ok())
             return refused(decoded.error);
         if (!decoded.value.is_object())
@@ -145,14 +91,14 @@ extern "C" void fenk_tagloom_process(const unsigned char* tag, size_t tagLength,
         return;
     }
     deliver(callback, user, kInternalFailure,
-            [&] { return process(bytes(tag, tagLength), edits, editsLength); });
+            [&] { return process(fenk_tagloom::entry::viewOf(tag, tagLength), edits, editsLength); });
 }
 
 extern "C" int64_t fenk_tagloom_extent(const unsigned char* data, size_t length)
 {
     if (!data || length > kMaxExtentProbe)
         return -1;
-    const auto extent = fenk_tagloom::tag_extent(bytes(data, length));
+    const auto extent = fenk_tagloom::tag_extent(fenk_tagloom::entry::viewOf(data, length));
     return extent.ok() ? static_cast<int64_t>(extent.value) : -1;
 }
 
@@ -164,7 +110,7 @@ extern "C" bool fenk_tagloom_transcode(const unsigned char* data, size_t length,
         return false;
     std::string output;
     try {
-        const auto decoded = structured::decode_bounded(bytes(data, length), structured::kMaxOutputBytes);
+        const auto decoded = structured::decode_bounded(fenk_tagloom::entry::viewOf(data, length), structured::kMaxOutputBytes);
         if (!decoded.ok())
             return false;
         auto encoded = structured::encode(decoded.value, format);
@@ -192,7 +138,7 @@ Result<Outcome> rich(std::string_view tagBytes, const unsigned char* edits, std:
         return refused(tag.error);
     Outcome outcome;
     if (edits) {
-        auto decoded = fenk_tagloom::structured::decode_bounded(bytes(edits, editsLength), kMaxRichEdits);
+        auto decoded = fenk_tagloom::structured::decode_bounded(fenk_tagloom::entry::viewOf(edits, editsLength), kMaxRichEdits);
         if (!decoded.ok())
             return refused(decoded.error);
         if (!decoded.value.is_object())
@@ -217,7 +163,7 @@ extern "C" void fenk_tagloom_rich(const unsigned char* tag, size_t tagLength, co
         deliver(callback, user, kRichFailure, [] { return refused(kInvalidRichSpan); });
         return;
     }
-    deliver(callback, user, kRichFailure, [&] { return rich(bytes(tag, tagLength), edits, editsLength); });
+    deliver(callback, user, kRichFailure, [&] { return rich(fenk_tagloom::entry::viewOf(tag, tagLength), edits, editsLength); });
 }
 
 namespace {
@@ -240,7 +186,7 @@ constexpr std::string_view kRepairFailure = "Chapter repair review failed";
 Result<Value> requestObject(const unsigned char* request, std::size_t length, std::size_t limit,
                             std::string_view notObject)
 {
-    auto decoded = fenk_tagloom::structured::decode_bounded(bytes(request, length), limit);
+    auto decoded = fenk_tagloom::structured::decode_bounded(fenk_tagloom::entry::viewOf(request, length), limit);
     if (!decoded.ok())
         return decoded;
     if (!decoded.value.is_object())
@@ -270,7 +216,7 @@ extern "C" void fenk_tagloom_compat(const unsigned char* tag, size_t tagLength, 
         return;
     }
     deliver(callback, user, kCompatFailure, [&]() -> Result<Outcome> {
-        auto review = fenk_tagloom::compat::convert_request(bytes(tag, tagLength), bytes(request, requestLength));
+        auto review = fenk_tagloom::compat::convert_request(fenk_tagloom::entry::viewOf(tag, tagLength), fenk_tagloom::entry::viewOf(request, requestLength));
         if (!review.ok())
             return refused(review.error);
         return fenk_tagloom::success(Outcome{std::move(review.value.document), std::move(review.value.output)});

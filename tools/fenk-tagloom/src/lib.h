@@ -68,6 +68,35 @@ int64_t fenk_tagloom_extent(const unsigned char* bytes, size_t length);
 bool fenk_tagloom_transcode(const unsigned char* data, size_t length, uint32_t format,
                             FenkTagloomBytesCallback callback, void* user);
 
+/* Inspects an ID3v1 tail (the last at most 128 bytes of a file) or, with a
+ * plan (JSON or generic GCF: preserve, sync or remove), reviews it and
+ * delivers the bytes to write at the end of the file as raw output: the new
+ * tail of a ready sync, the given tail for preserve, nothing otherwise. A
+ * null plan inspects only. Touches no file. Nothing happens when the
+ * callback is null. */
+void fenk_tagloom_id3v1(const unsigned char* tail, size_t tailLength, const unsigned char* plan, size_t planLength,
+                        FenkTagloomResultCallback callback, void* user);
+
+/* Reviews the ID3v1 plan held in the draft's "__id3v1" member against the
+ * leading ID3v2 tag as the rest of the draft (a rich edit) would leave it;
+ * a sync takes its seven fields from that tag. Raw output as for
+ * fenk_tagloom_id3v1; no ID3v2 bytes are handed back. Nothing happens when
+ * the callback is null. */
+void fenk_tagloom_id3v1_draft(const unsigned char* tag, size_t tagLength, const unsigned char* tail,
+                              size_t tailLength, const unsigned char* draft, size_t draftLength,
+                              FenkTagloomResultCallback callback, void* user);
+
+/* Parses LRC text into cues and metadata tags, or formats them back into
+ * LRC text, as one request document. No raw output. Nothing happens when the
+ * callback is null. */
+void fenk_tagloom_lrc(const unsigned char* request, size_t requestLength, FenkTagloomResultCallback callback,
+                      void* user);
+
+/* Proposes a file name from a template and metadata fields; touches no
+ * file. No raw output. Nothing happens when the callback is null. */
+void fenk_tagloom_filename(const unsigned char* request, size_t requestLength, FenkTagloomResultCallback callback,
+                           void* user);
+
 #ifdef __cplusplus
 }
 #endif
