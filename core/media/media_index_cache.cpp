@@ -267,9 +267,21 @@ private:
     bool m_refused = false;
 };
 
-MediaIndexCacheWrite writeFailure(const char* text, std::error_code error = {})
+// A failed write is recorded too (target CacheEncode), so a caller that
+// forwards only the diagnostics learns why every start rescans; the system's
+// error number, where there is one, is the failure's `actual`.
+MediaIndexCacheWrite writeFailure(const char* text, PrimitiveReason reason, std::error_code error = {},
+                                  std::uint64_t expected = 0, std::uint64_t actual = 0)
 {
+    recordPrimitiveFailure(PrimitiveTarget::CacheEncode, static_cast<std::uint32_t>(reason), 0, 0, expected,
+                           error ? static_cast<std::uint64_t>(error.value()) : actual);
     return {false, text, error};
+}
+
+// A write the file system refused: the file did not receive its bytes.
+MediaIndexCacheWrite ioFailure(const char* text, std::error_code error)
+{
+    return writeFailure(text, PrimitiveReason::CapacityMismatch, error);
 }
 
 bool isDirectoryNoFollow(const fs::path& path)
@@ -811,8 +823,13 @@ namespace fs = std::filesystem;
 MediaIndexCacheWrite writeCache(const fs::path& cacheFile, const fs::path& mediaFolder,
                                 const IndexedMedia& index)
 {
-    if (index.directories.size() > kMaxCachedDirectories || index.songs.size() > kMaxCachedSongs) {
-        return writeFailure(message::kWriteTooLarge);
+    if (index.directories.size() > kMaxCachedDirectories) {
+        return writeFailure(message::kWriteTooLarge, PrimitiveReason::TooLarge, {}, kMaxCachedDirectories,
+                            index.directories.size());
+    }
+    if (index.songs.size() > kMaxCachedSongs) {
+        return writeFailure(message::kWriteTooLarge, PrimitiveReason::TooLarge, {}, kMaxCachedSongs,
+                            index.songs.size());
     }
     std::error_code ignored;
     if (cacheFile.has_parent_path()) {
@@ -820,7 +837,7 @@ MediaIndexCacheWrite writeCache(const fs::path& cacheFile, const fs::path& media
     }
     const std::string root = pathToUtf8(mediaFolder);
     if (root.empty()) {
-        return writeFailure(message::kWriteNoRoot);
+        return writeFailure(message::kWriteNoRoot, PrimitiveReason::Empty);
     }
     std::string prefix = root;
     if (prefix.back() != '/' && prefix.back() != '\\') {
@@ -828,12 +845,12 @@ MediaIndexCacheWrite writeCache(const fs::path& cacheFile, const fs::path& media
     }
     AtomicFileWriter file(cacheFile);
     if (!file.open()) {
-        return writeFailure(message::kWriteNoTemporary, file.error());
+        return ioFailure(message::kWriteNoTemporary, file.error());
     }
     RecordEmitter emitter(file);
     const auto abandoned = [&]() {
-        return emitter.refused() ? writeFailure(message::kWriteRecordRefused)
-                                 : writeFailure(message::kWriteFailed, file.error());
+        return emitter.refused() ? writeFailure(message::kWriteRecordRefused, PrimitiveReason::InvalidContent)
+                                 : ioFailure(message::kWriteFailed, file.error());
     };
 
     FenkPlaxCacheRecord record{};
@@ -877,7 +894,7 @@ MediaIndexCacheWrite writeCache(const fs::path& cacheFile, const fs::path& media
             cdgPath = relativeCachePath(prefix, song.cdgPath);
         }
         if (!mediaPath || !cdgPath) {
-            return writeFailure(message::kWriteOutsideFolder);
+            return writeFailure(message::kWriteOutsideFolder, PrimitiveReason::InvalidArgument);
         }
         record = {};
         record.kind = FENK_CACHE_SONG_RECORD;
@@ -908,7 +925,7 @@ MediaIndexCacheWrite writeCache(const fs::path& cacheFile, const fs::path& media
         return abandoned();
     }
     if (!file.commit(kMaxCacheFileBytes)) {
-        return writeFailure(message::kWriteNotReplaced, file.error());
+        return ioFailure(message::kWriteNotReplaced, file.error());
     }
     return {true, {}, {}};
 }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <initializer_list>
@@ -583,16 +584,44 @@ TEST_F(MediaIndexLoad, UnusableCacheRebuildsAndNeverLeaksAWrongLibrary)
 
 TEST_F(MediaIndexLoad, FailedCacheWriteIsReported)
 {
-    writeFile(m_temp.path() / "blocker", "x");
-    m_cache = m_temp.path() / "blocker" / "index.txt";
-    const MediaIndexLoadResult first = load(MediaIndexCacheMode::Unchecked);
-    EXPECT_TRUE(first.rebuilt);
-    EXPECT_EQ(first.songs.size(), 3u);
-    EXPECT_FALSE(first.cacheWrite.written);
-    EXPECT_EQ(first.cacheWrite.message,
-              "Media index cache not written: could not create its temporary file");
-    EXPECT_EQ(first.cacheWrite.error, std::make_error_code(std::errc::not_a_directory));
-    EXPECT_TRUE(load(MediaIndexCacheMode::Unchecked).rebuilt);
+    // A caller that forwards only the diagnostics must see why every start
+    // rescans: target 5 (the cache encoder), reason 8 (the file did not get
+    // its bytes), the system's error number in `actual`.
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path&)> prepare;
+        const char* message;
+        std::errc error;
+    };
+    const Case kCases[] = {
+        {"cache folder is a file",
+         [](const fs::path& temp) {
+             writeFile(temp / "blocker", "x");
+             return temp / "blocker" / "index.txt";
+         },
+         "Media index cache not written: could not create its temporary file", std::errc::not_a_directory},
+        {"cache path is a folder",
+         [](const fs::path& temp) {
+             fs::create_directories(temp / "taken" / "index.txt" / "inside");
+             return temp / "taken" / "index.txt";
+         },
+         "Media index cache not written: could not replace the cache file", std::errc::is_a_directory},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_cache = c.prepare(m_temp.path());
+        const MediaIndexLoadResult first = load(MediaIndexCacheMode::Unchecked);
+        EXPECT_TRUE(first.rebuilt);
+        EXPECT_EQ(first.songs.size(), 3u);
+        EXPECT_FALSE(first.cacheWrite.written);
+        EXPECT_EQ(first.cacheWrite.message, c.message);
+        EXPECT_EQ(first.cacheWrite.error, std::make_error_code(c.error));
+        EXPECT_EQ(first.diagnostics.rejected, 1u);
+        EXPECT_EQ(first.diagnostics.byTarget[4], 1u);
+        EXPECT_EQ(first.diagnostics.first,
+                  (PrimitiveFailure{5, 8, 0, 0, 0, static_cast<std::uint64_t>(c.error), 0}));
+        EXPECT_TRUE(load(MediaIndexCacheMode::Unchecked).rebuilt);
+    }
 }
 
 TEST_F(MediaIndexLoad, FolderPaths)
