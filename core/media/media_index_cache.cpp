@@ -1010,7 +1010,7 @@ IndexedMedia buildStableIndex(const fs::path& root, const MediaIndexProgress& pr
             IndexedMedia index = scanMediaTree(root, true, progress);
             index.directories = sortedFingerprints(std::move(index.directories));
             std::sort(index.songs.begin(), index.songs.end(),
-                      [](const Song& a, const Song& b) { return a.path < b.path; });
+                      [](const Song& a, const Song& b) { return pathTextPrecedes(a.path, b.path); });
             for (std::size_t i = 0; i < index.songs.size(); ++i) {
                 index.songs[i].id = static_cast<std::int32_t>(i + 1);
             }

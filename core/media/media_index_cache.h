@@ -56,7 +56,8 @@ struct MediaIndexCacheWrite {
 };
 
 struct MediaIndexLoadResult {
-    // Ascending by path with ids 1..n.
+    // Ascending by path, component by component (pathTextPrecedes, the
+    // folder scan's order too), with ids 1..n.
     std::vector<Song> songs;
     // True when the songs come from a new scan (and a cache write was tried).
     bool rebuilt = false;

@@ -5,6 +5,7 @@
 #include "core/media/media_library_internal.h"
 #include "core/media/media_tree_scan.h"
 #include "core/primitives/walk_admission.h"
+#include "core/text/text_normalization.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -160,7 +161,9 @@ std::vector<Song> scanMediaFolder(const fs::path& folder)
         }
     }
 
-    std::sort(mediaFiles.begin(), mediaFiles.end());
+    std::sort(mediaFiles.begin(), mediaFiles.end(), [](const fs::path& a, const fs::path& b) {
+        return pathTextPrecedes(a.native(), b.native());
+    });
     std::vector<Song> songs;
     songs.reserve(mediaFiles.size());
     std::int32_t id = 0;

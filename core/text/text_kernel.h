@@ -33,6 +33,11 @@ uint64_t fenk_core_utf8_truncate_codepoints(const uint8_t* data, size_t length, 
 bool fenk_core_utf8_valid(const uint8_t* data, size_t length);
 // Lowers A..Z in place; false only on rejection.
 bool fenk_core_ascii_lower(uint8_t* data, size_t length);
+// Orders two path texts component by component ("/" separates), each
+// component as unsigned bytes, a path that is a prefix of another by
+// components first: negative, 0 or positive. So a/b sorts before a-b/c, and
+// a/x before a.mp3. The one order in which the library numbers its songs.
+int fenk_core_path_compare(const uint8_t* a, size_t aLength, const uint8_t* b, size_t bLength);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 #include "core/media/media_index_cache.h"
 
 #include "core/media/karaoke_provider.h"
+#include "core/media/media_library.h"
 #include "core/zip/karaoke_zip.h"
 #include "core/primitives/primitive_diagnostics.h"
 #include "core/text/text_normalization.h"
@@ -621,6 +622,45 @@ TEST_F(MediaIndexLoad, FailedCacheWriteIsReported)
         EXPECT_EQ(first.diagnostics.first,
                   (PrimitiveFailure{5, 8, 0, 0, 0, static_cast<std::uint64_t>(c.error), 0}));
         EXPECT_TRUE(load(MediaIndexCacheMode::Unchecked).rebuilt);
+    }
+}
+
+TEST_F(MediaIndexLoad, SongsAreNumberedAsTheFolderScanNumbersThem)
+{
+    // The session keeps ids across rescans: the two ways to build a library
+    // must number one tree alike, and the cache must read back what they give.
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> want;
+    };
+    const Case kCases[] = {
+        {"a/b before a-b/c", {"a-b/c.mp3", "a/b.mp3"}, {"a/b.mp3", "a-b/c.mp3"}},
+        {"a folder before a file named like it", {"a.mp3", "a/x.mp3", "a.b/y.mp3"},
+         {"a/x.mp3", "a.b/y.mp3", "a.mp3"}},
+        {"upper case first", {"b.mp3", "B.mp3", "a/A.mp3"}, {"B.mp3", "a/A.mp3", "b.mp3"}},
+    };
+    int tree = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = m_temp.path() / ("tree" + std::to_string(++tree));
+        for (const std::string& file : c.files) {
+            writeFile(root / file, "x");
+        }
+        const fs::path cache = m_temp.path() / ("tree" + std::to_string(tree) + ".cache");
+        const MediaIndexLoadResult built = loadOrRebuildMediaIndex(root, cache, MediaIndexCacheMode::Rebuild, {});
+        const std::vector<Song> scanned = scanMediaFolder(root);
+        ASSERT_EQ(built.songs.size(), c.want.size());
+        ASSERT_EQ(scanned.size(), c.want.size());
+        for (std::size_t i = 0; i < c.want.size(); ++i) {
+            EXPECT_EQ(built.songs[i].path, pathToUtf8(root / c.want[i]));
+            EXPECT_EQ(built.songs[i].id, static_cast<std::int32_t>(i + 1));
+            EXPECT_EQ(scanned[i].path, built.songs[i].path);
+            EXPECT_EQ(scanned[i].id, built.songs[i].id);
+        }
+        const MediaIndexLoadResult cached = loadOrRebuildMediaIndex(root, cache, MediaIndexCacheMode::Unchecked, {});
+        EXPECT_FALSE(cached.rebuilt) << "the cache reads back in this order";
+        expectSameSongs(cached.songs, built.songs);
     }
 }
 
