@@ -3,6 +3,7 @@
 #include "core/media/cache_hierarchy.h"
 #include "core/media/karaoke_provider.h"
 #include "core/zip/karaoke_zip.h"
+#include "core/primitives/file_handles.h"
 #include "core/primitives/kernel_call.h"
 #include "core/media/cache_records_kernel.h"
 #include "core/media/media_library.h"
@@ -16,11 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <utility>
 
 namespace fenk::core {
@@ -95,124 +94,8 @@ bool lowerEquals(std::string_view text, std::string_view lower)
            });
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) noexcept : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return m_fd; }
-    int release() noexcept { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
-std::error_code lastError()
-{
-    return {errno, std::generic_category()};
-}
-
-// A temporary file beside the target that becomes the target only through
-// commit(); otherwise it is removed when the writer goes away, whatever the
-// reason (abandoned write, exception).
-class AtomicFileWriter {
-public:
-    explicit AtomicFileWriter(const fs::path& target) : m_target(target) {}
-    ~AtomicFileWriter() { discard(); }
-    AtomicFileWriter(const AtomicFileWriter&) = delete;
-    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
-
-    bool open()
-    {
-        const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-        const auto thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-        m_temporary = m_target;
-        m_temporary += ".tmp." + std::to_string(ticks) + "." + std::to_string(thread);
-        // O_EXCL and O_NOFOLLOW: never write through a file or link that
-        // someone else placed under the temporary name.
-        const int fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0644);
-        if (fd < 0) {
-            m_error = lastError();
-            m_temporary.clear();
-            return false;
-        }
-        m_file = std::make_unique<FileDescriptor>(fd);
-        return true;
-    }
-
-    bool write(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(m_file->get(), bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                m_error = n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
-                return false;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
-    // fsync, close, check the size, rename onto the target, fsync the folder.
-    bool commit(std::uint64_t maximumBytes)
-    {
-        struct stat info {};
-        if (::fsync(m_file->get()) != 0 || ::fstat(m_file->get(), &info) != 0) {
-            m_error = lastError();
-            return false;
-        }
-        if (::close(m_file->release()) != 0) {
-            m_error = lastError();
-            return false;
-        }
-        if (static_cast<std::uint64_t>(info.st_size) > maximumBytes) {
-            m_error = std::make_error_code(std::errc::file_too_large);
-            return false;
-        }
-        if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-            m_error = lastError();
-            return false;
-        }
-        m_temporary.clear();
-        fs::path folder = m_target.parent_path();
-        if (folder.empty()) {
-            folder = ".";
-        }
-        const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (directory >= 0) {
-            ::fsync(directory);
-            ::close(directory);
-        }
-        return true;
-    }
-
-    std::error_code error() const { return m_error; }
-
-private:
-    void discard() noexcept
-    {
-        m_file.reset();
-        if (!m_temporary.empty()) {
-            ::unlink(m_temporary.c_str());
-            m_temporary.clear();
-        }
-    }
-
-    fs::path m_target;
-    fs::path m_temporary;
-    std::unique_ptr<FileDescriptor> m_file;
-    std::error_code m_error;
-};
+using detail::AtomicFileWriter;
+using detail::UniqueFd;
 
 struct EncodedLineFree {
     void operator()(FenkPlaxCacheLine* line) const noexcept { fenk_core_cache_record_free(line); }
@@ -289,13 +172,6 @@ bool isDirectoryNoFollow(const fs::path& path)
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     return !ec && status.type() == fs::file_type::directory;
-}
-
-bool isRegularNoFollow(const fs::path& path)
-{
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    return !ec && status.type() == fs::file_type::regular;
 }
 
 bool isDirectoryFollowed(const fs::path& path)
@@ -443,7 +319,7 @@ std::optional<std::string> decodeCheckedPath(std::string_view relativePath, std:
     if (verifyFiles) {
         const fs::path path = pathFromUtf8(absolute);
         if (!((isCdgPath ? isSupportedCdgPath(path) : isSupportedMediaPath(path)) &&
-              isRegularNoFollow(path))) {
+              detail::isRegularNoFollow(path))) {
             return std::nullopt;
         }
     }
@@ -504,7 +380,7 @@ public:
         }
         // O_NONBLOCK and the regular-file check: a FIFO or device planted as
         // the cache file must not hang or feed the reader.
-        FileDescriptor file(::open(cacheFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        const UniqueFd file(::open(cacheFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         struct stat info {};
         if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
             return false;
@@ -843,8 +719,13 @@ MediaIndexCacheWrite writeCache(const fs::path& cacheFile, const fs::path& media
     if (prefix.back() != '/' && prefix.back() != '\\') {
         prefix.push_back('/');
     }
-    AtomicFileWriter file(cacheFile);
-    if (!file.open()) {
+    const fs::path folder = cacheFile.has_parent_path() ? cacheFile.parent_path() : fs::path(".");
+    const UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0) {
+        return ioFailure(message::kWriteNoTemporary, {errno, std::generic_category()});
+    }
+    AtomicFileWriter file;
+    if (!file.open(directory.get(), pathToUtf8(cacheFile.filename()))) {
         return ioFailure(message::kWriteNoTemporary, file.error());
     }
     RecordEmitter emitter(file);
@@ -924,7 +805,7 @@ MediaIndexCacheWrite writeCache(const fs::path& cacheFile, const fs::path& media
     if (!emitter.flush()) {
         return abandoned();
     }
-    if (!file.commit(kMaxCacheFileBytes)) {
+    if (!file.commit()) {
         return ioFailure(message::kWriteNotReplaced, file.error());
     }
     return {true, {}, {}};

@@ -1,5 +1,6 @@
 #include "core/media/media_preflight.h"
 
+#include "core/primitives/file_handles.h"
 #include "core/lyrics/lyric_timeline.h"
 #include "core/media/media_library_internal.h"
 #include "core/primitives/primitive_diagnostics.h"
@@ -40,13 +41,6 @@ constexpr std::size_t kPaceSongs = 5000;
 constexpr auto kPause = std::chrono::seconds(1);
 
 enum LyricKind { kLrc = 0, kSrt = 1, kVtt = 2, kKinds = 3 };
-
-bool isRegularNoFollow(const fs::path& path)
-{
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    return !ec && status.type() == fs::file_type::regular;
-}
 
 // Opens for reading without following a link and without blocking on a
 // special file.
@@ -95,7 +89,7 @@ std::optional<std::string> readPrefix(const fs::path& path, std::size_t maximum)
 
 MediaPreflightIssue checkCdgPath(const fs::path& path)
 {
-    if (!isRegularNoFollow(path)) {
+    if (!detail::isRegularNoFollow(path)) {
         return MediaPreflightIssue::MissingCdg;
     }
     return opensForReading(path) ? MediaPreflightIssue::NoIssue : MediaPreflightIssue::UnreadableCdg;
@@ -134,7 +128,7 @@ int lyricKindOf(const fs::path& path)
 
 MediaLyricCapability parseCompanion(const fs::path& path, int kind)
 {
-    if (!isRegularNoFollow(path)) {
+    if (!detail::isRegularNoFollow(path)) {
         return MediaLyricCapability::Invalid;
     }
     const std::optional<std::string> text = readPrefix(path, kMaxLyricBytes + 1);
@@ -213,7 +207,7 @@ MediaLyricCapability mediaLyricCapabilityForSong(const Song& song)
         row->lyricSource == MediaLyricSource::Picture) {
         return MediaLyricCapability::None;
     }
-    if (!isRegularNoFollow(media)) {
+    if (!detail::isRegularNoFollow(media)) {
         return MediaLyricCapability::None;
     }
     std::error_code ec;
@@ -289,7 +283,7 @@ unsigned preflightWorkerCount(std::size_t songCount)
 MediaPreflightIssue mediaPreflightIssueForSong(const Song& song, MediaLyricCapability lyrics)
 {
     const fs::path media = pathFromUtf8(song.path);
-    if (!isRegularNoFollow(media)) {
+    if (!detail::isRegularNoFollow(media)) {
         return MediaPreflightIssue::MissingMedia;
     }
     if (!opensForReading(media)) {

@@ -11,10 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <optional>
 #include <cerrno>
-#include <random>
+#include <optional>
 
 namespace fenk::core {
 namespace {
@@ -22,63 +20,6 @@ namespace {
 using detail::UniqueFd;
 
 namespace fs = std::filesystem;
-
-// How often a clashing temporary name is drawn again before giving up.
-constexpr int kTemporaryNameAttempts = 16;
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// The whole of an open regular file of at most `maximum` bytes; empty when it
-// is larger or a read fails.
-std::optional<std::string> readBounded(int fd, std::uint64_t maximum)
-{
-    std::string text;
-    char chunk[4096];
-    while (true) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return std::nullopt;
-        }
-        if (n == 0) {
-            return text;
-        }
-        if (static_cast<std::uint64_t>(n) > maximum - text.size()) {
-            return std::nullopt;
-        }
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-}
-
-std::string temporaryName(std::string_view sidecarName)
-{
-    static std::atomic<std::uint64_t> counter{0};
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string name = ".";
-    name += sidecarName;
-    name += ".tmp.";
-    name += std::to_string(::getpid());
-    name += '.';
-    name += std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
-    name += '.';
-    name += std::to_string(random() & 0xFFFFFFFFu);
-    return name;
-}
 
 // True when the stored sidecar is ours and current: a "mediaPath" string equal
 // to the song's path and the other required members present.
@@ -120,11 +61,6 @@ bool sidecarBelongsToSibling(std::string_view text, const fs::path& sidecar, std
     }
     std::error_code error;
     return fs::is_regular_file(fs::symlink_status(otherPath, error)) && !error;
-}
-
-void removeTemporary(int directory, const std::string& name)
-{
-    ::unlinkat(directory, name.c_str(), 0);
 }
 
 } // namespace
@@ -238,7 +174,7 @@ void ensureSongMetadataSidecar(const Song& song)
         if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
             return;
         }
-        const auto text = readBounded(file.get(), media::kMaxSidecarBytes);
+        const auto text = detail::readAllBounded(file.get(), media::kMaxSidecarBytes);
         if (text && (sidecarDescribes(*text, song.path) || sidecarBelongsToSibling(*text, sidecar, song.path))) {
             return;
         }
@@ -263,28 +199,7 @@ void ensureSongMetadataSidecar(const Song& song)
     const media::SongMetadataSidecar current = media::readSongMetadataSidecar(pathFromUtf8(song.path), song.path);
     const std::string document = media::songMetadataSidecarDocument(
         song.artist, song.title, song.path, current.venueFavorite, current.filePairHealth);
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts && fd < 0; ++attempt) {
-        temporary = temporaryName(name);
-        fd = ::openat(directory.get(), temporary.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) {
-            return;
-        }
-    }
-    if (fd < 0) {
-        return;
-    }
-    UniqueFd file(fd);
-    const bool written = writeAll(file.get(), document) && ::fsync(file.get()) == 0;
-    const bool closed = ::close(file.release()) == 0;
-    if (!written || !closed ||
-        ::renameat(directory.get(), temporary.c_str(), directory.get(), name.c_str()) != 0) {
-        removeTemporary(directory.get(), temporary);
-        return;
-    }
-    ::fsync(directory.get());
+    detail::writeFileAtomically(directory.get(), name, document);
 }
 
 } // namespace fenk::core
