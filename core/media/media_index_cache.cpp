@@ -368,21 +368,20 @@ public:
 
     bool run(const fs::path& cacheFile)
     {
-        std::error_code ec;
-        const std::uintmax_t size = fs::file_size(cacheFile, ec);
-        if (ec || size > kMaxCacheFileBytes) {
+        // O_NONBLOCK and the regular-file check: a FIFO or device planted as
+        // the cache file must not hang or feed the reader. The size is the
+        // opened file's. A link to the cache file is followed: the cache's
+        // place is the operator's, not a media folder.
+        const UniqueFd file(::open(cacheFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        struct stat info {};
+        if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            static_cast<std::uint64_t>(info.st_size) > kMaxCacheFileBytes) {
             return false;
         }
         const std::string root = pathToUtf8(m_folder);
-        m_reader.reset(fenk_core_cache_reader(detail::bytesOf(root), root.size(), size));
+        m_reader.reset(fenk_core_cache_reader(detail::bytesOf(root), root.size(),
+                                              static_cast<std::uint64_t>(info.st_size)));
         if (!m_reader) {
-            return false;
-        }
-        // O_NONBLOCK and the regular-file check: a FIFO or device planted as
-        // the cache file must not hang or feed the reader.
-        const UniqueFd file(::open(cacheFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        struct stat info {};
-        if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
             return false;
         }
         std::string line;

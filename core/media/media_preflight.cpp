@@ -42,39 +42,26 @@ constexpr auto kPause = std::chrono::seconds(1);
 
 enum LyricKind { kLrc = 0, kSrt = 1, kVtt = 2, kKinds = 3 };
 
-// Opens for reading without following a link and without blocking on a
-// special file.
-int openForReading(const fs::path& path)
-{
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-}
-
 bool opensForReading(const fs::path& path)
 {
-    const int fd = openForReading(path);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    return true;
+    return detail::openRegularFile(AT_FDCWD, path.c_str()).get() >= 0;
 }
 
 // Up to `maximum` bytes from the start; empty optional on a read error.
 std::optional<std::string> readPrefix(const fs::path& path, std::size_t maximum)
 {
-    const int fd = openForReading(path);
-    if (fd < 0) {
+    const detail::UniqueFd file = detail::openRegularFile(AT_FDCWD, path.c_str());
+    if (file.get() < 0) {
         return std::nullopt;
     }
     std::string bytes(maximum, '\0');
     std::size_t got = 0;
     while (got < maximum) {
-        const ssize_t n = ::read(fd, bytes.data() + got, maximum - got);
+        const ssize_t n = ::read(file.get(), bytes.data() + got, maximum - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            ::close(fd);
             return std::nullopt;
         }
         if (n == 0) {
@@ -82,7 +69,6 @@ std::optional<std::string> readPrefix(const fs::path& path, std::size_t maximum)
         }
         got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     bytes.resize(got);
     return bytes;
 }
