@@ -96,6 +96,8 @@ inline constexpr std::uint64_t kMaxSidecarBytes = 1048576;
 std::filesystem::path songMetadataSidecarPath(const std::filesystem::path& mediaPath);
 SongMetadataSidecar readSongMetadataSidecar(const std::filesystem::path& mediaPath,
                                             std::string_view expectedMediaPath);
+// What readSongMetadataSidecar makes of a sidecar's text already read.
+SongMetadataSidecar songMetadataSidecarFromText(std::string_view text, std::string_view expectedMediaPath);
 ParsedName mergeMetadataSidecar(const ParsedName& parsed, const SongMetadataSidecar& sidecar);
 std::string metadataJsonEscape(std::string_view text);
 // The exact bytes of a version 1 sidecar.

@@ -44,8 +44,10 @@ bool sidecarDescribes(std::string_view text, std::string_view songPath)
 // Two media files of one stem (Song.mp3, Song.mkv) share a sidecar path.
 // A current sidecar that names the other, still present, file belongs to it:
 // taking it over would throw away what the operator stored there, and the
-// two songs would take it from each other on every scan.
-bool sidecarBelongsToSibling(std::string_view text, const fs::path& sidecar, std::string_view songPath)
+// two songs would take it from each other on every scan. The other file is
+// looked at in the folder already opened.
+bool sidecarBelongsToSibling(std::string_view text, int folder, const fs::path& sidecar,
+                             std::string_view songPath)
 {
     const auto raw = boundedJsonMember(text, "mediaPath");
     if (!raw || raw->empty() || raw->front() != '"') {
@@ -59,8 +61,9 @@ bool sidecarBelongsToSibling(std::string_view text, const fs::path& sidecar, std
     if (media::songMetadataSidecarPath(otherPath) != sidecar) {
         return false;
     }
-    std::error_code error;
-    return fs::is_regular_file(fs::symlink_status(otherPath, error)) && !error;
+    struct stat status {};
+    return ::fstatat(folder, otherPath.filename().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(status.st_mode);
 }
 
 } // namespace
@@ -76,12 +79,14 @@ fs::path songMetadataSidecarPath(const fs::path& mediaPath)
 
 SongMetadataSidecar readSongMetadataSidecar(const fs::path& mediaPath, std::string_view expectedMediaPath)
 {
-    SongMetadataSidecar sidecar;
     const auto text = readBoundedTextFile(songMetadataSidecarPath(mediaPath), kMaxSidecarBytes);
-    if (!text) {
-        return sidecar;
-    }
-    const SongSidecarProjection projection = projectSongSidecar(*text, expectedMediaPath);
+    return text ? songMetadataSidecarFromText(*text, expectedMediaPath) : SongMetadataSidecar{};
+}
+
+SongMetadataSidecar songMetadataSidecarFromText(std::string_view text, std::string_view expectedMediaPath)
+{
+    SongMetadataSidecar sidecar;
+    const SongSidecarProjection projection = projectSongSidecar(text, expectedMediaPath);
     sidecar.artist = projection.artist;
     sidecar.songTitle = projection.songTitle;
     sidecar.mediaPath = projection.mediaPath;
@@ -158,45 +163,42 @@ void ensureSongMetadataSidecar(const Song& song)
         return;
     }
     const fs::path sidecar = media::songMetadataSidecarPath(pathFromUtf8(song.path));
-
     const fs::path parent = sidecar.parent_path();
     const std::string name = pathToUtf8(sidecar.filename());
     if (name.empty()) {
         return;
     }
-    // One look at what is there now: never through a link (O_NOFOLLOW),
-    // never stalled by a FIFO (O_NONBLOCK), and only a regular file is read
-    // or replaced.
-    const int existing = ::open(sidecar.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (existing >= 0) {
-        const UniqueFd file(existing);
-        struct stat status {};
-        if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-            return;
-        }
-        const auto text = detail::readAllBounded(file.get(), media::kMaxSidecarBytes);
-        if (text && (sidecarDescribes(*text, song.path) || sidecarBelongsToSibling(*text, sidecar, song.path))) {
-            return;
-        }
-    } else if (errno != ENOENT) {
-        // A link (ELOOP) is never replaced; an unreadable regular file is.
-        struct stat status {};
-        if (errno == ELOOP || ::lstat(sidecar.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-            return;
-        }
-    }
-
-    // The folder's descriptor ties the temporary file and the rename to one
-    // folder even when a path component is swapped while we write.
-    const UniqueFd directory(
-        ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The song's folder is opened one component at a time without following
+    // a link, and everything below happens relative to it: a media folder
+    // swapped for a link after the walk saw it can never send the sidecar
+    // somewhere else (a settings file of the same name, say).
+    const UniqueFd directory = detail::openDirectoryNoFollow(parent.empty() ? fs::path(".") : parent);
     if (directory.get() < 0) {
         return;
     }
+    // One look at what is there now: never through a link, never stalled by
+    // a FIFO, and only a regular file is read or replaced.
+    std::optional<std::string> text;
+    struct stat status {};
+    const UniqueFd existing = detail::openRegularFile(directory.get(), name.c_str(), &status);
+    if (existing.get() >= 0) {
+        text = detail::readAllBounded(existing.get(), media::kMaxSidecarBytes);
+        if (text && (sidecarDescribes(*text, song.path) ||
+                     sidecarBelongsToSibling(*text, directory.get(), sidecar, song.path))) {
+            return;
+        }
+    } else if (errno != ENOENT) {
+        // A link or a special file is never replaced; an unreadable regular
+        // file is.
+        if (::fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
+            return;
+        }
+    }
 
-    // What the operator stored (favourite, health) is carried over. Read only
-    // now: reading changes nothing, and a current sidecar needs no second read.
-    const media::SongMetadataSidecar current = media::readSongMetadataSidecar(pathFromUtf8(song.path), song.path);
+    // What the operator stored (favourite, health) is carried over from the
+    // text just read.
+    const media::SongMetadataSidecar current =
+        text ? media::songMetadataSidecarFromText(*text, song.path) : media::SongMetadataSidecar{};
     const std::string document = media::songMetadataSidecarDocument(
         song.artist, song.title, song.path, current.venueFavorite, current.filePairHealth);
     detail::writeFileAtomically(directory.get(), name, document);

@@ -155,6 +155,42 @@ TEST(SongSidecar, NeverThroughALinkNorOverASpecialFile)
     EXPECT_TRUE(leftovers(other.path()).empty());
 }
 
+TEST(SongSidecar, NeverWrittenThroughAFolderSwappedForALink)
+{
+    // The walk saw real folders; one of them is swapped for a link to a
+    // folder outside the media tree before the sidecar step.
+    struct Case {
+        const char* name;
+        std::string songFolder; // below lib/
+        std::string swapped;    // the folder below lib/ that becomes a link
+        std::string victimFile; // where the link's target would get the sidecar
+    };
+    const Case kCases[] = {
+        {"the song's own folder", "sub", "sub", "Song.json"},
+        {"a folder above the song's", "sub/deeper", "sub", "deeper/Song.json"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path folder = dir / "lib" / c.songFolder;
+        writeFile(folder / "Song.mp3", mp3Bytes());
+        writeFile(folder / "Song.cdg", cdgBytes(1));
+        const Song song = songFromKnownMediaPaths(0, folder / "Song.mp3", folder / "Song.cdg");
+        const fs::path victim = dir / "victim";
+        writeFile(victim / c.victimFile, "operator settings");
+        fs::rename(dir / "lib" / c.swapped, dir / "moved");
+        fs::create_directory_symlink(victim, dir / "lib" / c.swapped);
+
+        ensureSongMetadataSidecar(song);
+        EXPECT_EQ(readFile(victim / c.victimFile), "operator settings");
+        std::size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(victim)) {
+            files += entry.is_regular_file() ? 1 : 0;
+        }
+        EXPECT_EQ(files, 1u) << "nothing else is written there either";
+    }
+}
+
 TEST(SongSidecar, UnwritableFolderLeavesNothingAndDoesNotThrow)
 {
     TempDir dir;
