@@ -46,29 +46,40 @@ bool sidecarDescribes(std::string_view text, std::string_view songPath)
 // taking it over would throw away what the operator stored there, and the
 // two songs would take it from each other on every scan. The other file is
 // looked at in the folder already opened.
-bool sidecarBelongsToSibling(std::string_view text, int folder, const fs::path& sidecar,
-                             std::string_view songPath)
+bool sidecarBelongsToSibling(std::string_view text, int folder, const fs::path& songPath,
+                             std::string_view stablePath)
 {
     const auto raw = boundedJsonMember(text, "mediaPath");
     if (!raw || raw->empty() || raw->front() != '"') {
         return false;
     }
     const auto other = boundedJsonString(*raw);
-    if (!other || other->empty() || *other == songPath || !sidecarDescribes(text, *other)) {
+    if (!other || other->empty() || *other == stablePath || !sidecarDescribes(text, *other)) {
         return false;
     }
-    const fs::path otherPath = pathFromUtf8(*other);
-    if (media::songMetadataSidecarPath(otherPath) != sidecar) {
+    // The sibling shares the song's folder and stem and differs in the
+    // extension, which the stored text gives; it counts when its own text in
+    // the stable form is the stored one.
+    fs::path sibling = songPath;
+    sibling.replace_extension(pathFromUtf8(*other).extension());
+    if (sibling == songPath || media::sidecarText(pathToUtf8(sibling)) != *other) {
         return false;
     }
     struct stat status {};
-    return ::fstatat(folder, otherPath.filename().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return ::fstatat(folder, sibling.filename().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISREG(status.st_mode);
 }
 
 } // namespace
 
 namespace media {
+
+std::string sidecarText(std::string_view text)
+{
+    std::string stable(text);
+    detail::replaceInvalidUtf8(stable);
+    return stable;
+}
 
 fs::path songMetadataSidecarPath(const fs::path& mediaPath)
 {
@@ -86,7 +97,7 @@ SongMetadataSidecar readSongMetadataSidecar(const fs::path& mediaPath, std::stri
 SongMetadataSidecar songMetadataSidecarFromText(std::string_view text, std::string_view expectedMediaPath)
 {
     SongMetadataSidecar sidecar;
-    const SongSidecarProjection projection = projectSongSidecar(text, expectedMediaPath);
+    const SongSidecarProjection projection = projectSongSidecar(text, sidecarText(expectedMediaPath));
     sidecar.artist = projection.artist;
     sidecar.songTitle = projection.songTitle;
     sidecar.mediaPath = projection.mediaPath;
@@ -162,8 +173,13 @@ void ensureSongMetadataSidecar(const Song& song)
     if (song.cdgPath.empty()) {
         return;
     }
-    const fs::path sidecar = media::songMetadataSidecarPath(pathFromUtf8(song.path));
+    const fs::path songPath = pathFromUtf8(song.path);
+    const fs::path sidecar = media::songMetadataSidecarPath(songPath);
     const fs::path parent = sidecar.parent_path();
+    // The document holds its texts as valid UTF-8 (its reader takes nothing
+    // else): written and compared in that one form, a sidecar of a Latin-1
+    // name is found current again and the operator's edits in it survive.
+    const std::string stablePath = media::sidecarText(song.path);
     const std::string name = pathToUtf8(sidecar.filename());
     if (name.empty()) {
         return;
@@ -183,8 +199,8 @@ void ensureSongMetadataSidecar(const Song& song)
     const UniqueFd existing = detail::openRegularFile(directory.get(), name.c_str(), &status);
     if (existing.get() >= 0) {
         text = detail::readAllBounded(existing.get(), media::kMaxSidecarBytes);
-        if (text && (sidecarDescribes(*text, song.path) ||
-                     sidecarBelongsToSibling(*text, directory.get(), sidecar, song.path))) {
+        if (text && (sidecarDescribes(*text, stablePath) ||
+                     sidecarBelongsToSibling(*text, directory.get(), songPath, stablePath))) {
             return;
         }
     } else if (errno != ENOENT) {
@@ -200,7 +216,8 @@ void ensureSongMetadataSidecar(const Song& song)
     const media::SongMetadataSidecar current =
         text ? media::songMetadataSidecarFromText(*text, song.path) : media::SongMetadataSidecar{};
     const std::string document = media::songMetadataSidecarDocument(
-        song.artist, song.title, song.path, current.venueFavorite, current.filePairHealth);
+        media::sidecarText(song.artist), media::sidecarText(song.title), stablePath, current.venueFavorite,
+        current.filePairHealth);
     detail::writeFileAtomically(directory.get(), name, document);
 }
 
