@@ -57,5 +57,15 @@ std::size_t utf8_valid_prefix(const std::uint8_t* data, std::size_t length) noex
 // True when every byte is below 0x80; tests a machine word at a time.
 bool ascii_only(const std::uint8_t* data, std::size_t length) noexcept;
 
+// The Unicode White_Space code points. A UTF-16 unit can be passed as it is:
+// every one of them lies in the Basic Multilingual Plane, outside the
+// surrogates.
+constexpr bool is_white_space(std::uint32_t c) noexcept
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
 } // namespace fenk_core_plax::text
 #endif
