@@ -3,11 +3,9 @@
 #include "core/primitives/stability_kernel.h"
 
 #include <charconv>
-#include <limits>
 
 namespace fenk::core {
 namespace {
-
 
 thread_local PrimitiveDiagnostics* t_collector = nullptr;
 thread_local std::uint64_t t_record = 0;
