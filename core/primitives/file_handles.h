@@ -90,7 +90,8 @@ bool writeAll(int fd, std::string_view bytes);
 // from the working folder for a relative path) by openat(O_DIRECTORY |
 // O_NOFOLLOW): a link anywhere on the way, or a ".." component, refuses it.
 // A folder of the media tree swapped for a link after it was listed can
-// then never send a write elsewhere. Owns -1 on failure, with errno set.
+// then never send a write elsewhere. Owns -1 on failure, with errno set
+// (ENOTDIR for a link, EINVAL for "..").
 UniqueFd openDirectoryNoFollow(const std::filesystem::path& path);
 
 enum class DirectoryEntryKind { Directory, Regular, Symlink, Other };
