@@ -1,5 +1,7 @@
 #include "core/documents/ad_collection_kernel.h"
 
+#include "core/text/text_kernel.h"
+
 #include <cstring>
 #include <limits>
 #include <new>
@@ -76,13 +78,6 @@ bool factAdmissible(const FenkAdCollectionRecord& fact, const FenkAdCollectionOu
            fact.dayCount < kViewLimit && !wraps(days, fact.dayCount * sizeof(int32_t));
 }
 
-bool isWhiteSpace(uint16_t unit)
-{
-    return (unit >= 0x0009 && unit <= 0x000D) || unit == 0x0020 || unit == 0x0085 ||
-           unit == 0x00A0 || unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) ||
-           unit == 0x2028 || unit == 0x2029 || unit == 0x202F || unit == 0x205F || unit == 0x3000;
-}
-
 FenkUtf16View cut(FenkUtf16View view, uint64_t maximum)
 {
     if (view.length > maximum) {
@@ -93,11 +88,11 @@ FenkUtf16View cut(FenkUtf16View view, uint64_t maximum)
 
 FenkUtf16View trimmed(FenkUtf16View view)
 {
-    while (view.length > 0 && isWhiteSpace(view.data[0])) {
+    while (view.length > 0 && fenk_core_plax::text::is_white_space(view.data[0])) {
         ++view.data;
         --view.length;
     }
-    while (view.length > 0 && isWhiteSpace(view.data[view.length - 1])) {
+    while (view.length > 0 && fenk_core_plax::text::is_white_space(view.data[view.length - 1])) {
         --view.length;
     }
     if (view.length == 0) {

@@ -1,5 +1,6 @@
 #include "core/documents/document_projections_kernel.h"
 
+#include "core/text/text_kernel.h"
 #include "core/primitives/bounded_json_kernel.h"
 
 #include <array>
@@ -44,13 +45,6 @@ template <typename T>
 bool slice(const T* data, std::uint64_t count)
 {
     return slice(data, count, sizeof(T), alignof(T));
-}
-
-bool isTrimmedSpace(std::uint16_t u)
-{
-    return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0x85 || u == 0xA0 || u == 0x1680 ||
-           (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F ||
-           u == 0x205F || u == 0x3000;
 }
 
 bool isHigh(std::uint16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -226,10 +220,10 @@ std::u16string trimmed(std::u16string units)
 {
     std::size_t begin = 0;
     std::size_t end = units.size();
-    while (begin < end && isTrimmedSpace(static_cast<std::uint16_t>(units[begin]))) {
+    while (begin < end && fenk_core_plax::text::is_white_space(static_cast<std::uint16_t>(units[begin]))) {
         ++begin;
     }
-    while (end > begin && isTrimmedSpace(static_cast<std::uint16_t>(units[end - 1]))) {
+    while (end > begin && fenk_core_plax::text::is_white_space(static_cast<std::uint16_t>(units[end - 1]))) {
         --end;
     }
     return units.substr(begin, end - begin);

@@ -1,5 +1,7 @@
 #include "core/documents/profile_import_kernel.h"
 
+#include "core/text/text_kernel.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -88,17 +90,10 @@ void appendShortest(std::u16string& out, double value)
     append(out, std::string_view(buffer, static_cast<size_t>(end - buffer)));
 }
 
-bool isWhiteSpace(uint16_t unit)
-{
-    return (unit >= 0x0009 && unit <= 0x000D) || unit == 0x0020 || unit == 0x0085 ||
-           unit == 0x00A0 || unit == 0x1680 || (unit >= 0x2000 && unit <= 0x200A) ||
-           unit == 0x2028 || unit == 0x2029 || unit == 0x202F || unit == 0x205F || unit == 0x3000;
-}
-
 bool blank(View text)
 {
     for (uint64_t i = 0; i < text.length; ++i) {
-        if (!isWhiteSpace(text[i])) {
+        if (!fenk_core_plax::text::is_white_space(text[i])) {
             return false;
         }
     }

@@ -4,6 +4,7 @@
 #include "core/documents/settings_text_kernel.h"
 #include "core/text/text_normalization.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -21,6 +22,74 @@ constexpr std::size_t kPlaylistNameCodePoints = 80;
 bool isAsciiWhiteSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+constexpr const char* kAsciiWhiteSpace = " \t\n\v\f\r";
+
+bool isAsciiAlphanumeric(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isSchemeCharacter(char c)
+{
+    return isAsciiAlphanumeric(c) || c == '+' || c == '-' || c == '.';
+}
+
+// Where the scheme name of the address whose "://" is at `separator` begins,
+// not before `floor`.
+std::size_t schemeStart(std::string_view word, std::size_t floor, std::size_t separator)
+{
+    std::size_t at = separator;
+    while (at > floor && isSchemeCharacter(word[at - 1])) {
+        --at;
+    }
+    return at;
+}
+
+// A piece of a word without a scheme hides "name:secret@" when it is shaped
+// like one (common HTTP clients take "user:pass@proxy:3128" as a proxy): from
+// the start of the list item holding the first ":" to the last "@".
+void appendRedactedBareAddress(std::string& out, std::string_view piece)
+{
+    const std::size_t at = piece.rfind('@');
+    const std::size_t colon = at == std::string_view::npos ? at : piece.substr(0, at).find(':');
+    if (colon == std::string_view::npos) {
+        out += piece;
+        return;
+    }
+    const std::size_t separator = piece.substr(0, colon).find_last_of(",;");
+    const std::size_t begin = separator == std::string_view::npos ? 0 : separator + 1;
+    out += piece.substr(0, begin);
+    out += kRedactedDiagnosticValue;
+    out += piece.substr(at);
+}
+
+// One white-space-free word: every "scheme://" starts an address that runs to
+// the next one. Its user information runs to the last "@" of the address, so
+// a password holding an unescaped "/", ",", ";" or "@" is hidden whole; an
+// "@" later in the path hides the host too, which beats leaking a password.
+void appendRedactedWord(std::string& out, std::string_view word)
+{
+    std::size_t separator = word.find("://");
+    std::size_t addressStart = separator == std::string_view::npos ? word.size() : schemeStart(word, 0, separator);
+    appendRedactedBareAddress(out, word.substr(0, addressStart));
+    while (separator != std::string_view::npos) {
+        const std::size_t authority = separator + 3;
+        const std::size_t next = word.find("://", authority);
+        const std::size_t end = next == std::string_view::npos ? word.size() : schemeStart(word, authority, next);
+        out += word.substr(addressStart, authority - addressStart);
+        const std::string_view rest = word.substr(authority, end - authority);
+        const std::size_t at = rest.rfind('@');
+        if (at == std::string_view::npos) {
+            out += rest;
+        } else {
+            out += kRedactedDiagnosticValue;
+            out += rest.substr(at);
+        }
+        addressStart = end;
+        separator = next;
+    }
 }
 
 std::string upper(std::string text)
@@ -345,8 +414,22 @@ bool shouldRedactDiagnosticEnvironmentKey(std::string name)
                                       diagnosticRedactionMarkers[i].size()};
     }
     // A refused text counts as a secret: better a hidden value than a leak.
-    return fenk_core_contains_marker(bytes(name), name.size(), markers.data(), markers.size()) !=
-           FENK_SETTINGS_NO;
+    if (fenk_core_contains_marker(bytes(name), name.size(), markers.data(), markers.size()) !=
+        FENK_SETTINGS_NO) {
+        return true;
+    }
+    for (std::size_t start = 0; start < name.size();) {
+        std::size_t end = start;
+        while (end < name.size() && isAsciiAlphanumeric(name[end])) {
+            ++end;
+        }
+        const std::string_view word = std::string_view(name).substr(start, end - start);
+        if (boundary::choice(word, diagnosticRedactionWords)) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }
 
 std::string redactedDiagnosticEnvironmentValue(std::string name, std::string value)
@@ -354,30 +437,17 @@ std::string redactedDiagnosticEnvironmentValue(std::string name, std::string val
     if (shouldRedactDiagnosticEnvironmentKey(std::move(name))) {
         return std::string(kRedactedDiagnosticValue);
     }
-    // Proxy and service addresses carry passwords as "scheme://user:pass@host".
-    // The user information runs to the last "@" of the address (a password
-    // may hold an unescaped "/"), and an address ends at white space or at
-    // the "," and ";" that separate addresses in lists.
     std::string out;
-    std::size_t at = 0;
-    while (true) {
-        const std::size_t scheme = value.find("://", at);
-        if (scheme == std::string::npos) {
-            out.append(value, at, std::string::npos);
-            return out;
+    out.reserve(value.size());
+    for (std::size_t start = 0; start < value.size();) {
+        const std::size_t end = std::min(value.find_first_of(kAsciiWhiteSpace, start), value.size());
+        appendRedactedWord(out, std::string_view(value).substr(start, end - start));
+        if (end < value.size()) {
+            out += value[end];
         }
-        const std::size_t start = scheme + 3;
-        const std::size_t end = value.find_first_of(" \t\n\v\f\r,;", start);
-        const std::size_t addressEnd = end == std::string::npos ? value.size() : end;
-        const std::size_t userEnd = value.rfind('@', addressEnd == 0 ? 0 : addressEnd - 1);
-        out.append(value, at, start - at);
-        if (userEnd != std::string::npos && userEnd >= start) {
-            out += kRedactedDiagnosticValue;
-            at = userEnd;
-        } else {
-            at = start;
-        }
+        start = end + 1;
     }
+    return out;
 }
 
 bool fillerEndFadeEligible(bool first, bool second, bool third, double positionMs,

@@ -51,6 +51,10 @@ inline constexpr std::array<std::int32_t, 5> defaultAudienceTextFieldYPositions{
 // tokens and private keys that carry none of the other words.
 inline constexpr std::array<std::string_view, 9> diagnosticRedactionMarkers{
     "KEY", "TOKEN", "SECRET", "PASSWORD", "PASS", "CREDENTIAL", "COOKIE", "AUTH", "PRIVATE"};
+// Markers too short to look for inside other words (PATH holds PAT): they
+// count only as a whole word of the key between non-alphanumeric characters,
+// as in MYSQL_PWD or GITHUB_PAT. The shell's own PWD is hidden too.
+inline constexpr std::array<std::string_view, 2> diagnosticRedactionWords{"PWD", "PAT"};
 
 // What a diagnostics file shows in place of a secret.
 inline constexpr std::string_view kRedactedDiagnosticValue = "<redacted>";
@@ -130,8 +134,9 @@ bool isKnownSkinPreset(std::string text);
 bool shouldRedactDiagnosticEnvironmentKey(std::string name);
 // The value as a diagnostics file may show it: kRedactedDiagnosticValue for a
 // key that shouldRedactDiagnosticEnvironmentKey names, otherwise the value
-// with the user information of every URL in it ("scheme://user:password@")
-// replaced by kRedactedDiagnosticValue.
+// with the user information of every address in it ("scheme://user:password@",
+// or "user:password@host" without a scheme) replaced by
+// kRedactedDiagnosticValue.
 std::string redactedDiagnosticEnvironmentValue(std::string name, std::string value);
 
 // True when all three conditions hold and the position lies in the last

@@ -184,18 +184,26 @@ Error lines(std::string_view text, std::vector<std::string_view>& out)
     out.clear();
     std::size_t begin = 0;
     while (begin < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", begin);
-        const std::size_t lineEnd = end == std::string_view::npos ? text.size() : end;
-        if (fenk_core_policy_LyricLineBytes(lineEnd - begin)) {
+        const LineSpan line = lineAt(text, begin);
+        if (fenk_core_policy_LyricLineBytes(line.end - begin)) {
             return kLineTooLong;
         }
-        out.push_back(text.substr(begin, lineEnd - begin));
-        if (end == std::string_view::npos) {
+        out.push_back(text.substr(begin, line.end - begin));
+        if (line.next == std::string_view::npos) {
             break;
         }
-        begin = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        begin = line.next;
     }
     return nullptr;
+}
+
+LineSpan lineAt(std::string_view text, std::size_t begin) noexcept
+{
+    const std::size_t end = text.find_first_of("\r\n", begin);
+    if (end == std::string_view::npos) {
+        return {text.size(), std::string_view::npos};
+    }
+    return {end, end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1)};
 }
 
 Error decimal(std::string_view text, std::int64_t& out)
@@ -250,9 +258,8 @@ Error sylt(const FenkLyricSegment* segments, std::uint64_t count, Document& docu
                 : std::string_view(reinterpret_cast<const char*>(segment.data), segment.length);
         std::size_t begin = 0;
         while (true) {
-            const std::size_t end = text.find_first_of("\r\n", begin);
-            const std::size_t pieceEnd = end == std::string_view::npos ? text.size() : end;
-            const std::string_view piece = text.substr(begin, pieceEnd - begin);
+            const LineSpan line = lineAt(text, begin);
+            const std::string_view piece = text.substr(begin, line.end - begin);
             if (!piece.empty()) {
                 if (phrasePending) {
                     if (fenk_core_policy_SyltPhraseBudget(document.cues.size())) {
@@ -274,11 +281,11 @@ Error sylt(const FenkLyricSegment* segments, std::uint64_t count, Document& docu
                 word.text = std::string(piece);
                 cue.words.push_back(std::move(word));
             }
-            if (end == std::string_view::npos) {
+            if (line.next == std::string_view::npos) {
                 break;
             }
             phrasePending = true;
-            begin = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+            begin = line.next;
         }
     }
     if (fenk_core_policy_SyltNonemptyResult(document.cues.size())) {

@@ -61,6 +61,15 @@ inline constexpr const char kInvalidNumber[] = "Invalid lyric number";
 // break yields no empty last line. Views point into `text`.
 Error lines(std::string_view text, std::vector<std::string_view>& out);
 
+// One line of `text` from `begin`: it ends at the next CR, LF or CR LF, or at
+// the end of the text; `next` is where the following line begins, npos when
+// no line break followed.
+struct LineSpan {
+    std::size_t end;
+    std::size_t next;
+};
+LineSpan lineAt(std::string_view text, std::size_t begin) noexcept;
+
 // Optional '-', then ASCII digits only, fitting 64-bit signed.
 Error decimal(std::string_view text, std::int64_t& out);
 

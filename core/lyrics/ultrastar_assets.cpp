@@ -104,21 +104,15 @@ std::string readText(const std::filesystem::path& textPath, const std::function<
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(textPath, error))) {
         fail(kNotRegular);
     }
-    if (std::filesystem::file_size(textPath) > kMaxTextBytes) {
-        fail(kTextLimit);
-    }
-    // O_NOFOLLOW and the type check on the open descriptor close the gap in
-    // which a link or a FIFO could replace the file after the status check.
-    const UniqueFd fd(::open(textPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        fail(kUnreadableText);
-    }
+    // One descriptor, opened as a regular file, for the size and the read: a
+    // link or a FIFO swapped in after the status check is refused.
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) {
-        fail(kUnreadableText);
+    const UniqueFd fd = detail::openRegularFile(AT_FDCWD, textPath.c_str(), &status);
+    if (fd.get() < 0) {
+        fail(errno == ELOOP || errno == EINVAL ? kNotRegular : kUnreadableText);
     }
-    if (!S_ISREG(status.st_mode)) {
-        fail(kNotRegular);
+    if (static_cast<std::uint64_t>(status.st_size) > kMaxTextBytes) {
+        fail(kTextLimit);
     }
     std::string text;
     std::vector<char> chunk(kChunkBytes);

@@ -3,6 +3,7 @@
 #include "core/primitives/abi_ranges.h"
 #include "core/primitives/extended_kernel.h"
 #include "core/primitives/stability_kernel.h"
+#include "core/text/text_kernel.h"
 
 #include <array>
 #include <charconv>
@@ -521,7 +522,8 @@ bool fenk_core_cache_path(FenkPlaxCacheReader* reader, const uint8_t* path, size
     }
     cr::Decoder& d = reader->decoder;
     const std::string_view text(reinterpret_cast<const char*>(path), length);
-    if (d.hasLastPath && !(std::string_view(d.lastPath) < text)) {
+    if (d.hasLastPath && fenk_core_path_compare(reinterpret_cast<const uint8_t*>(d.lastPath.data()),
+                                                d.lastPath.size(), path, length) >= 0) {
         return false;
     }
     try {

@@ -89,7 +89,8 @@ bool fenk_core_cache_step(FenkPlaxCacheReader* reader, const uint8_t* line, size
                           uint64_t consumed, FenkPlaxCacheRecord* out);
 
 // True, remembering `path`, when it is the first path given or strictly
-// greater (bytewise) than the previous one.
+// greater than the previous one in the path order of fenk_core_path_compare
+// (component by component), the order in which the library numbers songs.
 bool fenk_core_cache_path(FenkPlaxCacheReader* reader, const uint8_t* path, size_t length);
 
 // True exactly when the reader has admitted the whole file's records.

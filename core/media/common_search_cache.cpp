@@ -48,9 +48,10 @@ constexpr int kFailLink = 36;
 constexpr int kWordIndex = 37;
 constexpr int kOutputLink = 38;
 
+// Counts are 32-bit here: the shared sum, held at the 32-bit ceiling.
 std::uint32_t saturatingAdd(std::uint32_t a, std::uint32_t b)
 {
-    return a > kMaxCount - b ? kMaxCount : a + b;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(detail::saturatingSizeSum(a, b), kMaxCount));
 }
 
 bool isWordByte(unsigned char c)

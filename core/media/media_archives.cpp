@@ -4,7 +4,13 @@
 #include "core/media/media_library_internal.h"
 #include "core/lyrics/ultrastar_assets.h"
 
-#include <fstream>
+#include "core/primitives/file_handles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <istream>
 #include <stdexcept>
 #include <system_error>
 
@@ -12,19 +18,29 @@ namespace fenk::core::media {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The archive's directory read through one descriptor opened as a regular
+// file: a link or a FIFO put in its place after a check is refused instead
+// of followed or waited on, and the size is the opened file's.
+KaraokeZipPair readOpenedZipDirectory(int fd, const struct stat& status)
+{
+    detail::DescriptorInputBuffer buffer(fd);
+    std::istream stream(&buffer);
+    return readKaraokeZipDirectory(stream, static_cast<std::uint64_t>(status.st_size), {});
+}
+
+} // namespace
+
 bool karaokeZipReadable(const fs::path& path)
 {
-    std::error_code error;
-    const std::uint64_t size = fs::file_size(path, error);
-    if (error) {
-        return false;
-    }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
+    struct stat status {};
+    const detail::UniqueFd file = detail::openRegularFile(AT_FDCWD, path.c_str(), &status);
+    if (file.get() < 0) {
         return false;
     }
     try {
-        readKaraokeZipDirectory(stream, size, {});
+        readOpenedZipDirectory(file.get(), status);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -56,11 +72,13 @@ std::shared_ptr<const KaraokeZipIdentity> archiveIdentityFromPath(const fs::path
     if (!fs::is_regular_file(fs::symlink_status(path))) {
         throw std::invalid_argument("Karaoke ZIP must be a regular file");
     }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        throw std::invalid_argument("Unable to read karaoke ZIP identity");
+    struct stat status {};
+    const detail::UniqueFd file = detail::openRegularFile(AT_FDCWD, path.c_str(), &status);
+    if (file.get() < 0) {
+        throw std::invalid_argument(errno == ELOOP || errno == EINVAL ? "Karaoke ZIP must be a regular file"
+                                                                       : "Unable to read karaoke ZIP identity");
     }
-    return karaokeZipIdentity(readKaraokeZipDirectory(stream, fs::file_size(path), {}));
+    return karaokeZipIdentity(readOpenedZipDirectory(file.get(), status));
 }
 
 } // namespace fenk::core::media

@@ -3,6 +3,7 @@
 #include "core/media/cache_hierarchy.h"
 #include "core/media/karaoke_provider.h"
 #include "core/zip/karaoke_zip.h"
+#include "core/primitives/file_handles.h"
 #include "core/primitives/kernel_call.h"
 #include "core/media/cache_records_kernel.h"
 #include "core/media/media_library.h"
@@ -16,11 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <utility>
 
 namespace fenk::core {
@@ -95,124 +94,8 @@ bool lowerEquals(std::string_view text, std::string_view lower)
            });
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) noexcept : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return m_fd; }
-    int release() noexcept { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
-std::error_code lastError()
-{
-    return {errno, std::generic_category()};
-}
-
-// A temporary file beside the target that becomes the target only through
-// commit(); otherwise it is removed when the writer goes away, whatever the
-// reason (abandoned write, exception).
-class AtomicFileWriter {
-public:
-    explicit AtomicFileWriter(const fs::path& target) : m_target(target) {}
-    ~AtomicFileWriter() { discard(); }
-    AtomicFileWriter(const AtomicFileWriter&) = delete;
-    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
-
-    bool open()
-    {
-        const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-        const auto thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-        m_temporary = m_target;
-        m_temporary += ".tmp." + std::to_string(ticks) + "." + std::to_string(thread);
-        // O_EXCL and O_NOFOLLOW: never write through a file or link that
-        // someone else placed under the temporary name.
-        const int fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0644);
-        if (fd < 0) {
-            m_error = lastError();
-            m_temporary.clear();
-            return false;
-        }
-        m_file = std::make_unique<FileDescriptor>(fd);
-        return true;
-    }
-
-    bool write(std::string_view bytes)
-    {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(m_file->get(), bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                m_error = n < 0 ? lastError() : std::make_error_code(std::errc::io_error);
-                return false;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
-    // fsync, close, check the size, rename onto the target, fsync the folder.
-    bool commit(std::uint64_t maximumBytes)
-    {
-        struct stat info {};
-        if (::fsync(m_file->get()) != 0 || ::fstat(m_file->get(), &info) != 0) {
-            m_error = lastError();
-            return false;
-        }
-        if (::close(m_file->release()) != 0) {
-            m_error = lastError();
-            return false;
-        }
-        if (static_cast<std::uint64_t>(info.st_size) > maximumBytes) {
-            m_error = std::make_error_code(std::errc::file_too_large);
-            return false;
-        }
-        if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-            m_error = lastError();
-            return false;
-        }
-        m_temporary.clear();
-        fs::path folder = m_target.parent_path();
-        if (folder.empty()) {
-            folder = ".";
-        }
-        const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (directory >= 0) {
-            ::fsync(directory);
-            ::close(directory);
-        }
-        return true;
-    }
-
-    std::error_code error() const { return m_error; }
-
-private:
-    void discard() noexcept
-    {
-        m_file.reset();
-        if (!m_temporary.empty()) {
-            ::unlink(m_temporary.c_str());
-            m_temporary.clear();
-        }
-    }
-
-    fs::path m_target;
-    fs::path m_temporary;
-    std::unique_ptr<FileDescriptor> m_file;
-    std::error_code m_error;
-};
+using detail::AtomicFileWriter;
+using detail::UniqueFd;
 
 struct EncodedLineFree {
     void operator()(FenkPlaxCacheLine* line) const noexcept { fenk_core_cache_record_free(line); }
@@ -267,9 +150,21 @@ private:
     bool m_refused = false;
 };
 
-MediaIndexCacheWrite writeFailure(const char* text, std::error_code error = {})
+// A failed write is recorded too (target CacheEncode), so a caller that
+// forwards only the diagnostics learns why every start rescans; the system's
+// error number, where there is one, is the failure's `actual`.
+MediaIndexCacheWrite writeFailure(const char* text, PrimitiveReason reason, std::error_code error = {},
+                                  std::uint64_t expected = 0, std::uint64_t actual = 0)
 {
+    recordPrimitiveFailure(PrimitiveTarget::CacheEncode, static_cast<std::uint32_t>(reason), 0, 0, expected,
+                           error ? static_cast<std::uint64_t>(error.value()) : actual);
     return {false, text, error};
+}
+
+// A write the file system refused: the file did not receive its bytes.
+MediaIndexCacheWrite ioFailure(const char* text, std::error_code error)
+{
+    return writeFailure(text, PrimitiveReason::CapacityMismatch, error);
 }
 
 bool isDirectoryNoFollow(const fs::path& path)
@@ -277,13 +172,6 @@ bool isDirectoryNoFollow(const fs::path& path)
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     return !ec && status.type() == fs::file_type::directory;
-}
-
-bool isRegularNoFollow(const fs::path& path)
-{
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    return !ec && status.type() == fs::file_type::regular;
 }
 
 bool isDirectoryFollowed(const fs::path& path)
@@ -431,7 +319,7 @@ std::optional<std::string> decodeCheckedPath(std::string_view relativePath, std:
     if (verifyFiles) {
         const fs::path path = pathFromUtf8(absolute);
         if (!((isCdgPath ? isSupportedCdgPath(path) : isSupportedMediaPath(path)) &&
-              isRegularNoFollow(path))) {
+              detail::isRegularNoFollow(path))) {
             return std::nullopt;
         }
     }
@@ -480,21 +368,20 @@ public:
 
     bool run(const fs::path& cacheFile)
     {
-        std::error_code ec;
-        const std::uintmax_t size = fs::file_size(cacheFile, ec);
-        if (ec || size > kMaxCacheFileBytes) {
+        // O_NONBLOCK and the regular-file check: a FIFO or device planted as
+        // the cache file must not hang or feed the reader. The size is the
+        // opened file's. A link to the cache file is followed: the cache's
+        // place is the operator's, not a media folder.
+        const UniqueFd file(::open(cacheFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        struct stat info {};
+        if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            static_cast<std::uint64_t>(info.st_size) > kMaxCacheFileBytes) {
             return false;
         }
         const std::string root = pathToUtf8(m_folder);
-        m_reader.reset(fenk_core_cache_reader(detail::bytesOf(root), root.size(), size));
+        m_reader.reset(fenk_core_cache_reader(detail::bytesOf(root), root.size(),
+                                              static_cast<std::uint64_t>(info.st_size)));
         if (!m_reader) {
-            return false;
-        }
-        // O_NONBLOCK and the regular-file check: a FIFO or device planted as
-        // the cache file must not hang or feed the reader.
-        FileDescriptor file(::open(cacheFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        struct stat info {};
-        if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
             return false;
         }
         std::string line;
@@ -811,8 +698,13 @@ namespace fs = std::filesystem;
 MediaIndexCacheWrite writeCache(const fs::path& cacheFile, const fs::path& mediaFolder,
                                 const IndexedMedia& index)
 {
-    if (index.directories.size() > kMaxCachedDirectories || index.songs.size() > kMaxCachedSongs) {
-        return writeFailure(message::kWriteTooLarge);
+    if (index.directories.size() > kMaxCachedDirectories) {
+        return writeFailure(message::kWriteTooLarge, PrimitiveReason::TooLarge, {}, kMaxCachedDirectories,
+                            index.directories.size());
+    }
+    if (index.songs.size() > kMaxCachedSongs) {
+        return writeFailure(message::kWriteTooLarge, PrimitiveReason::TooLarge, {}, kMaxCachedSongs,
+                            index.songs.size());
     }
     std::error_code ignored;
     if (cacheFile.has_parent_path()) {
@@ -820,20 +712,25 @@ MediaIndexCacheWrite writeCache(const fs::path& cacheFile, const fs::path& media
     }
     const std::string root = pathToUtf8(mediaFolder);
     if (root.empty()) {
-        return writeFailure(message::kWriteNoRoot);
+        return writeFailure(message::kWriteNoRoot, PrimitiveReason::Empty);
     }
     std::string prefix = root;
     if (prefix.back() != '/' && prefix.back() != '\\') {
         prefix.push_back('/');
     }
-    AtomicFileWriter file(cacheFile);
-    if (!file.open()) {
-        return writeFailure(message::kWriteNoTemporary, file.error());
+    const fs::path folder = cacheFile.has_parent_path() ? cacheFile.parent_path() : fs::path(".");
+    const UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0) {
+        return ioFailure(message::kWriteNoTemporary, {errno, std::generic_category()});
+    }
+    AtomicFileWriter file;
+    if (!file.open(directory.get(), pathToUtf8(cacheFile.filename()))) {
+        return ioFailure(message::kWriteNoTemporary, file.error());
     }
     RecordEmitter emitter(file);
     const auto abandoned = [&]() {
-        return emitter.refused() ? writeFailure(message::kWriteRecordRefused)
-                                 : writeFailure(message::kWriteFailed, file.error());
+        return emitter.refused() ? writeFailure(message::kWriteRecordRefused, PrimitiveReason::InvalidContent)
+                                 : ioFailure(message::kWriteFailed, file.error());
     };
 
     FenkPlaxCacheRecord record{};
@@ -877,7 +774,7 @@ MediaIndexCacheWrite writeCache(const fs::path& cacheFile, const fs::path& media
             cdgPath = relativeCachePath(prefix, song.cdgPath);
         }
         if (!mediaPath || !cdgPath) {
-            return writeFailure(message::kWriteOutsideFolder);
+            return writeFailure(message::kWriteOutsideFolder, PrimitiveReason::InvalidArgument);
         }
         record = {};
         record.kind = FENK_CACHE_SONG_RECORD;
@@ -907,8 +804,8 @@ MediaIndexCacheWrite writeCache(const fs::path& cacheFile, const fs::path& media
     if (!emitter.flush()) {
         return abandoned();
     }
-    if (!file.commit(kMaxCacheFileBytes)) {
-        return writeFailure(message::kWriteNotReplaced, file.error());
+    if (!file.commit()) {
+        return ioFailure(message::kWriteNotReplaced, file.error());
     }
     return {true, {}, {}};
 }
@@ -993,7 +890,7 @@ IndexedMedia buildStableIndex(const fs::path& root, const MediaIndexProgress& pr
             IndexedMedia index = scanMediaTree(root, true, progress);
             index.directories = sortedFingerprints(std::move(index.directories));
             std::sort(index.songs.begin(), index.songs.end(),
-                      [](const Song& a, const Song& b) { return a.path < b.path; });
+                      [](const Song& a, const Song& b) { return pathTextPrecedes(a.path, b.path); });
             for (std::size_t i = 0; i < index.songs.size(); ++i) {
                 index.songs[i].id = static_cast<std::int32_t>(i + 1);
             }

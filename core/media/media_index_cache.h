@@ -46,7 +46,7 @@ enum class MediaIndexCacheMode : std::uint32_t {
 
 // What became of the cache file after a rebuild. A write that fails keeps the
 // previous cache file, so every later load rebuilds again: the caller is told
-// here instead of the failure passing unseen.
+// here, and in the diagnostics, instead of the failure passing unseen.
 struct MediaIndexCacheWrite {
     bool written = false;
     // Empty when written; otherwise one of the module's write messages.
@@ -56,7 +56,8 @@ struct MediaIndexCacheWrite {
 };
 
 struct MediaIndexLoadResult {
-    // Ascending by path with ids 1..n.
+    // Ascending by path, component by component (pathTextPrecedes, the
+    // folder scan's order too), with ids 1..n.
     std::vector<Song> songs;
     // True when the songs come from a new scan (and a cache write was tried).
     bool rebuilt = false;
@@ -87,9 +88,11 @@ namespace fenk::core::detail {
 // Writes the index to `cacheFile` through a unique temporary file in the same
 // folder (O_CREAT|O_EXCL|O_NOFOLLOW), fsynced and renamed into place, then
 // fsyncs the folder. Song paths are stored relative to `mediaFolder`. Any
-// failure leaves the previous cache untouched and is described in the
-// answer; only an inconsistent encoder answer throws std::runtime_error
-// "invalid Plax cache chunk".
+// failure leaves the previous cache untouched, is described in the answer and
+// is recorded as one primitive failure of target CacheEncode (reason 8 with
+// the system's error number as `actual` for a file system failure); only an
+// inconsistent encoder answer throws std::runtime_error "invalid Plax cache
+// chunk".
 MediaIndexCacheWrite writeCache(const std::filesystem::path& cacheFile,
                                 const std::filesystem::path& mediaFolder, const IndexedMedia& index);
 

@@ -1,5 +1,6 @@
 #include "core/media/media_library.h"
 
+#include "core/primitives/file_handles.h"
 #include "core/primitives/boundary_primitives.h"
 #include "core/media/media_library_internal.h"
 #include "core/text/text_normalization.h"
@@ -51,13 +52,6 @@ const MediaCapability* rowForExtension(std::string_view text)
         }
     }
     return nullptr;
-}
-
-bool isRegularNoFollow(const fs::path& path)
-{
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    return !error && fs::is_regular_file(status);
 }
 
 const MediaCapability& row(std::string_view extension)
@@ -315,7 +309,7 @@ const MediaCapability* mediaCapabilityForPath(const fs::path& path)
     }
     // CD+G packets carry arbitrary parity bytes that can look like an MPEG
     // frame header; a ".cdg" file is a companion, never sniffed as a song.
-    if (!isRegularNoFollow(path) || media::isCdgExtension(path)) {
+    if (!detail::isRegularNoFollow(path) || media::isCdgExtension(path)) {
         return nullptr;
     }
     const std::string_view sniffed = media::sniffedMediaFormat(path);
@@ -324,7 +318,7 @@ const MediaCapability* mediaCapabilityForPath(const fs::path& path)
 
 bool isSupportedMediaPath(const fs::path& path)
 {
-    if (!isRegularNoFollow(path)) {
+    if (!detail::isRegularNoFollow(path)) {
         return false;
     }
     const MediaCapability* capability = mediaCapabilityForPath(path);
@@ -344,7 +338,7 @@ bool isSupportedMediaPath(const fs::path& path)
 
 bool isSupportedCdgPath(const fs::path& path)
 {
-    return isRegularNoFollow(path) && (media::isCdgExtension(path) || media::isCdgFile(path));
+    return detail::isRegularNoFollow(path) && (media::isCdgExtension(path) || media::isCdgFile(path));
 }
 
 bool songRequiresCdgPair(std::string_view format)

@@ -94,8 +94,14 @@ struct SongMetadataSidecar {
 inline constexpr std::uint64_t kMaxSidecarBytes = 1048576;
 
 std::filesystem::path songMetadataSidecarPath(const std::filesystem::path& mediaPath);
+// A text (media path, artist, title) as a sidecar stores and compares it:
+// each invalid UTF-8 sequence repaired to one space, valid text unchanged.
+// The document's reader takes nothing but valid UTF-8.
+std::string sidecarText(std::string_view text);
 SongMetadataSidecar readSongMetadataSidecar(const std::filesystem::path& mediaPath,
                                             std::string_view expectedMediaPath);
+// What readSongMetadataSidecar makes of a sidecar's text already read.
+SongMetadataSidecar songMetadataSidecarFromText(std::string_view text, std::string_view expectedMediaPath);
 ParsedName mergeMetadataSidecar(const ParsedName& parsed, const SongMetadataSidecar& sidecar);
 std::string metadataJsonEscape(std::string_view text);
 // The exact bytes of a version 1 sidecar.

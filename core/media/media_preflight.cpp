@@ -1,5 +1,6 @@
 #include "core/media/media_preflight.h"
 
+#include "core/primitives/file_handles.h"
 #include "core/lyrics/lyric_timeline.h"
 #include "core/media/media_library_internal.h"
 #include "core/primitives/primitive_diagnostics.h"
@@ -41,46 +42,26 @@ constexpr auto kPause = std::chrono::seconds(1);
 
 enum LyricKind { kLrc = 0, kSrt = 1, kVtt = 2, kKinds = 3 };
 
-bool isRegularNoFollow(const fs::path& path)
-{
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    return !ec && status.type() == fs::file_type::regular;
-}
-
-// Opens for reading without following a link and without blocking on a
-// special file.
-int openForReading(const fs::path& path)
-{
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-}
-
 bool opensForReading(const fs::path& path)
 {
-    const int fd = openForReading(path);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    return true;
+    return detail::openRegularFile(AT_FDCWD, path.c_str()).get() >= 0;
 }
 
 // Up to `maximum` bytes from the start; empty optional on a read error.
 std::optional<std::string> readPrefix(const fs::path& path, std::size_t maximum)
 {
-    const int fd = openForReading(path);
-    if (fd < 0) {
+    const detail::UniqueFd file = detail::openRegularFile(AT_FDCWD, path.c_str());
+    if (file.get() < 0) {
         return std::nullopt;
     }
     std::string bytes(maximum, '\0');
     std::size_t got = 0;
     while (got < maximum) {
-        const ssize_t n = ::read(fd, bytes.data() + got, maximum - got);
+        const ssize_t n = ::read(file.get(), bytes.data() + got, maximum - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            ::close(fd);
             return std::nullopt;
         }
         if (n == 0) {
@@ -88,14 +69,13 @@ std::optional<std::string> readPrefix(const fs::path& path, std::size_t maximum)
         }
         got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     bytes.resize(got);
     return bytes;
 }
 
 MediaPreflightIssue checkCdgPath(const fs::path& path)
 {
-    if (!isRegularNoFollow(path)) {
+    if (!detail::isRegularNoFollow(path)) {
         return MediaPreflightIssue::MissingCdg;
     }
     return opensForReading(path) ? MediaPreflightIssue::NoIssue : MediaPreflightIssue::UnreadableCdg;
@@ -134,7 +114,7 @@ int lyricKindOf(const fs::path& path)
 
 MediaLyricCapability parseCompanion(const fs::path& path, int kind)
 {
-    if (!isRegularNoFollow(path)) {
+    if (!detail::isRegularNoFollow(path)) {
         return MediaLyricCapability::Invalid;
     }
     const std::optional<std::string> text = readPrefix(path, kMaxLyricBytes + 1);
@@ -213,7 +193,7 @@ MediaLyricCapability mediaLyricCapabilityForSong(const Song& song)
         row->lyricSource == MediaLyricSource::Picture) {
         return MediaLyricCapability::None;
     }
-    if (!isRegularNoFollow(media)) {
+    if (!detail::isRegularNoFollow(media)) {
         return MediaLyricCapability::None;
     }
     std::error_code ec;
@@ -289,7 +269,7 @@ unsigned preflightWorkerCount(std::size_t songCount)
 MediaPreflightIssue mediaPreflightIssueForSong(const Song& song, MediaLyricCapability lyrics)
 {
     const fs::path media = pathFromUtf8(song.path);
-    if (!isRegularNoFollow(media)) {
+    if (!detail::isRegularNoFollow(media)) {
         return MediaPreflightIssue::MissingMedia;
     }
     if (!opensForReading(media)) {

@@ -5,6 +5,7 @@
 #include "core/media/media_library_internal.h"
 #include "core/media/media_tree_scan.h"
 #include "core/primitives/walk_admission.h"
+#include "core/text/text_normalization.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,29 +59,13 @@ std::vector<ScannedEntry> listDirectory(const fs::path& directory)
             continue;
         }
         ScannedEntry scanned{directory / fs::path(std::string(name))};
-        switch (entry->d_type) {
-        case DT_DIR:
-            scanned.isDirectory = true;
-            break;
-        case DT_REG:
-            scanned.isRegular = true;
-            break;
-        case DT_LNK:
-            scanned.isSymlink = true;
-            break;
-        default: {
-            const int fd = ::dirfd(dir.get());
-            struct stat status {};
-            if (fd < 0 || ::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                detail::throwIndexError(media::scan_message::kCouldNotInspectEntry, scanned.path,
-                                    systemError(fd < 0 ? 0 : errno));
-            }
-            scanned.isDirectory = S_ISDIR(status.st_mode);
-            scanned.isRegular = S_ISREG(status.st_mode);
-            scanned.isSymlink = S_ISLNK(status.st_mode);
-            break;
+        const std::optional<detail::DirectoryEntryKind> kind = detail::directoryEntryKind(dir.get(), *entry);
+        if (!kind) {
+            detail::throwIndexError(media::scan_message::kCouldNotInspectEntry, scanned.path, systemError(errno));
         }
-        }
+        scanned.isDirectory = *kind == detail::DirectoryEntryKind::Directory;
+        scanned.isRegular = *kind == detail::DirectoryEntryKind::Regular;
+        scanned.isSymlink = *kind == detail::DirectoryEntryKind::Symlink;
         entries.push_back(std::move(scanned));
         errno = 0;
     }
@@ -160,7 +145,9 @@ std::vector<Song> scanMediaFolder(const fs::path& folder)
         }
     }
 
-    std::sort(mediaFiles.begin(), mediaFiles.end());
+    std::sort(mediaFiles.begin(), mediaFiles.end(), [](const fs::path& a, const fs::path& b) {
+        return pathTextPrecedes(a.native(), b.native());
+    });
     std::vector<Song> songs;
     songs.reserve(mediaFiles.size());
     std::int32_t id = 0;

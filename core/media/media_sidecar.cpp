@@ -11,10 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <optional>
 #include <cerrno>
-#include <random>
+#include <optional>
 
 namespace fenk::core {
 namespace {
@@ -22,63 +20,6 @@ namespace {
 using detail::UniqueFd;
 
 namespace fs = std::filesystem;
-
-// How often a clashing temporary name is drawn again before giving up.
-constexpr int kTemporaryNameAttempts = 16;
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// The whole of an open regular file of at most `maximum` bytes; empty when it
-// is larger or a read fails.
-std::optional<std::string> readBounded(int fd, std::uint64_t maximum)
-{
-    std::string text;
-    char chunk[4096];
-    while (true) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return std::nullopt;
-        }
-        if (n == 0) {
-            return text;
-        }
-        if (static_cast<std::uint64_t>(n) > maximum - text.size()) {
-            return std::nullopt;
-        }
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-}
-
-std::string temporaryName(std::string_view sidecarName)
-{
-    static std::atomic<std::uint64_t> counter{0};
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string name = ".";
-    name += sidecarName;
-    name += ".tmp.";
-    name += std::to_string(::getpid());
-    name += '.';
-    name += std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
-    name += '.';
-    name += std::to_string(random() & 0xFFFFFFFFu);
-    return name;
-}
 
 // True when the stored sidecar is ours and current: a "mediaPath" string equal
 // to the song's path and the other required members present.
@@ -103,33 +44,42 @@ bool sidecarDescribes(std::string_view text, std::string_view songPath)
 // Two media files of one stem (Song.mp3, Song.mkv) share a sidecar path.
 // A current sidecar that names the other, still present, file belongs to it:
 // taking it over would throw away what the operator stored there, and the
-// two songs would take it from each other on every scan.
-bool sidecarBelongsToSibling(std::string_view text, const fs::path& sidecar, std::string_view songPath)
+// two songs would take it from each other on every scan. The other file is
+// looked at in the folder already opened.
+bool sidecarBelongsToSibling(std::string_view text, int folder, const fs::path& songPath,
+                             std::string_view stablePath)
 {
     const auto raw = boundedJsonMember(text, "mediaPath");
     if (!raw || raw->empty() || raw->front() != '"') {
         return false;
     }
     const auto other = boundedJsonString(*raw);
-    if (!other || other->empty() || *other == songPath || !sidecarDescribes(text, *other)) {
+    if (!other || other->empty() || *other == stablePath || !sidecarDescribes(text, *other)) {
         return false;
     }
-    const fs::path otherPath = pathFromUtf8(*other);
-    if (media::songMetadataSidecarPath(otherPath) != sidecar) {
+    // The sibling shares the song's folder and stem and differs in the
+    // extension, which the stored text gives; it counts when its own text in
+    // the stable form is the stored one.
+    fs::path sibling = songPath;
+    sibling.replace_extension(pathFromUtf8(*other).extension());
+    if (sibling == songPath || media::sidecarText(pathToUtf8(sibling)) != *other) {
         return false;
     }
-    std::error_code error;
-    return fs::is_regular_file(fs::symlink_status(otherPath, error)) && !error;
-}
-
-void removeTemporary(int directory, const std::string& name)
-{
-    ::unlinkat(directory, name.c_str(), 0);
+    struct stat status {};
+    return ::fstatat(folder, sibling.filename().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(status.st_mode);
 }
 
 } // namespace
 
 namespace media {
+
+std::string sidecarText(std::string_view text)
+{
+    std::string stable(text);
+    detail::replaceInvalidUtf8(stable);
+    return stable;
+}
 
 fs::path songMetadataSidecarPath(const fs::path& mediaPath)
 {
@@ -140,12 +90,14 @@ fs::path songMetadataSidecarPath(const fs::path& mediaPath)
 
 SongMetadataSidecar readSongMetadataSidecar(const fs::path& mediaPath, std::string_view expectedMediaPath)
 {
-    SongMetadataSidecar sidecar;
     const auto text = readBoundedTextFile(songMetadataSidecarPath(mediaPath), kMaxSidecarBytes);
-    if (!text) {
-        return sidecar;
-    }
-    const SongSidecarProjection projection = projectSongSidecar(*text, expectedMediaPath);
+    return text ? songMetadataSidecarFromText(*text, expectedMediaPath) : SongMetadataSidecar{};
+}
+
+SongMetadataSidecar songMetadataSidecarFromText(std::string_view text, std::string_view expectedMediaPath)
+{
+    SongMetadataSidecar sidecar;
+    const SongSidecarProjection projection = projectSongSidecar(text, sidecarText(expectedMediaPath));
     sidecar.artist = projection.artist;
     sidecar.songTitle = projection.songTitle;
     sidecar.mediaPath = projection.mediaPath;
@@ -221,70 +173,52 @@ void ensureSongMetadataSidecar(const Song& song)
     if (song.cdgPath.empty()) {
         return;
     }
-    const fs::path sidecar = media::songMetadataSidecarPath(pathFromUtf8(song.path));
-
+    const fs::path songPath = pathFromUtf8(song.path);
+    const fs::path sidecar = media::songMetadataSidecarPath(songPath);
     const fs::path parent = sidecar.parent_path();
+    // The document holds its texts as valid UTF-8 (its reader takes nothing
+    // else): written and compared in that one form, a sidecar of a Latin-1
+    // name is found current again and the operator's edits in it survive.
+    const std::string stablePath = media::sidecarText(song.path);
     const std::string name = pathToUtf8(sidecar.filename());
     if (name.empty()) {
         return;
     }
-    // One look at what is there now: never through a link (O_NOFOLLOW),
-    // never stalled by a FIFO (O_NONBLOCK), and only a regular file is read
-    // or replaced.
-    const int existing = ::open(sidecar.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (existing >= 0) {
-        const UniqueFd file(existing);
-        struct stat status {};
-        if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-            return;
-        }
-        const auto text = readBounded(file.get(), media::kMaxSidecarBytes);
-        if (text && (sidecarDescribes(*text, song.path) || sidecarBelongsToSibling(*text, sidecar, song.path))) {
-            return;
-        }
-    } else if (errno != ENOENT) {
-        // A link (ELOOP) is never replaced; an unreadable regular file is.
-        struct stat status {};
-        if (errno == ELOOP || ::lstat(sidecar.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-            return;
-        }
-    }
-
-    // The folder's descriptor ties the temporary file and the rename to one
-    // folder even when a path component is swapped while we write.
-    const UniqueFd directory(
-        ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The song's folder is opened one component at a time without following
+    // a link, and everything below happens relative to it: a media folder
+    // swapped for a link after the walk saw it can never send the sidecar
+    // somewhere else (a settings file of the same name, say).
+    const UniqueFd directory = detail::openDirectoryNoFollow(parent.empty() ? fs::path(".") : parent);
     if (directory.get() < 0) {
         return;
     }
-
-    // What the operator stored (favourite, health) is carried over. Read only
-    // now: reading changes nothing, and a current sidecar needs no second read.
-    const media::SongMetadataSidecar current = media::readSongMetadataSidecar(pathFromUtf8(song.path), song.path);
-    const std::string document = media::songMetadataSidecarDocument(
-        song.artist, song.title, song.path, current.venueFavorite, current.filePairHealth);
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts && fd < 0; ++attempt) {
-        temporary = temporaryName(name);
-        fd = ::openat(directory.get(), temporary.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) {
+    // One look at what is there now: never through a link, never stalled by
+    // a FIFO, and only a regular file is read or replaced.
+    std::optional<std::string> text;
+    struct stat status {};
+    const UniqueFd existing = detail::openRegularFile(directory.get(), name.c_str(), &status);
+    if (existing.get() >= 0) {
+        text = detail::readAllBounded(existing.get(), media::kMaxSidecarBytes);
+        if (text && (sidecarDescribes(*text, stablePath) ||
+                     sidecarBelongsToSibling(*text, directory.get(), songPath, stablePath))) {
+            return;
+        }
+    } else if (errno != ENOENT) {
+        // A link or a special file is never replaced; an unreadable regular
+        // file is.
+        if (::fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
             return;
         }
     }
-    if (fd < 0) {
-        return;
-    }
-    UniqueFd file(fd);
-    const bool written = writeAll(file.get(), document) && ::fsync(file.get()) == 0;
-    const bool closed = ::close(file.release()) == 0;
-    if (!written || !closed ||
-        ::renameat(directory.get(), temporary.c_str(), directory.get(), name.c_str()) != 0) {
-        removeTemporary(directory.get(), temporary);
-        return;
-    }
-    ::fsync(directory.get());
+
+    // What the operator stored (favourite, health) is carried over from the
+    // text just read.
+    const media::SongMetadataSidecar current =
+        text ? media::songMetadataSidecarFromText(*text, song.path) : media::SongMetadataSidecar{};
+    const std::string document = media::songMetadataSidecarDocument(
+        media::sidecarText(song.artist), media::sidecarText(song.title), stablePath, current.venueFavorite,
+        current.filePairHealth);
+    detail::writeFileAtomically(directory.get(), name, document);
 }
 
 } // namespace fenk::core

@@ -74,37 +74,15 @@ void report(const MediaScanProgress& progress, std::uint64_t processed, std::uin
     }
 }
 
-enum class EntryKind { Directory, Regular, Symlink, Other };
+using EntryKind = DirectoryEntryKind;
 
 EntryKind classify(DIR* dir, const dirent& entry, const fs::path& path)
 {
-    switch (entry.d_type) {
-    case DT_DIR:
-        return EntryKind::Directory;
-    case DT_REG:
-        return EntryKind::Regular;
-    case DT_LNK:
-        return EntryKind::Symlink;
-    case DT_UNKNOWN:
-        break;
-    default:
-        return EntryKind::Other;
+    const std::optional<EntryKind> kind = directoryEntryKind(dir, entry);
+    if (!kind) {
+        throwIndexError(media::scan_message::kCouldNotInspectEntry, path, systemError(errno));
     }
-    struct stat status {};
-    const int fd = ::dirfd(dir);
-    if (fd < 0 || ::fstatat(fd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        throwIndexError(media::scan_message::kCouldNotInspectEntry, path, systemError(fd < 0 ? 0 : errno));
-    }
-    if (S_ISDIR(status.st_mode)) {
-        return EntryKind::Directory;
-    }
-    if (S_ISREG(status.st_mode)) {
-        return EntryKind::Regular;
-    }
-    if (S_ISLNK(status.st_mode)) {
-        return EntryKind::Symlink;
-    }
-    return EntryKind::Other;
+    return *kind;
 }
 
 bool escapesRoot(const fs::path& relative)

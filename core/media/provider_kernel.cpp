@@ -10,14 +10,6 @@ namespace {
 
 using namespace fenk::kernels::verdict;
 
-// The White_Space code points.
-bool isWhiteSpace(std::uint32_t c) noexcept
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 std::uint32_t decodeAt(std::string_view text, std::size_t at, std::size_t* length) noexcept
 {
     const auto lead = static_cast<std::uint8_t>(text[at]);
@@ -55,7 +47,7 @@ Range trimmed(std::string_view text, std::size_t offset, std::size_t length) noe
     std::size_t end = offset + length;
     while (begin < end) {
         std::size_t n = 0;
-        if (!isWhiteSpace(decodeAt(text.substr(0, end), begin, &n))) {
+        if (!fenk_core_plax::text::is_white_space(decodeAt(text.substr(0, end), begin, &n))) {
             break;
         }
         begin += n;
@@ -63,7 +55,7 @@ Range trimmed(std::string_view text, std::size_t offset, std::size_t length) noe
     while (end > begin) {
         const std::size_t start = previousStart(text, end);
         std::size_t n = 0;
-        if (!isWhiteSpace(decodeAt(text.substr(0, end), start, &n))) {
+        if (!fenk_core_plax::text::is_white_space(decodeAt(text.substr(0, end), start, &n))) {
             break;
         }
         end = start;

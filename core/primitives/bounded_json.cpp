@@ -4,21 +4,23 @@
 #include "core/primitives/bounded_json_kernel.h"
 #include "core/primitives/primitive_diagnostics.h"
 
-#include <cerrno>
+#include "core/primitives/file_handles.h"
+
 #include <fcntl.h>
+
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fenk::core {
 
 using detail::bytesOf;
+using detail::openRegularFile;
+using detail::readAllBounded;
 using detail::recordVerdict;
+using detail::UniqueFd;
 
 namespace {
 
 constexpr std::uint32_t kAbsent = static_cast<std::uint32_t>(PrimitiveReason::Empty);
-constexpr std::size_t kFileChunkBytes = 4096;
 
 std::optional<std::string_view> lookUpMember(std::string_view object, std::string_view name)
 {
@@ -39,17 +41,6 @@ std::optional<std::string_view> lookUpMember(std::string_view object, std::strin
     }
     return object.substr(offset, length);
 }
-
-// Closes the descriptor on every path out of the file reader.
-struct FileDescriptor {
-    int fd;
-    ~FileDescriptor()
-    {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
 
 } // namespace
 
@@ -95,36 +86,11 @@ std::optional<std::string> boundedJsonString(std::string_view literal)
 std::optional<std::string> readBoundedTextFile(const std::filesystem::path& path,
                                                std::uint64_t maximumBytes)
 {
-    // O_NONBLOCK keeps a FIFO from stalling the open; O_NOFOLLOW refuses a
-    // symbolic link in the last component. Only a regular file is read.
-    const FileDescriptor file{
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0) {
+    const UniqueFd file = openRegularFile(AT_FDCWD, path.c_str());
+    if (file.get() < 0) {
         return std::nullopt;
     }
-    struct stat status {};
-    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-    std::string text;
-    char chunk[kFileChunkBytes];
-    for (;;) {
-        const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (got == 0) {
-            return text;
-        }
-        const auto size = static_cast<std::uint64_t>(got);
-        if (size > maximumBytes - text.size()) {
-            return std::nullopt;
-        }
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
+    return readAllBounded(file.get(), maximumBytes);
 }
 
 bool admitCommandBytes(std::string_view text, std::uint64_t limit)

@@ -1,20 +1,14 @@
 #include "core/primitives/primitive_diagnostics.h"
 
+#include "core/primitives/stability_kernel.h"
+
 #include <charconv>
-#include <limits>
 
 namespace fenk::core {
 namespace {
 
-constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
-
 thread_local PrimitiveDiagnostics* t_collector = nullptr;
 thread_local std::uint64_t t_record = 0;
-
-std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) noexcept
-{
-    return a > kSaturated - b ? kSaturated : a + b;
-}
 
 void appendNumber(std::string& out, std::uint64_t value)
 {
@@ -70,10 +64,10 @@ void recordPrimitiveFailure(PrimitiveFailure failure) noexcept
         collector->first.record = t_record;
         collector->rejected = 1;
     } else {
-        collector->rejected = saturatingAdd(collector->rejected, 1);
+        collector->rejected = fenk_core_saturating_sum(collector->rejected, 1);
     }
     auto& count = collector->byTarget[failure.target - 1];
-    count = saturatingAdd(count, 1);
+    count = fenk_core_saturating_sum(count, 1);
 }
 
 void recordPrimitiveFailure(PrimitiveTarget target, std::uint32_t reason, std::uint64_t offset,
@@ -92,10 +86,10 @@ void mergePrimitiveDiagnostics(PrimitiveDiagnostics& outer, const PrimitiveDiagn
         }
         outer.rejected = inner.rejected;
     } else {
-        outer.rejected = saturatingAdd(outer.rejected, inner.rejected);
+        outer.rejected = fenk_core_saturating_sum(outer.rejected, inner.rejected);
     }
     for (std::uint32_t i = 0; i < kPrimitiveTargetCount; ++i) {
-        outer.byTarget[i] = saturatingAdd(outer.byTarget[i], inner.byTarget[i]);
+        outer.byTarget[i] = fenk_core_saturating_sum(outer.byTarget[i], inner.byTarget[i]);
     }
 }
 

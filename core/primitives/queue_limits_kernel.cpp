@@ -1,5 +1,7 @@
 #include "core/primitives/queue_limits_kernel.h"
 
+#include "core/primitives/stability_kernel.h"
+
 #include <limits>
 
 namespace {
@@ -31,11 +33,6 @@ constexpr int32_t kFormatMpegFrames = 1;
 constexpr int32_t kFormatMilliseconds = 2;
 constexpr int32_t kContentLyrics = 1;
 
-uint64_t saturatingAdd(uint64_t a, uint64_t b)
-{
-    return a > kSaturated - b ? kSaturated : a + b;
-}
-
 uint64_t saturatingMultiply(uint64_t a, uint64_t b)
 {
     return b != 0 && a > kSaturated / b ? kSaturated : a * b;
@@ -54,7 +51,7 @@ uint64_t fenk_core_queue_identity(uint64_t previous)
 
 uint64_t fenk_core_queue_rejections(uint64_t count)
 {
-    return saturatingAdd(count, 1);
+    return fenk_core_saturating_sum(count, 1);
 }
 
 uint64_t fenk_core_queue_high_water(uint64_t highWater, uint64_t observed)
@@ -64,15 +61,15 @@ uint64_t fenk_core_queue_high_water(uint64_t highWater, uint64_t observed)
 
 uint64_t fenk_core_history_capacity(uint64_t base, uint64_t count, uint64_t unitBytes)
 {
-    return saturatingAdd(base, saturatingMultiply(count, unitBytes));
+    return fenk_core_saturating_sum(base, saturatingMultiply(count, unitBytes));
 }
 
 uint64_t fenk_core_history_metadata(uint64_t a, uint64_t b, uint64_t slots, uint64_t d)
 {
-    uint64_t total = saturatingAdd(a, kMetadataFixedBytes);
-    total = saturatingAdd(total, b);
-    total = saturatingAdd(total, saturatingMultiply(kMetadataSlotBytes, slots));
-    return saturatingAdd(total, d);
+    uint64_t total = fenk_core_saturating_sum(a, kMetadataFixedBytes);
+    total = fenk_core_saturating_sum(total, b);
+    total = fenk_core_saturating_sum(total, saturatingMultiply(kMetadataSlotBytes, slots));
+    return fenk_core_saturating_sum(total, d);
 }
 
 bool fenk_core_history_trim(uint64_t actions, uint64_t bytes)

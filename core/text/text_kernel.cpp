@@ -243,4 +243,19 @@ bool fenk_core_ascii_lower(uint8_t* data, size_t length)
     return true;
 }
 
+int fenk_core_path_compare(const uint8_t* a, size_t aLength, const uint8_t* b, size_t bLength)
+{
+    // A separator ends a component, and a component that ended first sorts
+    // first: that is a byte order in which "/" ranks below every other byte.
+    const std::size_t common = aLength < bLength ? aLength : bLength;
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i]) {
+            const unsigned left = a[i] == '/' ? 0u : a[i] + 1u;
+            const unsigned right = b[i] == '/' ? 0u : b[i] + 1u;
+            return left < right ? -1 : 1;
+        }
+    }
+    return aLength < bLength ? -1 : aLength > bLength ? 1 : 0;
+}
+
 } // extern "C"

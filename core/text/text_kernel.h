@@ -33,6 +33,11 @@ uint64_t fenk_core_utf8_truncate_codepoints(const uint8_t* data, size_t length, 
 bool fenk_core_utf8_valid(const uint8_t* data, size_t length);
 // Lowers A..Z in place; false only on rejection.
 bool fenk_core_ascii_lower(uint8_t* data, size_t length);
+// Orders two path texts component by component ("/" separates), each
+// component as unsigned bytes, a path that is a prefix of another by
+// components first: negative, 0 or positive. So a/b sorts before a-b/c, and
+// a/x before a.mp3. The one order in which the library numbers its songs.
+int fenk_core_path_compare(const uint8_t* a, size_t aLength, const uint8_t* b, size_t bLength);
 
 #ifdef __cplusplus
 }
@@ -51,6 +56,16 @@ std::size_t utf8_valid_prefix(const std::uint8_t* data, std::size_t length) noex
 
 // True when every byte is below 0x80; tests a machine word at a time.
 bool ascii_only(const std::uint8_t* data, std::size_t length) noexcept;
+
+// The Unicode White_Space code points. A UTF-16 unit can be passed as it is:
+// every one of them lies in the Basic Multilingual Plane, outside the
+// surrogates.
+constexpr bool is_white_space(std::uint32_t c) noexcept
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
 
 } // namespace fenk_core_plax::text
 #endif

@@ -64,6 +64,12 @@ std::string lower(std::string text)
 
 namespace fenk::core {
 
+bool pathTextPrecedes(std::string_view a, std::string_view b) noexcept
+{
+    return fenk_core_path_compare(reinterpret_cast<const std::uint8_t*>(a.data()), a.size(),
+                                  reinterpret_cast<const std::uint8_t*>(b.data()), b.size()) < 0;
+}
+
 std::filesystem::path pathFromUtf8(std::string_view text)
 {
     return std::filesystem::path(std::string(text));

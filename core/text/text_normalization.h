@@ -35,6 +35,10 @@ std::string lower(std::string text);
 
 namespace fenk::core {
 
+// True when path text `a` sorts before `b` in the library's path order
+// (component by component, see fenk_core_path_compare).
+bool pathTextPrecedes(std::string_view a, std::string_view b) noexcept;
+
 // A path whose native string holds exactly these bytes.
 std::filesystem::path pathFromUtf8(std::string_view text);
 // The path's native bytes unchanged.

@@ -1,5 +1,6 @@
 #include "core/zip/zip_metadata_kernel.h"
 
+#include "core/primitives/stability_kernel.h"
 #include "core/primitives/policy_kernel.h"
 #include "core/text/unicode_fold_kernel.h"
 #include "core/text/text_kernel.h"
@@ -20,7 +21,6 @@ constexpr std::uint32_t kMaxVersionNeeded = 20;
 constexpr std::uint32_t kLevelFlags = 0x0006;
 constexpr std::uint32_t kAllowedFlags = kDescriptorFlag | kUtf8NameFlag | kLevelFlags;
 constexpr std::uint32_t kSaturated32 = 0xFFFFFFFF;
-constexpr std::uint64_t kSaturated64 = ~std::uint64_t{0};
 
 std::uint32_t le16(const std::uint8_t* p)
 {
@@ -30,11 +30,6 @@ std::uint32_t le16(const std::uint8_t* p)
 std::uint32_t le32(const std::uint8_t* p)
 {
     return le16(p) | le16(p + 2) << 16;
-}
-
-std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b)
-{
-    return a > kSaturated64 - b ? kSaturated64 : a + b;
 }
 
 bool endsWithSlash(const std::string& name)
@@ -117,7 +112,7 @@ std::uint32_t entryRules(const HeaderFields& f, std::uint64_t directoryOffset,
     if (fenk_core_policy_ZipStoredSize(f.method, f.compressedSize, f.uncompressedSize)) {
         mask |= 4;
     }
-    if (fenk_core_policy_ZipExpandedBudget(saturatingAdd(expandedSoFar, f.uncompressedSize))) {
+    if (fenk_core_policy_ZipExpandedBudget(fenk_core_saturating_sum(expandedSoFar, f.uncompressedSize))) {
         mask |= 8;
     }
     if (fenk_core_policy_ZipEmptyDirectory(isDirectory ? 1 : 0, f.compressedSize,
@@ -291,7 +286,7 @@ const char* inspect(const std::uint8_t* directory, std::size_t length,
         if (rules & 8) {
             return message::kExpandedLimit;
         }
-        expanded = saturatingAdd(expanded, f.uncompressedSize);
+        expanded = fenk_core_saturating_sum(expanded, f.uncompressedSize);
         if (rules & 16) {
             return message::kNonemptyDirectory;
         }

@@ -489,6 +489,38 @@ TEST(CachePathOrder, StrictlyIncreasing)
     EXPECT_FALSE(path("/media/z"));
 }
 
+TEST(CachePathOrder, ComponentOrder)
+{
+    // The folder scan and the media index number songs in this order, so a
+    // cache written in it must read back.
+    struct Case {
+        const char* name;
+        std::string_view first;
+        std::string_view second;
+        bool want;
+    };
+    const Case kCases[] = {
+        {"a file before a sibling folder's files whose name sorts after a slash", "/m/a/b.mp3", "/m/a-b/c.mp3",
+         true},
+        {"the same pair the other way round", "/m/a-b/c.mp3", "/m/a/b.mp3", false},
+        {"a folder's songs before a file named like the folder with an extension", "/m/a/x.mp3", "/m/a.mp3",
+         true},
+        {"a file named like a folder with an extension, then the folder", "/m/a.mp3", "/m/a/x.mp3", false},
+        {"a component prefix first", "/m/a", "/m/a/b", true},
+        {"bytes above 0x7F after ASCII", "/m/z.mp3", "/m/\xc3\xa9.mp3", true},
+        {"upper case before lower case", "/m/B.mp3", "/m/a.mp3", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Feed feed("/m", 100);
+        const auto path = [&](std::string_view p) {
+            return fenk_core_cache_path(feed.reader(), reinterpret_cast<const uint8_t*>(p.data()), p.size());
+        };
+        EXPECT_TRUE(path(c.first));
+        EXPECT_EQ(path(c.second), c.want);
+    }
+}
+
 TEST(CacheHierarchy, Trees)
 {
     using fenk::core::CacheDirectoryFact;

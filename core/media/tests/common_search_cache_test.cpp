@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -94,16 +96,47 @@ TEST(CommonWordCache, StemsAndTokens)
     for (std::size_t i = 1; i < cache->entries.size(); ++i) {
         EXPECT_LT(cache->entries[i - 1].word, cache->entries[i].word);
     }
-    std::uint64_t references = 0;
-    std::uint64_t storage = cache->entries.size() * sizeof(CommonFilenameWordCache::Entry);
-    for (const auto& entry : cache->entries) {
-        references += entry.songs.size();
-        storage += 4 * entry.songs.size() + entry.word.size();
-    }
-    EXPECT_EQ(cache->indexReferences, references);
-    EXPECT_EQ(cache->storageBytes, storage);
     EXPECT_EQ(cache->actualWords, cache->entries.size());
-    EXPECT_GE(cache->buildMilliseconds, 0.0);
+}
+
+// One entry record (a std::string and a std::vector) on this platform; the
+// sizes below are worked out with it.
+constexpr std::uint64_t kEntryRecordBytes = 56;
+static_assert(sizeof(CommonFilenameWordCache::Entry) == kEntryRecordBytes);
+
+TEST(CommonWordCache, Totals)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        std::uint64_t words;
+        std::uint64_t references;
+        std::uint64_t storageBytes;
+    };
+    const Case kCases[] = {
+        // love {0, 1}, song {0}: 2 records, 3 references of 4 bytes, 4 + 4 word bytes.
+        {"two words, one shared", {"/m/love song.mp3", "/m/love.mp3"}, 2, 3, 2 * 56 + 3 * 4 + 8},
+        // a {0}: 1 record, 1 reference, 1 word byte.
+        {"one letter", {"/m/a.mp3"}, 1, 1, 56 + 4 + 1},
+        // glove {0}, love {0, 1} (inside "Glove" too), song {0}: 3 records,
+        // 4 references, 5 + 4 + 4 word bytes.
+        {"a word inside another", {"/m/Glove Song.mp3", "/m/love.mp3"}, 3, 4, 3 * 56 + 4 * 4 + 13},
+        {"no words", {"/m/-.mp3"}, 0, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto before = std::chrono::steady_clock::now();
+        const auto cache = buildCommonFilenameWordCache(songsAt(c.paths), {});
+        const double elapsedMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(cache->actualWords, c.words);
+        EXPECT_EQ(cache->indexReferences, c.references);
+        EXPECT_EQ(cache->storageBytes, c.storageBytes);
+        EXPECT_EQ(cache->songCount, c.paths.size());
+        EXPECT_GT(cache->buildMilliseconds, 0.0) << "the build is timed";
+        EXPECT_LE(cache->buildMilliseconds, elapsedMs) << "in milliseconds, within the call";
+    }
 }
 
 TEST(CommonWordCache, WordRunLimit)

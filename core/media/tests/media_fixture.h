@@ -1,9 +1,11 @@
 #pragma once
 
-// Small fixture trees for the media library tests: a temporary folder that
-// removes itself, file writers, tiny media and CD+G images, and a way to run
-// a check as an unprivileged user (the tests run as root in CI, where
+// Small fixture trees for the media library tests (over the shared temporary
+// folder and file writers): tiny media and CD+G images, and a way to run a
+// check as an unprivileged user (the tests run as root in CI, where
 // permission bits alone stop nothing).
+
+#include "core/primitives/tests/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,49 +26,6 @@ namespace fenk::core::testing {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "fenk-media-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        // Readable by the unprivileged user of the permission tests.
-        ::chmod(pattern.c_str(), 0755);
-        m_path = fs::canonical(pattern);
-    }
-    ~TempDir()
-    {
-        std::error_code error;
-        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, error);
-        for (auto it = fs::recursive_directory_iterator(m_path, error); !error && it != fs::recursive_directory_iterator();
-             it.increment(error)) {
-            if (it->is_directory(error) && !it->is_symlink(error)) {
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-            }
-        }
-        fs::remove_all(m_path, error);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return m_path; }
-    fs::path operator/(const fs::path& relative) const { return m_path / relative; }
-
-private:
-    fs::path m_path;
-};
-
-inline void writeFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("could not write " + path.string());
-    }
-}
-
 // An empty file, without the stream machinery (for folders of thousands).
 inline void touch(const fs::path& path)
 {
@@ -75,12 +34,6 @@ inline void touch(const fs::path& path)
         throw std::runtime_error("could not create " + path.string());
     }
     ::close(fd);
-}
-
-inline std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // One MPEG-1 layer III frame header (128 kbit/s, 44.1 kHz) and some padding.

@@ -1,6 +1,7 @@
 #include "core/media/media_index_cache.h"
 
 #include "core/media/karaoke_provider.h"
+#include "core/media/media_library.h"
 #include "core/zip/karaoke_zip.h"
 #include "core/primitives/primitive_diagnostics.h"
 #include "core/text/text_normalization.h"
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <initializer_list>
@@ -583,16 +585,83 @@ TEST_F(MediaIndexLoad, UnusableCacheRebuildsAndNeverLeaksAWrongLibrary)
 
 TEST_F(MediaIndexLoad, FailedCacheWriteIsReported)
 {
-    writeFile(m_temp.path() / "blocker", "x");
-    m_cache = m_temp.path() / "blocker" / "index.txt";
-    const MediaIndexLoadResult first = load(MediaIndexCacheMode::Unchecked);
-    EXPECT_TRUE(first.rebuilt);
-    EXPECT_EQ(first.songs.size(), 3u);
-    EXPECT_FALSE(first.cacheWrite.written);
-    EXPECT_EQ(first.cacheWrite.message,
-              "Media index cache not written: could not create its temporary file");
-    EXPECT_EQ(first.cacheWrite.error, std::make_error_code(std::errc::not_a_directory));
-    EXPECT_TRUE(load(MediaIndexCacheMode::Unchecked).rebuilt);
+    // A caller that forwards only the diagnostics must see why every start
+    // rescans: target 5 (the cache encoder), reason 8 (the file did not get
+    // its bytes), the system's error number in `actual`.
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path&)> prepare;
+        const char* message;
+        std::errc error;
+    };
+    const Case kCases[] = {
+        {"cache folder is a file",
+         [](const fs::path& temp) {
+             writeFile(temp / "blocker", "x");
+             return temp / "blocker" / "index.txt";
+         },
+         "Media index cache not written: could not create its temporary file", std::errc::not_a_directory},
+        {"cache path is a folder",
+         [](const fs::path& temp) {
+             fs::create_directories(temp / "taken" / "index.txt" / "inside");
+             return temp / "taken" / "index.txt";
+         },
+         "Media index cache not written: could not replace the cache file", std::errc::is_a_directory},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_cache = c.prepare(m_temp.path());
+        const MediaIndexLoadResult first = load(MediaIndexCacheMode::Unchecked);
+        EXPECT_TRUE(first.rebuilt);
+        EXPECT_EQ(first.songs.size(), 3u);
+        EXPECT_FALSE(first.cacheWrite.written);
+        EXPECT_EQ(first.cacheWrite.message, c.message);
+        EXPECT_EQ(first.cacheWrite.error, std::make_error_code(c.error));
+        EXPECT_EQ(first.diagnostics.rejected, 1u);
+        EXPECT_EQ(first.diagnostics.byTarget[4], 1u);
+        EXPECT_EQ(first.diagnostics.first,
+                  (PrimitiveFailure{5, 8, 0, 0, 0, static_cast<std::uint64_t>(c.error), 0}));
+        EXPECT_TRUE(load(MediaIndexCacheMode::Unchecked).rebuilt);
+    }
+}
+
+TEST_F(MediaIndexLoad, SongsAreNumberedAsTheFolderScanNumbersThem)
+{
+    // The session keeps ids across rescans: the two ways to build a library
+    // must number one tree alike, and the cache must read back what they give.
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::vector<std::string> want;
+    };
+    const Case kCases[] = {
+        {"a/b before a-b/c", {"a-b/c.mp3", "a/b.mp3"}, {"a/b.mp3", "a-b/c.mp3"}},
+        {"a folder before a file named like it", {"a.mp3", "a/x.mp3", "a.b/y.mp3"},
+         {"a/x.mp3", "a.b/y.mp3", "a.mp3"}},
+        {"upper case first", {"b.mp3", "B.mp3", "a/A.mp3"}, {"B.mp3", "a/A.mp3", "b.mp3"}},
+    };
+    int tree = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = m_temp.path() / ("tree" + std::to_string(++tree));
+        for (const std::string& file : c.files) {
+            writeFile(root / file, "x");
+        }
+        const fs::path cache = m_temp.path() / ("tree" + std::to_string(tree) + ".cache");
+        const MediaIndexLoadResult built = loadOrRebuildMediaIndex(root, cache, MediaIndexCacheMode::Rebuild, {});
+        const std::vector<Song> scanned = scanMediaFolder(root);
+        ASSERT_EQ(built.songs.size(), c.want.size());
+        ASSERT_EQ(scanned.size(), c.want.size());
+        for (std::size_t i = 0; i < c.want.size(); ++i) {
+            EXPECT_EQ(built.songs[i].path, pathToUtf8(root / c.want[i]));
+            EXPECT_EQ(built.songs[i].id, static_cast<std::int32_t>(i + 1));
+            EXPECT_EQ(scanned[i].path, built.songs[i].path);
+            EXPECT_EQ(scanned[i].id, built.songs[i].id);
+        }
+        const MediaIndexLoadResult cached = loadOrRebuildMediaIndex(root, cache, MediaIndexCacheMode::Unchecked, {});
+        EXPECT_FALSE(cached.rebuilt) << "the cache reads back in this order";
+        expectSameSongs(cached.songs, built.songs);
+    }
 }
 
 TEST_F(MediaIndexLoad, FolderPaths)

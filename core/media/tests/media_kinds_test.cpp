@@ -5,7 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace fenk::core {
 namespace {
@@ -142,6 +151,72 @@ TEST(MediaKinds, SpecialAndUnreadableFilesAnswerFalse)
               }),
               0);
     EXPECT_TRUE(media::isMp3File(dir / "locked")) << "root still reads it";
+}
+
+// Runs `read` on `path` again and again in a child process while another
+// thread keeps exchanging a regular file and a FIFO under that name, so some
+// reads find the FIFO after their checks passed. True when the child ended
+// in time: a read that opens the name with a blocking open hangs on the FIFO.
+bool finishesWhileAFifoIsSwappedIn(const fs::path& path, const std::function<void(const fs::path&)>& read)
+{
+    const fs::path real = path.string() + ".real";
+    const fs::path fifo = path.string() + ".fifo";
+    writeFile(real, mp3Bytes());
+    if (::mkfifo(fifo.c_str(), 0644) != 0) {
+        return false;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::atomic<bool> stop{false};
+        ::rename(real.c_str(), path.c_str());
+        std::thread swapper([&] {
+            while (!stop.load()) {
+                ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE);
+            }
+        });
+        for (int i = 0; i < 4000; ++i) {
+            read(path);
+        }
+        stop = true;
+        swapper.join();
+        ::_exit(0);
+    }
+    for (int waited = 0; waited < 200; ++waited) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        ::usleep(50000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return false;
+}
+
+TEST(MediaKinds, AFifoSwappedInAfterTheChecksNeverHangsAReader)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(const fs::path&)> read;
+    };
+    const Case kCases[] = {
+        {"karaoke ZIP readability check", "song.zip", [](const fs::path& p) { (void)isSupportedMediaPath(p); }},
+        {"karaoke ZIP identity reader", "song.zip",
+         [](const fs::path& p) {
+             try {
+                 (void)karaokeZipIdentityForPath(p);
+             } catch (const std::exception&) {
+             }
+         }},
+        {"CD+G companion check", "song.cdg", [](const fs::path& p) { (void)isSupportedCdgPath(p); }},
+        {"UltraStar song text", "song.txt", [](const fs::path& p) { (void)isSupportedMediaPath(p); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        EXPECT_TRUE(finishesWhileAFifoIsSwappedIn(dir / c.file, c.read));
+    }
 }
 
 TEST(MediaKinds, CdgShape)

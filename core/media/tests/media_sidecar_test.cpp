@@ -155,6 +155,87 @@ TEST(SongSidecar, NeverThroughALinkNorOverASpecialFile)
     EXPECT_TRUE(leftovers(other.path()).empty());
 }
 
+TEST(SongSidecar, NeverWrittenThroughAFolderSwappedForALink)
+{
+    // The walk saw real folders; one of them is swapped for a link to a
+    // folder outside the media tree before the sidecar step.
+    struct Case {
+        const char* name;
+        std::string songFolder; // below lib/
+        std::string swapped;    // the folder below lib/ that becomes a link
+        std::string victimFile; // where the link's target would get the sidecar
+    };
+    const Case kCases[] = {
+        {"the song's own folder", "sub", "sub", "Song.json"},
+        {"a folder above the song's", "sub/deeper", "sub", "deeper/Song.json"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path folder = dir / "lib" / c.songFolder;
+        writeFile(folder / "Song.mp3", mp3Bytes());
+        writeFile(folder / "Song.cdg", cdgBytes(1));
+        const Song song = songFromKnownMediaPaths(0, folder / "Song.mp3", folder / "Song.cdg");
+        const fs::path victim = dir / "victim";
+        writeFile(victim / c.victimFile, "operator settings");
+        fs::rename(dir / "lib" / c.swapped, dir / "moved");
+        fs::create_directory_symlink(victim, dir / "lib" / c.swapped);
+
+        ensureSongMetadataSidecar(song);
+        EXPECT_EQ(readFile(victim / c.victimFile), "operator settings");
+        std::size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(victim)) {
+            files += entry.is_regular_file() ? 1 : 0;
+        }
+        EXPECT_EQ(files, 1u) << "nothing else is written there either";
+    }
+}
+
+TEST(SongSidecar, NameThatIsNotUtf8)
+{
+    // Old Latin-1 collections: the sidecar holds its texts repaired (one
+    // space per invalid byte), is found current on the next scan, and what
+    // the operator edits there survives. The song keeps its path's bytes.
+    struct Case {
+        const char* name;
+        std::string stem;
+        std::string wantDocumentTitle;
+    };
+    const Case kCases[] = {
+        {"Latin-1 artist and title", "Caf\xE9 - Ol\xE9", "Caf  - Ol "},
+        {"Latin-1 byte at the end", "Beyonc\xE9", "Beyonc "},
+        {"Latin-1 byte inside a word", "Fran\xE7ois", "Fran ois"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const Song song = pairedSong(dir, c.stem);
+        EXPECT_EQ(song.path, pathToUtf8(dir / (c.stem + ".mp3")));
+        const fs::path sidecar = dir / (c.stem + ".json");
+        std::string repairedPath = song.path;
+        detail::replaceInvalidUtf8(repairedPath);
+
+        ensureSongMetadataSidecar(song);
+        EXPECT_EQ(readFile(sidecar),
+                  media::songMetadataSidecarDocument("", c.wantDocumentTitle, repairedPath, false, "OK"));
+        struct stat first {};
+        ASSERT_EQ(::stat(sidecar.c_str(), &first), 0);
+        ensureSongMetadataSidecar(songFromKnownMediaPaths(0, song.path, song.cdgPath));
+        struct stat second {};
+        ASSERT_EQ(::stat(sidecar.c_str(), &second), 0);
+        EXPECT_EQ(first.st_ino, second.st_ino) << "a current sidecar is not rewritten";
+
+        const std::string edited = media::songMetadataSidecarDocument("Edited", "Title", repairedPath, true, "BAD");
+        writeFile(sidecar, edited);
+        const Song again = songFromKnownMediaPaths(0, song.path, song.cdgPath);
+        EXPECT_EQ(again.artist, "Edited");
+        EXPECT_EQ(again.title, "Title");
+        ensureSongMetadataSidecar(again);
+        EXPECT_EQ(readFile(sidecar), edited) << "the operator's edit survives";
+        EXPECT_TRUE(leftovers(dir.path()).empty());
+    }
+}
+
 TEST(SongSidecar, UnwritableFolderLeavesNothingAndDoesNotThrow)
 {
     TempDir dir;
@@ -209,6 +290,21 @@ TEST(SongSidecar, SameStemSiblingsDoNotTakeEachOthersSidecar)
     ensureSongMetadataSidecar(audio);
     EXPECT_EQ(readFile(dir / "Song.json"), media::songMetadataSidecarDocument("", "Song", audio.path, false, "OK"))
         << "once the owner is gone the sidecar is taken over";
+}
+
+TEST(SongSidecar, SameStemSiblingsWithANameThatIsNotUtf8)
+{
+    TempDir dir;
+    const std::string stem = "Caf\xE9";
+    writeFile(dir / (stem + ".mp3"), mp3Bytes());
+    writeFile(dir / (stem + ".mkv"), "video");
+    writeFile(dir / (stem + ".cdg"), cdgBytes(1));
+    const Song video = songFromKnownMediaPaths(0, dir / (stem + ".mkv"), dir / (stem + ".cdg"));
+    const Song audio = songFromKnownMediaPaths(0, dir / (stem + ".mp3"), dir / (stem + ".cdg"));
+    ensureSongMetadataSidecar(video);
+    const std::string owned = readFile(dir / (stem + ".json"));
+    ensureSongMetadataSidecar(audio);
+    EXPECT_EQ(readFile(dir / (stem + ".json")), owned) << "the sibling's sidecar is not taken over";
 }
 
 } // namespace
