@@ -394,7 +394,9 @@ std::optional<tags::Tag> read_tag(std::string_view whole)
         body = unsynced;
     }
     std::size_t pos = 0;
-    if ((flags & 0x40) && version >= 3) {
+    // Some writers set the extended-header flag without writing one; a frame
+    // identifier where its size should be tells them apart.
+    if ((flags & 0x40) && version >= 3 && !(body.size() >= 4 && validId(body.substr(0, 4)))) {
         if (body.size() < 4)
             return std::nullopt;
         std::uint64_t extended = 0;

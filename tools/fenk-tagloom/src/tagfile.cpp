@@ -65,10 +65,19 @@ Result<FileKind> probe(media::Stream& stream)
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(available, kMaxJunk + 512));
     if (auto s = stream.seek_to(start); !s.ok())
         return failure<FileKind>(s.error);
-    auto head = stream.read_string(want);
-    if (!head.ok())
-        return failure<FileKind>(head.error);
-    const std::string_view b = head.value;
+    // The stated length may be larger than what the stream yields.
+    std::string head(want, '\0');
+    std::size_t filled = 0;
+    while (filled < want) {
+        auto r = stream.read(reinterpret_cast<unsigned char*>(head.data()) + filled, want - filled);
+        if (!r.ok())
+            return failure<FileKind>(r.error);
+        if (r.value == 0)
+            break;
+        filled += r.value;
+    }
+    head.resize(filled);
+    const std::string_view b = head;
     if (auto kind = signature(b))
         return success(*kind);
     for (std::size_t i = 0; i <= kMaxJunk && i < b.size(); ++i) {
