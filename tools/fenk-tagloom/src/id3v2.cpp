@@ -372,9 +372,10 @@ Result<std::uint64_t> tag_length_at(media::Stream& stream, std::uint64_t offset)
     if (!header.ok())
         return failure<std::uint64_t>(header.error);
     const auto size = tag_length(header.value);
-    if (!size || *size > length.value - offset)
+    if (!size)
         return success<std::uint64_t>(0);
-    return success(*size);
+    // A tag that claims more than the stream holds is read as far as it goes.
+    return success(std::min(*size, length.value - offset));
 }
 
 std::optional<tags::Tag> read_tag(std::string_view whole)

@@ -25,7 +25,8 @@ inline constexpr std::uint64_t kMaxTagBytes = 16'777'216;
 // `header` (10 bytes), or none when the bytes are no tag header.
 std::optional<std::uint64_t> tag_length(std::string_view header);
 
-// The length of the tag at `offset` of the stream, 0 when there is none.
+// The length of the tag at `offset` of the stream, 0 when there is none;
+// a tag cut short by the end of the stream ends there.
 Result<std::uint64_t> tag_length_at(media::Stream& stream, std::uint64_t offset);
 
 // A whole tag, header included. None when even the header is damaged;

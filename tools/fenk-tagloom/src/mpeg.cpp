@@ -46,20 +46,48 @@ tags::Tag id3v1(std::string_view b)
 
 } // namespace
 
-bool frame_header(std::string_view b)
+std::size_t frame_length(std::string_view b)
 {
     if (b.size() < 4 || bytes::u8(b, 0) != 0xFF || (bytes::u8(b, 1) & 0xE0) != 0xE0)
-        return false;
-    const std::uint32_t version = (bytes::u8(b, 1) >> 3) & 3;
-    const std::uint32_t layer = (bytes::u8(b, 1) >> 1) & 3;
-    const std::uint32_t bitrate = bytes::u8(b, 2) >> 4;
-    const std::uint32_t rate = (bytes::u8(b, 2) >> 2) & 3;
-    return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
+        return 0;
+    const std::uint32_t version = (bytes::u8(b, 1) >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
+    const std::uint32_t layer = (bytes::u8(b, 1) >> 1) & 3;    // 1: III, 2: II, 3: I
+    const std::uint32_t bitrateIndex = bytes::u8(b, 2) >> 4;
+    const std::uint32_t rateIndex = (bytes::u8(b, 2) >> 2) & 3;
+    const std::uint32_t padding = (bytes::u8(b, 2) >> 1) & 1;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return 0;
+    static constexpr std::uint32_t kV1[3][15] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+    };
+    static constexpr std::uint32_t kV2[3][15] = {
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+    };
+    static constexpr std::uint32_t kRates[3] = {44100, 48000, 32000};
+    const std::uint32_t row = 3 - layer;  // 0: I, 1: II, 2: III
+    const std::uint32_t kbps = version == 3 ? kV1[row][bitrateIndex] : kV2[row][bitrateIndex];
+    std::uint32_t rate = kRates[rateIndex];
+    if (version == 2)
+        rate /= 2;
+    else if (version == 0)
+        rate /= 4;
+    if (row == 0)
+        return (12 * kbps * 1000 / rate + padding) * 4;
+    const std::uint32_t factor = (row == 2 && version != 3) ? 72 : 144;
+    return factor * kbps * 1000 / rate + padding;
 }
 
-bool adts_header(std::string_view b)
+std::size_t adts_length(std::string_view b)
 {
-    return b.size() >= 2 && bytes::u8(b, 0) == 0xFF && (bytes::u8(b, 1) & 0xF6) == 0xF0;
+    if (b.size() < 7 || bytes::u8(b, 0) != 0xFF || (bytes::u8(b, 1) & 0xF6) != 0xF0)
+        return 0;
+    const std::size_t length =
+        ((bytes::u8(b, 3) & 0x03) << 11) | (bytes::u8(b, 4) << 3) | (bytes::u8(b, 5) >> 5);
+    return length >= 7 ? length : 0;
 }
 
 Result<std::vector<tags::Tag>> read_tags(media::Stream& stream)

@@ -12,11 +12,11 @@
 
 namespace fenk_tagloom::mpeg {
 
-// A plausible MPEG audio frame header (version, layer, bitrate and sample
-// rate all valid) in the first four bytes.
-bool frame_header(std::string_view b);
-// An ADTS header (sync, layer 0) in the first two bytes.
-bool adts_header(std::string_view b);
+// The length of the MPEG audio frame whose header (version, layer, bitrate
+// and sample rate all valid) starts `b`, or 0 when there is none.
+std::size_t frame_length(std::string_view b);
+// The length of the ADTS frame whose header (sync, layer 0) starts `b`, or 0.
+std::size_t adts_length(std::string_view b);
 
 Result<std::vector<tags::Tag>> read_tags(media::Stream& stream);
 

@@ -98,7 +98,6 @@ struct Headers {
     std::size_t pages = 0;       // pages of the stream from the second through that page
     std::vector<std::string> packets;
     bool clean = true;  // no foreign page among them and nothing after the last packet
-    bool crcValid = true;
 };
 
 std::size_t headerCount(tags::FileKind kind, std::string_view first)
@@ -128,10 +127,6 @@ Result<Headers> readHeaders(media::Stream& stream, tags::FileKind kind)
             return failure<Headers>(parseFailed(kind));
         Page& p = *page.value;
         offset += p.bytes.size();
-        std::string check = p.bytes;
-        bytes::set_le32(check, 22, 0);
-        if (page_crc(check) != bytes::le32(p.bytes, 22))
-            headers.crcValid = false;
         if (!started) {
             headers.serial = p.serial;
             started = true;
@@ -263,8 +258,6 @@ Result<tags::NativeVorbis> read(media::Stream& stream, tags::FileKind kind, bool
     auto headers = readHeaders(stream, kind);
     if (!headers.ok())
         return failure<tags::NativeVorbis>(headers.error);
-    if (strict && !headers.value.crcValid)
-        return failure<tags::NativeVorbis>(parseFailed(kind));
     const std::string& packet = headers.value.packets[1];
     const auto frame = framing(kind, packet);
     if (!frame)

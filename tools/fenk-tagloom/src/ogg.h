@@ -24,9 +24,10 @@ std::optional<tags::FileKind> codec(std::string_view firstPacket);
 // the checksum field taken as zero.
 std::uint32_t page_crc(std::string_view page);
 
-// The comment list of the stream. Strict reading also refuses a damaged
-// page checksum or a comment packet with damage; failures are "failed to
-// parse <kind> file" or a stream sentence.
+// The comment list of the stream. Strict reading refuses a comment packet
+// with any damage; page checksums are not judged, as other readers do not
+// either and writing recomputes them. Failures are "failed to parse <kind>
+// file" or a stream sentence.
 Result<tags::NativeVorbis> read(media::Stream& stream, tags::FileKind kind, bool strict);
 
 // Replaces the comment packet with one of the list, pictures as

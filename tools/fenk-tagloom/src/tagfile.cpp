@@ -80,12 +80,28 @@ Result<FileKind> probe(media::Stream& stream)
     const std::string_view b = head;
     if (auto kind = signature(b))
         return success(*kind);
+    // Other containers that a stray sync pattern inside them must not turn
+    // into MPEG audio.
+    for (std::string_view other : {"OggS", "RIFF", "RF64", "FORM", "\x1A\x45\xDF\xA3", "fLaC"})
+        if (b.substr(0, other.size()) == other)
+            return failure<FileKind>(std::string(kUnknownFile));
+    // A sync pattern counts when the frame it announces is followed by
+    // another one, or when it opens the stream and its frame runs past what
+    // was read.
+    const auto confirmed = [&](std::size_t at, std::size_t length, auto next) {
+        if (length == 0)
+            return false;
+        if (b.size() - at <= length)
+            return at == 0 || start > 0;
+        return next(b.substr(at + length)) != 0;
+    };
     for (std::size_t i = 0; i <= kMaxJunk && i < b.size(); ++i) {
         if (static_cast<unsigned char>(b[i]) != 0xFF)
             continue;
-        if (mpeg::adts_header(b.substr(i)))
+        const std::string_view here = b.substr(i);
+        if (confirmed(i, mpeg::adts_length(here), mpeg::adts_length))
             return success(FileKind::Aac);
-        if (mpeg::frame_header(b.substr(i)))
+        if (confirmed(i, mpeg::frame_length(here), mpeg::frame_length))
             return success(FileKind::Mpeg);
     }
     // A leading ID3v2 tag is what MP3 files carry; it is read as one even
