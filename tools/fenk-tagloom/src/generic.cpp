@@ -111,7 +111,8 @@ Value userTextRecords(const tags::Tag& tag)
     Value records = Value::array();
     std::vector<std::pair<std::string, Texts>> grouped;
     for (auto& [description, values] : id3v2::user_texts(tag)) {
-        auto it = std::find_if(grouped.begin(), grouped.end(), [&](const auto& g) { return g.first == description; });
+        const std::string& wanted = description;
+        auto it = std::find_if(grouped.begin(), grouped.end(), [&](const auto& g) { return g.first == wanted; });
         if (it == grouped.end()) {
             if (grouped.size() >= rich::kMaxCustomRecords)
                 continue;
@@ -274,8 +275,9 @@ Status valueLists(tags::Tag& tag, const Value* values, tags::TagKind primary)
     if (!values)
         return accepted();
     for (const auto& [name, member] : values->items()) {
+        const std::string& wanted = name;
         const auto* field = std::find_if(std::begin(kMediaFields), std::end(kMediaFields),
-                                         [&](const MediaField& f) { return f.name == name && f.multi; });
+                                         [&](const MediaField& f) { return f.name == wanted && f.multi; });
         if (field == std::end(kMediaFields))
             return stop(kUnknownMulti);
         auto list = rich::value_list(member);
@@ -430,7 +432,8 @@ Status apply_custom(tags::NativeVorbis& native, const Value& custom)
                 stored.push_back(v);
         if (stored == values.value)
             continue;
-        std::erase_if(native.items, [&](const auto& item) { return tags::equal_ascii_case(item.first, name); });
+        const std::string& wanted = name;
+        std::erase_if(native.items, [&](const auto& item) { return tags::equal_ascii_case(item.first, wanted); });
         for (auto& v : values.value)
             native.items.emplace_back(name, std::move(v));
     }
@@ -498,7 +501,8 @@ Value inspect_custom(const std::vector<std::pair<std::string, std::string>>& ite
             continue;
         if (records.size() >= rich::kMaxCustomRecords)
             break;
-        if (std::any_of(seen.begin(), seen.end(), [&](const auto& s) { return tags::equal_ascii_case(s, name); }))
+        const std::string& wanted = name;
+        if (std::any_of(seen.begin(), seen.end(), [&](const auto& s) { return tags::equal_ascii_case(s, wanted); }))
             continue;
         seen.push_back(name);
         Texts all;

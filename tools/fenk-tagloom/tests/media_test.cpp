@@ -290,6 +290,46 @@ TEST_F(MediaFiles, FlacGrowthMovesAudioIntactAndCustomEdits)
     EXPECT_EQ(edited["warnings"][0], "artist: multiple values; changing this field replaces them");
 }
 
+TEST_F(MediaFiles, FlacWithoutCommentsAndShownTotals)
+{
+    const auto bare = tone("bare.flac");
+    ASSERT_TRUE(testing::run("metaflac --remove --block-type=VORBIS_COMMENT " + testing::shellQuote(bare.string())));
+    const Value seen = inspectFile(bare);
+    ASSERT_TRUE(seen["ok"].get<bool>()) << seen.dump();
+    EXPECT_EQ(seen["fields"], Value::object());
+    EXPECT_EQ(seen["multiple"].size(), 22u);
+    EXPECT_EQ(seen["multiple"]["title"], Value::array());
+    EXPECT_EQ(seen["warnings"], Value::array());
+    EXPECT_EQ(seen["multiWritableFields"].size(), 12u);
+    const Value created = editFile(bare, Value::parse(R"({"title":"First"})"));
+    ASSERT_TRUE(created["ok"].get<bool>()) << created.dump();
+    EXPECT_EQ(exportedTags(bare), "TITLE=First\n");
+
+    const auto file = flacWith(*this, tone("a.flac"), {"TRACKNUMBER=3", "TITLE=t", "TRACKTOTAL=12"});
+    const Value shown = inspectFile(file);
+    EXPECT_EQ(shown["fields"]["track"], "3/12");
+    ASSERT_TRUE(editFile(file, Value::parse(R"({"track":"3/12","title":"t"})"))["ok"].get<bool>());
+    EXPECT_EQ(exportedTags(file), "TRACKNUMBER=3\nTITLE=t\nTRACKTOTAL=12\n");
+    ASSERT_TRUE(editFile(file, Value::parse(R"({"track":"4"})"))["ok"].get<bool>());
+    EXPECT_EQ(exportedTags(file), "TITLE=t\nTRACKNUMBER=4\n");
+}
+
+TEST_F(MediaFiles, VorbisSizeBoundWritesNothing)
+{
+    const auto file = flacWith(*this, tone("a.flac"), {"TITLE=t"});
+    const std::string before = testing::readFile(file);
+    Value request = Value::object();
+    const std::string value(4'096, 'v');
+    for (int n = 0; n < 66; ++n) {
+        Value list = Value::array();
+        for (int i = 0; i < 64; ++i)
+            list.push_back(value);
+        request["__custom"][numbered("BIG", n)] = std::move(list);
+    }
+    EXPECT_EQ(errorOf(editFile(file, request)), media::kVorbisTooLarge);
+    EXPECT_TRUE(testing::readFile(file) == before);
+}
+
 struct RefusalCase {
     const char* name;
     const char* request;

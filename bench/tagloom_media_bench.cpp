@@ -1,0 +1,133 @@
+// Inspecting every shared tag sample through the media entry, against TagLib
+// reading the same bytes from memory (content detection, tags and their
+// property map, no audio properties) in the same run.
+
+#include "media.h"
+
+#include <benchmark/benchmark.h>
+#include <fileref.h>
+#include <tbytevectorstream.h>
+#include <tpropertymap.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string>& samples()
+{
+    static const std::vector<std::string> loaded = [] {
+        std::vector<std::string> out;
+        fs::path root = fs::path(FENK_SOURCE_DIR "/../shared/testdata");
+        if (!fs::is_directory(root))
+            root = fs::path(FENK_SOURCE_DIR "/../../shared/testdata");
+        for (const char* folder : {"tag-samples-taglib", "tag-samples-mutagen"}) {
+            const fs::path dir = root / folder;
+            if (!fs::is_directory(dir))
+                continue;
+            for (const auto& entry : fs::directory_iterator(dir)) {
+                if (!entry.is_regular_file() || entry.path().filename().string().rfind("COPYING", 0) == 0)
+                    continue;
+                std::ifstream in(entry.path(), std::ios::binary);
+                out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        }
+        return out;
+    }();
+    return loaded;
+}
+
+struct Memory {
+    const std::string* data = nullptr;
+    std::uint64_t pos = 0;
+};
+
+std::int64_t callback(void* user, int32_t op, uint64_t argument, unsigned char* buffer, size_t length)
+{
+    auto& m = *static_cast<Memory*>(user);
+    const std::string& d = *m.data;
+    switch (op) {
+    case 0: {
+        const std::size_t n = m.pos >= d.size() ? 0 : std::min<std::size_t>(length, d.size() - m.pos);
+        std::memcpy(buffer, d.data() + m.pos, n);
+        m.pos += n;
+        return static_cast<std::int64_t>(n);
+    }
+    case 2: {
+        const std::int64_t base =
+            length == 0 ? 0 : length == 1 ? static_cast<std::int64_t>(d.size()) : static_cast<std::int64_t>(m.pos);
+        const std::int64_t target = base + static_cast<std::int64_t>(argument);
+        if (length > 2 || target < 0)
+            return -1;
+        m.pos = static_cast<std::uint64_t>(target);
+        return target;
+    }
+    case 3:
+        return static_cast<std::int64_t>(d.size());
+    }
+    return -1;
+}
+
+void count(const char*, size_t length, const unsigned char*, size_t, void* user)
+{
+    *static_cast<std::size_t*>(user) += length;
+}
+
+void fenkTagloomMedia(benchmark::State& state)
+{
+    const auto& files = samples();
+    if (files.empty()) {
+        state.SkipWithError("shared tag samples are absent");
+        return;
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::size_t documents = 0;
+        for (const auto& file : files) {
+            Memory memory{&file, 0};
+            fenk_tagloom::media::fenk_tagloom_media(callback, &memory, nullptr, 0, count, &documents);
+            bytes += file.size();
+        }
+        benchmark::DoNotOptimize(documents);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["files"] = static_cast<double>(files.size());
+}
+
+void taglibFileRef(benchmark::State& state)
+{
+    const auto& files = samples();
+    if (files.empty()) {
+        state.SkipWithError("shared tag samples are absent");
+        return;
+    }
+    std::vector<TagLib::ByteVector> buffers;
+    for (const auto& f : files)
+        buffers.emplace_back(f.data(), static_cast<unsigned int>(f.size()));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::size_t properties = 0;
+        for (std::size_t i = 0; i < buffers.size(); ++i) {
+            TagLib::ByteVectorStream stream(buffers[i]);
+            TagLib::FileRef ref(&stream, false);
+            if (!ref.isNull() && ref.file())
+                properties += ref.file()->properties().size();
+            bytes += files[i].size();
+        }
+        benchmark::DoNotOptimize(properties);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["files"] = static_cast<double>(files.size());
+}
+
+} // namespace
+
+BENCHMARK(fenkTagloomMedia)->Name("media_inspect_samples/fenk_tagloom");
+BENCHMARK(taglibFileRef)->Name("media_inspect_samples/taglib");
