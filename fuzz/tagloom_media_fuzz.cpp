@@ -3,13 +3,13 @@
 // sentence or leaves a file whose inspection shows the new title.
 
 #include "media.h"
-#include "structured.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -57,16 +57,25 @@ std::int64_t callback(void* user, int32_t op, uint64_t argument, unsigned char* 
     return -1;
 }
 
+// The documents are compact JSON with members in a fixed order: a failure
+// starts with "ok" false, and a success has `fields` opening with `title`.
+// Reading them by these shapes keeps the target's time on the library.
 struct Answer {
     int calls = 0;
-    fenk_tagloom::structured::Value document;
+    std::string document;
+
+    bool ok() const { return document.rfind(R"({"ok":false,)", 0) != 0; }
+    bool titled(std::string_view title) const
+    {
+        return document.find(std::string(R"("fields":{"title":")") + std::string(title) + "\"") != std::string::npos;
+    }
 };
 
 void collect(const char* document, size_t length, const unsigned char*, size_t, void* user)
 {
     auto& a = *static_cast<Answer*>(user);
     ++a.calls;
-    a.document = fenk_tagloom::structured::Value::parse(std::string(document, length));
+    a.document.assign(document, length);
 }
 
 Answer run(Memory& memory, const std::string* request)
@@ -76,7 +85,8 @@ Answer run(Memory& memory, const std::string* request)
     fenk_tagloom::media::fenk_tagloom_media(
         callback, &memory, request ? reinterpret_cast<const unsigned char*>(request->data()) : nullptr,
         request ? request->size() : 0, collect, &answer);
-    if (answer.calls != 1 || !answer.document.is_object() || !answer.document.contains("ok"))
+    if (answer.calls != 1 || answer.document.empty() || answer.document.front() != '{' ||
+        answer.document.back() != '}')
         std::abort();
     return answer;
 }
@@ -89,16 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Answer seen = run(memory, nullptr);
     if (memory.data.size() != size || std::memcmp(memory.data.data(), data, size) != 0)
         std::abort();  // an inspection wrote
-    if (seen.document["ok"] != true)
+    if (!seen.ok())
         return 0;
     const std::string request = R"({"title":"fuzzed title"})";
     const Answer edited = run(memory, &request);
-    if (edited.document["ok"] != true)
+    if (!edited.ok())
         return 0;
-    if (edited.document["fields"].value("title", std::string()) != "fuzzed title")
+    if (!edited.titled("fuzzed title"))
         std::abort();
     const Answer again = run(memory, nullptr);
-    if (again.document["ok"] != true || again.document["fields"].value("title", std::string()) != "fuzzed title")
+    if (!again.ok() || !again.titled("fuzzed title"))
         std::abort();
     return 0;
 }

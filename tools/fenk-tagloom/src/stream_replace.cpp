@@ -39,7 +39,10 @@ Status replace(media::Stream& stream, std::uint64_t start, std::uint64_t oldLeng
     if (edited > kMaxStreamBytes)
         return fails(kEditedTooLarge);
     const std::uint64_t tail = start + oldLength;
-    std::vector<unsigned char> staging(kStagingBytes, 0);
+    // Never more than the tail that has to move: a tag at the very end of a
+    // file moves nothing and needs no staging at all.
+    const auto stagingBytes = static_cast<std::size_t>(std::min<std::uint64_t>(total - tail, kStagingBytes));
+    std::vector<unsigned char> staging(newLength == oldLength ? 0 : stagingBytes, 0);
 
     if (newLength > oldLength) {
         if (!stream.writable)

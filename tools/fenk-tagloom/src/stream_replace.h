@@ -15,8 +15,8 @@ namespace fenk_tagloom::stream_replace {
 
 inline constexpr std::uint64_t kMaxStreamBytes = 4'294'967'296;
 inline constexpr std::uint64_t kMaxReplacementBytes = 16'777'216;
-// Memory stays at this one buffer plus the read-back copy whatever the file
-// size.
+// Memory stays at one buffer of at most this size (the tail, when shorter)
+// plus the read-back copy, whatever the file size.
 inline constexpr std::size_t kStagingBytes = 1'048'576;
 
 inline constexpr std::string_view kSpanBounds = "Replacement span exceeds staging bounds";
