@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -43,6 +44,9 @@ const std::vector<std::string>& samples()
     }();
     return loaded;
 }
+
+struct Memory;
+std::int64_t callback(void* user, int32_t op, uint64_t argument, unsigned char* buffer, size_t length);
 
 struct Memory {
     const std::string* data = nullptr;
@@ -80,9 +84,34 @@ void count(const char*, size_t length, const unsigned char*, size_t, void* user)
     *static_cast<std::size_t*>(user) += length;
 }
 
+void okay(const char* document, size_t length, const unsigned char*, size_t, void* user)
+{
+    *static_cast<bool*>(user) = std::string_view(document, length).rfind(R"({"ok":false,)", 0) != 0;
+}
+
+// The files the generic path reads (FLAC, Ogg, MPEG, AAC, WAV, AIFF), for a
+// like-for-like comparison; the whole set also holds containers we refuse
+// quickly and TagLib parses in full.
+const std::vector<std::string>& readable()
+{
+    static const std::vector<std::string> kept = [] {
+        std::vector<std::string> out;
+        for (const auto& file : samples()) {
+            Memory memory{&file, 0};
+            bool ok = false;
+            fenk_tagloom::media::fenk_tagloom_media(callback, &memory, nullptr, 0, okay, &ok);
+            if (ok)
+                out.push_back(file);
+        }
+        return out;
+    }();
+    return kept;
+}
+
+template <const std::vector<std::string>& (*Files)()>
 void fenkTagloomMedia(benchmark::State& state)
 {
-    const auto& files = samples();
+    const auto& files = Files();
     if (files.empty()) {
         state.SkipWithError("shared tag samples are absent");
         return;
@@ -101,9 +130,10 @@ void fenkTagloomMedia(benchmark::State& state)
     state.counters["files"] = static_cast<double>(files.size());
 }
 
+template <const std::vector<std::string>& (*Files)()>
 void taglibFileRef(benchmark::State& state)
 {
-    const auto& files = samples();
+    const auto& files = Files();
     if (files.empty()) {
         state.SkipWithError("shared tag samples are absent");
         return;
@@ -129,5 +159,7 @@ void taglibFileRef(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(fenkTagloomMedia)->Name("media_inspect_samples/fenk_tagloom");
-BENCHMARK(taglibFileRef)->Name("media_inspect_samples/taglib");
+BENCHMARK(fenkTagloomMedia<samples>)->Name("media_inspect_samples/fenk_tagloom");
+BENCHMARK(taglibFileRef<samples>)->Name("media_inspect_samples/taglib");
+BENCHMARK(fenkTagloomMedia<readable>)->Name("media_inspect_generic_readable/fenk_tagloom");
+BENCHMARK(taglibFileRef<readable>)->Name("media_inspect_generic_readable/taglib");
