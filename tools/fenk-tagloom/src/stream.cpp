@@ -1,5 +1,7 @@
 #include "stream.h"
 
+#include "utf8.h"
+
 
 namespace fenk_tagloom::media {
 namespace {
@@ -52,6 +54,44 @@ Result<std::string> Stream::read_string(std::size_t count)
     if (!r.ok())
         return failure<std::string>(r.error);
     return success(std::move(out));
+}
+
+Result<std::uint64_t> Stream::read_u64_le()
+{
+    unsigned char b[8];
+    if (auto r = read_exact(b, sizeof b); !r.ok())
+        return failure<std::uint64_t>(r.error);
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | b[i];
+    return success(v);
+}
+
+Status Stream::read_to_end(std::string& out)
+{
+    constexpr std::size_t kChunk = 8'192;
+    while (true) {
+        const std::size_t at = out.size();
+        out.resize(at + kChunk);
+        auto r = read(reinterpret_cast<unsigned char*>(out.data()) + at, kChunk);
+        out.resize(at + (r.ok() ? r.value : 0));
+        if (!r.ok())
+            return refused(r.error);
+        if (r.value == 0)
+            return accepted();
+    }
+}
+
+Status Stream::read_to_text(std::string& out)
+{
+    const std::size_t at = out.size();
+    if (auto s = read_to_end(out); !s.ok())
+        return s;
+    if (utf8::findFault(std::string_view(out).substr(at))) {
+        out.resize(at);
+        return refused(std::string(kNotUtf8));
+    }
+    return accepted();
 }
 
 Result<std::size_t> Stream::write(const unsigned char* bytes, std::size_t count)
@@ -114,6 +154,11 @@ Result<std::uint64_t> Stream::seek_to(std::uint64_t offset)
     return seek(Origin::Start, static_cast<std::int64_t>(offset));
 }
 
+Result<std::uint64_t> Stream::seek_relative(std::int64_t delta)
+{
+    return seek(Origin::Current, delta);
+}
+
 Result<std::uint64_t> Stream::position()
 {
     return seek(Origin::Current, 0);
@@ -131,6 +176,22 @@ Result<std::uint64_t> Stream::length()
     if (l < 0)
         return fails<std::uint64_t>(kCallerFailed);
     return success(static_cast<std::uint64_t>(l));
+}
+
+Result<std::uint64_t> Stream::length_by_seeking(bool shortForm)
+{
+    auto here = position();
+    if (!here.ok())
+        return here;
+    auto end = seek(Origin::End, 0);
+    if (!end.ok())
+        return end;
+    if (shortForm && here.value == end.value)
+        return end;
+    auto back = seek(Origin::Start, static_cast<std::int64_t>(here.value));
+    if (!back.ok())
+        return back;
+    return end;
 }
 
 Status Stream::set_length(std::uint64_t length)

@@ -30,6 +30,7 @@ inline constexpr std::string_view kInvalidWriteCount = "Invalid write count";
 inline constexpr std::string_view kShortRead = "failed to fill whole buffer";
 inline constexpr std::string_view kShortWrite = "failed to write whole buffer";
 inline constexpr std::string_view kOutOfRange = "out of range integral type conversion attempted";
+inline constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 
 enum class Origin : std::size_t { Start = 0, End = 1, Current = 2 };
 
@@ -43,6 +44,11 @@ struct Stream {
     Result<std::size_t> read(unsigned char* buffer, std::size_t capacity);
     Status read_exact(unsigned char* buffer, std::size_t count);
     Result<std::string> read_string(std::size_t count);
+    Result<std::uint64_t> read_u64_le();
+    // Reads until the caller answers 0, appending to `out`.
+    Status read_to_end(std::string& out);
+    // As read_to_end, and the whole appended part must be UTF-8.
+    Status read_to_text(std::string& out);
     Result<std::size_t> write(const unsigned char* bytes, std::size_t count);
     Status write_all(const unsigned char* bytes, std::size_t count);
     Status write_all(std::string_view bytes);
@@ -50,10 +56,14 @@ struct Stream {
     Result<std::uint64_t> seek(Origin origin, std::int64_t offset);
     // From the start; 2^63 or more is refused without calling the caller.
     Result<std::uint64_t> seek_to(std::uint64_t offset);
+    Result<std::uint64_t> seek_relative(std::int64_t delta);
     Result<std::uint64_t> position();
     Status rewind();
     // The caller's own answer to op 3.
     Result<std::uint64_t> length();
+    // The length found by seeking to the end and back; the short form skips
+    // the restoring seek when the position already was the end.
+    Result<std::uint64_t> length_by_seeking(bool shortForm);
     // Op 4 straight to the caller, whatever `writable` says; the staged
     // replacement lengthens a stream with it before moving bytes.
     Status set_length(std::uint64_t length);

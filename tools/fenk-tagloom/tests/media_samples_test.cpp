@@ -72,6 +72,43 @@ TEST(MediaSamples, EveryFileIsReadOrRefusedWithAFixedSentence)
     EXPECT_GT(read, files.size() / 3);
 }
 
+TEST(MediaSamples, NamedFilesGiveTheirKnownAnswers)
+{
+    const auto files = samples();
+    if (files.empty())
+        GTEST_SKIP() << "shared tag samples are absent";
+    struct Case {
+        const char* file;
+        const char* format;  // empty for a refusal
+        const char* answer;  // the title read, or the refusal
+    };
+    const Case kCases[] = {
+        {"multiple-vc.flac", "", "failed to parse Flac file"},            // strict native read: two comment blocks
+        {"106-invalid-streaminfo.flac", "", "failed to parse Flac file"},
+        {"silence-44-s.flac", "Flac", "Silence"},
+        {"lowercase-fields.ogg", "Vorbis", "TEST TITLE"},                 // page checksums are not judged
+        {"issue_21.id3", "Mpeg", "Punk To Funk"},                          // extended-header flag without one
+        {"with-id3.aif", "Aiff", "AIFF title"},
+        {"silence-2s-PCM-44100-16-ID3v23.wav", "Wav", "Silence"},
+        {"has-tags.m4a", "", "This container's tag adapter is not available"},
+        {"excessive_alloc.aif", "", "failed to parse file"},
+        {"garbage.mp3", "", "failed to parse file"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.file);
+        const auto it = std::find_if(files.begin(), files.end(), [&](const fs::path& p) { return p.filename() == c.file; });
+        ASSERT_NE(it, files.end());
+        const Value doc = testing::runOnFile(*it, nullptr);
+        if (*c.format == '\0') {
+            EXPECT_EQ(doc.value("error", std::string()), c.answer);
+        } else {
+            ASSERT_EQ(doc.value("ok", false), true) << doc.dump().substr(0, 200);
+            EXPECT_EQ(doc["format"], c.format);
+            EXPECT_EQ(doc["fields"].value("title", std::string()), c.answer);
+        }
+    }
+}
+
 // Title, artist and album of the primary tag as mutagen reads it, one file a
 // line: name TAB kind TAB title TAB artist TAB album (kind "-" when mutagen
 // has no such tag).

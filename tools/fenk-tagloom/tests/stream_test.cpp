@@ -77,6 +77,48 @@ TEST(MediaStream, OperationsAndTheirFailures)
         {"a flush on an inspection stream reaches the caller", nullptr, false,
          [](media::Stream& s) { return s.flush(); }, "",
          [](const MemoryStream& m) { EXPECT_EQ(countOps(m, 5), 1); }},
+        {"read to end gathers everything", [](MemoryStream& m) { m.data = std::string(20'000, 'r'); }, false,
+         [](media::Stream& s) {
+             std::string out = "x";
+             auto r = s.read_to_end(out);
+             EXPECT_EQ(out.size(), 20'001u);
+             return r;
+         },
+         "", nullptr},
+        {"read to text refuses bytes that are not UTF-8", [](MemoryStream& m) { m.data = "ok\xFF"; }, false,
+         [](media::Stream& s) {
+             std::string out;
+             return s.read_to_text(out);
+         },
+         media::kNotUtf8, nullptr},
+        {"a 64-bit little-endian read", [](MemoryStream& m) { m.data = std::string("\x01\x02\0\0\0\0\0\x80", 8); },
+         false,
+         [](media::Stream& s) {
+             auto r = s.read_u64_le();
+             EXPECT_EQ(r.value, 0x8000000000000201ull);
+             return asStatus(r);
+         },
+         "", nullptr},
+        {"length by seeking restores the position", [](MemoryStream& m) { m.data = "0123456789"; m.pos = 4; }, false,
+         [](media::Stream& s) {
+             auto r = s.length_by_seeking(false);
+             EXPECT_EQ(r.value, 10u);
+             return asStatus(r);
+         },
+         "",
+         [](const MemoryStream& m) {
+             EXPECT_EQ(m.pos, 4u);
+             EXPECT_EQ(countOps(m, 2), 3);
+         }},
+        {"the short form skips the restoring seek at the end", [](MemoryStream& m) { m.data = "0123"; m.pos = 4; },
+         false, [](media::Stream& s) { return asStatus(s.length_by_seeking(true)); }, "",
+         [](const MemoryStream& m) { EXPECT_EQ(countOps(m, 2), 2); }},
+        {"the long form restores even at the end", [](MemoryStream& m) { m.data = "0123"; m.pos = 4; }, false,
+         [](media::Stream& s) { return asStatus(s.length_by_seeking(false)); }, "",
+         [](const MemoryStream& m) { EXPECT_EQ(countOps(m, 2), 3); }},
+        {"a relative seek passes a negative delta", [](MemoryStream& m) { m.data = "0123456789"; m.pos = 5; }, false,
+         [](media::Stream& s) { return asStatus(s.seek_relative(-2)); }, "",
+         [](const MemoryStream& m) { EXPECT_EQ(m.pos, 3u); }},
         {"set length at 2^63 is refused before the caller", nullptr, true,
          [](media::Stream& s) { return s.truncate(std::uint64_t{1} << 63); }, media::kOutOfRange,
          [](const MemoryStream& m) { EXPECT_TRUE(m.calls.empty()); }},
