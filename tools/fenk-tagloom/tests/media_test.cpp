@@ -415,14 +415,15 @@ TEST_F(MediaFiles, FlacPicturesKeepStoredBlocks)
 
 TEST_F(MediaFiles, OggYearEditReplacesYearWithDate)
 {
-    for (const char* name : {"a.ogg", "a.opus"}) {
+    for (const char* name : {"a.ogg", "a.opus", "a.spx"}) {
         SCOPED_TRACE(name);
-        const std::string codec = std::string(name) == "a.ogg" ? "-c:a libvorbis" : "-c:a libopus";
+        const std::string n = name;
+        const std::string codec = n == "a.ogg" ? "-c:a libvorbis" : n == "a.opus" ? "-c:a libopus" : "-c:a libspeex";
         const auto file = tone(name, codec + " -metadata YEAR=1999 -metadata TITLE=T -metadata TOTALTRACKS=9");
         const std::string audioBefore = testing::audioHash(file);
         const Value seen = inspectFile(file);
         ASSERT_TRUE(seen["ok"].get<bool>()) << seen.dump();
-        EXPECT_EQ(seen["format"], std::string(name) == "a.ogg" ? "Vorbis" : "Opus");
+        EXPECT_EQ(seen["format"], n == "a.ogg" ? "Vorbis" : n == "a.opus" ? "Opus" : "Speex");
         EXPECT_EQ(seen["fields"]["year"], "1999");
         const Value edited = editFile(file, Value::parse(R"({"year":"2024","track":"3/12"})"));
         ASSERT_TRUE(edited["ok"].get<bool>()) << edited.dump();
@@ -505,6 +506,39 @@ TEST_F(MediaFiles, WavProviderFrameIsACustomRecord)
     EXPECT_EQ(seen["custom"][0]["key"], "KARAOKE_PROVIDER");
     EXPECT_EQ(seen["custom"][0]["values"], Value::parse(R"(["SC"])"));
     EXPECT_EQ(seen["customNameStyle"], "vorbis");
+
+    const std::string audioBefore = testing::audioHash(file);
+    const Value edited = editFile(file, Value::parse(R"({"title":"Renamed","artist":"Someone"})"));
+    ASSERT_TRUE(edited["ok"].get<bool>()) << edited.dump();
+    EXPECT_EQ(edited["custom"][0]["key"], "KARAOKE_PROVIDER");
+    EXPECT_EQ(testing::audioHash(file), audioBefore);
+    EXPECT_EQ(testing::capture(py + " -c 'import mutagen.wave,sys; t=mutagen.wave.WAVE(sys.argv[1]).tags; "
+                                    "print(t[\"TIT2\"], t[\"TPE1\"], t[\"TXXX:KARAOKE_PROVIDER\"])' " +
+                               testing::shellQuote(file.string())),
+              "Renamed Someone SC\n");
+}
+
+TEST_F(MediaFiles, AiffGainsAnId3Chunk)
+{
+    const auto file = tone("a.aiff");
+    const std::string audioBefore = testing::audioHash(file);
+    const Value seen = inspectFile(file);
+    ASSERT_TRUE(seen["ok"].get<bool>()) << seen.dump();
+    EXPECT_EQ(seen["format"], "Aiff");
+    const Value edited = editFile(file, Value::parse(R"({"title":"Odd","album":"x"})"));
+    ASSERT_TRUE(edited["ok"].get<bool>()) << edited.dump();
+    EXPECT_EQ(edited["fields"]["title"], "Odd");
+    EXPECT_EQ(testing::audioHash(file), audioBefore);
+    const Value again = editFile(file, Value::parse(R"({"title":"A longer title than before"})"));
+    ASSERT_TRUE(again["ok"].get<bool>()) << again.dump();
+    EXPECT_EQ(again["fields"]["album"], "x");
+    EXPECT_EQ(testing::audioHash(file), audioBefore);
+    const std::string py = testing::mutagenPython();
+    if (py.empty())
+        GTEST_SKIP() << "python3-mutagen is absent; the written chunk is not cross-checked";
+    EXPECT_EQ(testing::capture(py + " -c 'import mutagen.aiff,sys; print(mutagen.aiff.AIFF(sys.argv[1]).tags[\"TIT2\"])' " +
+                               testing::shellQuote(file.string())),
+              "A longer title than before\n");
 }
 
 TEST_F(MediaFiles, Mp3TrackTotalsAndCustomRefusal)
