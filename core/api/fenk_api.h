@@ -688,6 +688,30 @@ double fenk_layout_filler_dialog_deck_progress_height(void);
 double fenk_layout_filler_dialog_volume_value_width(void);
 double fenk_layout_filler_dialog_playlist_min_height(void);
 
+/* ---- Library export snapshot: every library song copied under the core's
+ * lock into a handle, with the plain-text and CSV forms the exports write
+ * prepared once, so the export reads it row by row without any lock while the
+ * library goes on changing. Null for a null core or when the copy fails. The
+ * accessors take no lock; their texts live as long as the snapshot; a null
+ * snapshot or a row outside 0..count-1 gives "". */
+typedef struct fenk_library_export_snapshot fenk_library_export_snapshot;
+
+fenk_library_export_snapshot* fenk_library_export_snapshot_create(fenk_core* core);
+int fenk_library_export_snapshot_count(const fenk_library_export_snapshot* snapshot);
+const char* fenk_library_export_snapshot_path(const fenk_library_export_snapshot* snapshot, int row);
+const char* fenk_library_export_snapshot_artist(const fenk_library_export_snapshot* snapshot, int row);
+const char* fenk_library_export_snapshot_title(const fenk_library_export_snapshot* snapshot, int row);
+const char* fenk_library_export_snapshot_text_path(const fenk_library_export_snapshot* snapshot, int row);
+const char* fenk_library_export_snapshot_text_cdg_path(const fenk_library_export_snapshot* snapshot, int row);
+const char* fenk_library_export_snapshot_csv_path(const fenk_library_export_snapshot* snapshot, int row);
+const char* fenk_library_export_snapshot_csv_filename(const fenk_library_export_snapshot* snapshot, int row);
+const char* fenk_library_export_snapshot_csv_artist(const fenk_library_export_snapshot* snapshot, int row);
+const char* fenk_library_export_snapshot_csv_title(const fenk_library_export_snapshot* snapshot, int row);
+const char* fenk_library_export_snapshot_csv_format(const fenk_library_export_snapshot* snapshot, int row);
+const char* fenk_library_export_snapshot_csv_cdg_path(const fenk_library_export_snapshot* snapshot, int row);
+/* Frees the snapshot; null is ignored. */
+void fenk_library_export_snapshot_destroy(fenk_library_export_snapshot* snapshot);
+
 #ifdef __cplusplus
 }
 #endif
