@@ -372,6 +372,22 @@ int filteredLibraryQuery(fenk_core& core, const char* query, int offset, int pag
         storePage(state.libraryResults, cache.matches, offset, pageSize);
         return clampedTotal(cache.matches.size());
     }
+    if (cache.valid && strategy == SongSearchStrategy::AllWords &&
+        question.queryText.starts_with(cache.key.queryText)) {
+        FilteredQueryKey typedOn = cache.key;
+        typedOn.queryText = question.queryText;
+        if (typedOn == question) {
+            // The same filters with more typed: every new match is an old
+            // one, as in the unfiltered query. Keeps the all-fields view as
+            // quick to type into as the file-name one.
+            cache.key.queryText = question.queryText;
+            std::erase_if(cache.matches, [&](std::uint64_t at) {
+                return at >= songs.size() || !songMatchesSearchQueryPlan(songs[at], plan, selection, strategy);
+            });
+            storePage(state.libraryResults, cache.matches, offset, pageSize);
+            return clampedTotal(cache.matches.size());
+        }
+    }
     cache.valid = false;
     cache.matches.clear();
     cache.key = std::move(question);

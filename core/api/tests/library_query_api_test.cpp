@@ -271,6 +271,16 @@ TEST_F(QueryLibrary, FilteredRepeatIsServedFromItsList)
     EXPECT_EQ(fenk_library_query_filtered(core, "band", 0, 2, 2, 0, 0, 1), 6) << "another key scans";
 }
 
+TEST_F(QueryLibrary, FilteredTypingOnRefinesItsList)
+{
+    ASSERT_EQ(fenk_library_query_filtered(core, "ban", 0, 2, 2, 0, 0, 0), 5);
+    core.get()->session.addSong(song("/lib/e.mp3", "Epsilon", "Band"));
+    EXPECT_EQ(libraryPage(core, fenk_library_query_filtered(core, "band", 0, 2, 2, 0, 0, 0)), (Answer{5, {6, 7}}))
+        << "the kept list, narrowed";
+    EXPECT_EQ(fenk_library_query_filtered(core, "band", 0, 2, 2, 1, 0, 0), 6) << "any word never refines";
+    EXPECT_EQ(fenk_library_query_filtered(core, "banda", 0, 2, 2, 1, 0, 0), 0);
+}
+
 TEST_F(QueryLibrary, LibraryChangeClearsEverything)
 {
     ASSERT_EQ(fenk_library_query(core, "mp3", 0, 3), 8);
@@ -381,6 +391,7 @@ TEST(LibraryQuery, CachedAnswersEqualFreshScans)
     std::size_t compared = 0;
     std::size_t cacheAnswers = 0;
     std::size_t refinements = 0;
+    std::size_t filteredRefinements = 0;
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 random(seed);
         const auto pick = [&](const auto& list) -> const auto& {
@@ -412,11 +423,17 @@ TEST(LibraryQuery, CachedAnswersEqualFreshScans)
         session.replaceLibrary(std::move(songs));
         const int singer = fenk_add_singer(core, "Anna");
         std::string previous;
+        int field = 0;
+        int wordMode = 0;
+        int hideRecent = 0;
+        int venueFavorites = 0;
+        const char* provider = nullptr;
         for (int step = 0; step < 150; ++step) {
             if (chance(5) && installCommonCache(core)) {
                 ASSERT_EQ(fenk_common_cache_ready(core), 1);
             }
-            if (chance(5) && !session.songs().empty()) {
+            const bool played = chance(5) && !session.songs().empty();
+            if (played) {
                 fenk_enqueue_for_singer(core, pick(session.songs()).id, singer);
                 fenk_advance(core);
                 fenk_advance(core);
@@ -441,11 +458,17 @@ TEST(LibraryQuery, CachedAnswersEqualFreshScans)
             previous = query;
             const int offset = std::uniform_int_distribution<int>(-3, 40)(random);
             const int pageSize = std::uniform_int_distribution<int>(-1, 30)(random);
-            const int field = pick(fields);
-            const int wordMode = chance(30) ? 1 : 0;
-            const int hideRecent = chance(20) ? 1 : 0;
-            const int venueFavorites = chance(50) ? 1 : 0;
-            const char* provider = chance(60) ? nullptr : pick(providerArgs);
+            // Filters stay for a while, so that typing on under one set of
+            // filters is tried as well.
+            bool filtersChanged = false;
+            if (step == 0 || chance(20)) {
+                filtersChanged = true;
+                field = pick(fields);
+                wordMode = chance(30) ? 1 : 0;
+                hideRecent = chance(20) ? 1 : 0;
+                venueFavorites = chance(50) ? 1 : 0;
+                provider = chance(60) ? nullptr : pick(providerArgs);
+            }
 
             Question plain;
             plain.query = query;
@@ -471,6 +494,9 @@ TEST(LibraryQuery, CachedAnswersEqualFreshScans)
             filtered.providerKey = provider == nullptr || *provider == '\0' ? ""
                                    : std::string(provider) == "?"          ? "?"
                                                                            : normalizeKaraokeProvider(provider);
+            const detail::FilteredQueryCache& keptFiltered = core.get()->library.filteredQueryCache;
+            filteredRefinements += !filtersChanged && !played && keptFiltered.valid && wordMode != 1 && planText != keptFiltered.key.queryText &&
+                                   planText.starts_with(keptFiltered.key.queryText);
             ASSERT_EQ(libraryPage(core, fenk_library_query_filtered_with_provider(core, query.c_str(), offset,
                                                                                  pageSize, field, wordMode, hideRecent,
                                                                                  venueFavorites, provider)),
@@ -490,6 +516,7 @@ TEST(LibraryQuery, CachedAnswersEqualFreshScans)
     EXPECT_EQ(compared, 40u * 150u * 4u);
     EXPECT_GT(cacheAnswers, 50u) << "the common cache answered too rarely to be tested";
     EXPECT_GT(refinements, 200u) << "too few refinements to be tested";
+    EXPECT_GT(filteredRefinements, 200u) << "too few filtered refinements to be tested";
 }
 
 } // namespace
