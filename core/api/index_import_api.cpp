@@ -69,6 +69,10 @@ struct ImportFailure {
     const char* message;
 };
 
+// The import's own records carry the number it shares with the string
+// budget check, so that every import failure reads as one target.
+constexpr PrimitiveTarget kImportTarget = PrimitiveTarget::GenerationStringBudget;
+
 constexpr std::uint32_t reason(PrimitiveReason value)
 {
     return static_cast<std::uint32_t>(value);
@@ -77,7 +81,7 @@ constexpr std::uint32_t reason(PrimitiveReason value)
 [[noreturn]] void fail(const char* message, PrimitiveReason why, std::uint64_t length = 0,
                        std::uint64_t expected = 0, std::uint64_t actual = 0)
 {
-    recordPrimitiveFailure(PrimitiveTarget::GenerationStringBudget, reason(why), 0, length, expected, actual);
+    recordPrimitiveFailure(kImportTarget, reason(why), 0, length, expected, actual);
     throw ImportFailure{message};
 }
 
@@ -308,8 +312,8 @@ bool importRow(std::string_view line, std::uint64_t ordinal, const std::string& 
             diagnostics = before;
             PrimitiveDiagnostics one;
             one.rejected = 1;
-            one.byTarget[static_cast<std::size_t>(PrimitiveTarget::GenerationStringBudget) - 1] = 1;
-            one.first = {static_cast<std::uint32_t>(PrimitiveTarget::GenerationStringBudget),
+            one.byTarget[static_cast<std::size_t>(kImportTarget) - 1] = 1;
+            one.first = {static_cast<std::uint32_t>(kImportTarget),
                          reason(PrimitiveReason::InvalidContent), 0, song.path.size(), 0, 0, ordinal + 1};
             mergePrimitiveDiagnostics(table.skipped, one);
             return false;
@@ -418,7 +422,7 @@ int loadPlaxIndexTracks(fenk_core& core, const char* generationDirectory)
         } catch (const ImportFailure& refused) {
             failure = refused.message;
         } catch (...) {
-            recordPrimitiveFailure(PrimitiveTarget::GenerationStringBudget, reason(PrimitiveReason::InvalidArgument),
+            recordPrimitiveFailure(kImportTarget, reason(PrimitiveReason::InvalidArgument),
                                    0, 0, 0, 0);
             failure = kImportFailed;
         }
@@ -430,7 +434,7 @@ int loadPlaxIndexTracks(fenk_core& core, const char* generationDirectory)
         } catch (const std::exception& refused) {
             // A replacement the event cannot take says why in its own words.
             PrimitiveDiagnosticScope scope(diagnostics);
-            recordPrimitiveFailure(PrimitiveTarget::GenerationStringBudget, reason(PrimitiveReason::InvalidArgument),
+            recordPrimitiveFailure(kImportTarget, reason(PrimitiveReason::InvalidArgument),
                                    0, 0, 0, 0);
             core.lastError = refused.what();
             core.indexLoad.lastIndexDiagnostics = diagnostics;

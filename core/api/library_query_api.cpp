@@ -9,12 +9,12 @@
 #include "core/primitives/boundary_primitives.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace fenk::core::detail {
 namespace {

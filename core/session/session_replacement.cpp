@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <deque>
-#include <functional>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
