@@ -5,6 +5,7 @@
 // sees `fenk_core` only as an opaque pointer.
 
 #include "core/api/fenk_api.h"
+#include "core/api/library_state.h"
 #include "core/session/session.h"
 
 #include <cstdint>
@@ -25,6 +26,10 @@ struct fenk_core {
     // address: a core created where a destroyed one lived must not inherit
     // the destroyed core's entries.
     std::uint64_t serial = 0;
+    // Library query, search and common-cache state, guarded by apiMutex.
+    fenk::core::detail::LibraryQueryState library;
+    // Index loads and imports: their own lock, progress and report.
+    fenk::core::detail::IndexLoadState indexLoad;
 };
 
 namespace fenk::core::detail {

@@ -169,6 +169,147 @@ uint64_t fenk_singer_revision(fenk_core* core);
 uint64_t fenk_queue_revision(fenk_core* core);
 uint64_t fenk_history_revision(fenk_core* core);
 
+/* Library and songs ----------------------------------------------------------
+ * A library index is a song's 0-based position in library order, valid only
+ * until the library next changes. Path inputs are refused, leaving "Path is
+ * missing, unterminated, or longer than 32 KiB", when longer than 32 KiB or
+ * not well-formed UTF-8. Every change of the library clears the query and
+ * search answers below. */
+
+int fenk_song_count(fenk_core* core);
+int fenk_song_id(fenk_core* core, int index);
+const char* fenk_song_title(fenk_core* core, int index);
+const char* fenk_song_artist(fenk_core* core, int index);
+const char* fenk_song_path(fenk_core* core, int index);
+const char* fenk_song_format(fenk_core* core, int index);
+const char* fenk_song_cdg_path(fenk_core* core, int index);
+const char* fenk_song_provider(fenk_core* core, int index);
+/* -1 when no song has the id. */
+int fenk_song_index_by_id(fenk_core* core, int songId);
+/* Exact byte comparison; 0 when no song has the path. Sets no error. */
+int fenk_song_id_for_path(fenk_core* core, const char* path);
+/* 1 when media with this extension (one leading dot allowed, any ASCII case)
+ * needs a CD+G companion. Takes no core. */
+int fenk_song_requires_cdg_pair(const char* extension);
+/* Builds the song from the media file; a non-empty title replaces title,
+ * artist and format, otherwise a non-empty format replaces only the format.
+ * The id of the added or updated song, 0 on failure. */
+int fenk_add_song(fenk_core* core, const char* path, const char* title, const char* artist,
+                  const char* format);
+/* As fenk_add_song; a non-null provider replaces the provider taken from the
+ * file name (empty clears it); an unknown code gives 0 with no error text. */
+int fenk_add_song_with_provider(fenk_core* core, const char* path, const char* title,
+                                const char* artist, const char* format, const char* provider);
+/* Recovery: appends a played performance of the media file, bound to the
+ * library song of its path when there is one. playedAt in seconds since the
+ * Unix epoch. */
+int fenk_restore_history_media(fenk_core* core, const char* path, const char* title,
+                               const char* artist, int singerId, const char* singerName,
+                               double playedAt);
+int fenk_restore_history_media_with_provider(fenk_core* core, const char* path, const char* title,
+                                             const char* artist, int singerId,
+                                             const char* singerName, double playedAt,
+                                             const char* provider);
+/* Adds the media folder's songs to the library (the core stays locked for the
+ * whole scan); the number the scan found, 0 on failure with the reason in
+ * fenk_last_error. */
+int fenk_scan_folder(fenk_core* core, const char* folder);
+
+/* Library query and search ----------------------------------------------------
+ * field: 0 all fields, 1 title, 2 artist, 3 file name. wordMode 1: any word
+ * matches, otherwise every word must. hideRecent: hides the songs of the last
+ * 25 played performances. venueFavorites never changes the matches. provider:
+ * null or "" for every song, "?" for songs without a provider code, else a
+ * code; an unknown code gives 0 and leaves every answer as it was. Answers are
+ * library indices kept in the core (one list per family, per core, not per
+ * thread), read through the result accessors. */
+
+/* File names, every word. The total number of matches; the page of pageSize
+ * (below 1: 100) matches from offset (below 0: 0) is kept. */
+int fenk_library_query(fenk_core* core, const char* query, int offset, int pageSize);
+int fenk_library_query_filtered(fenk_core* core, const char* query, int offset, int pageSize,
+                                int field, int wordMode, int hideRecent, int venueFavorites);
+int fenk_library_query_filtered_with_provider(fenk_core* core, const char* query, int offset,
+                                              int pageSize, int field, int wordMode,
+                                              int hideRecent, int venueFavorites,
+                                              const char* provider);
+int fenk_library_result_count(fenk_core* core);
+int fenk_library_result_song_id(fenk_core* core, int index);
+const char* fenk_library_result_song_title(fenk_core* core, int index);
+const char* fenk_library_result_song_artist(fenk_core* core, int index);
+const char* fenk_library_result_song_path(fenk_core* core, int index);
+const char* fenk_library_result_song_format(fenk_core* core, int index);
+const char* fenk_library_result_song_cdg_path(fenk_core* core, int index);
+const char* fenk_library_result_song_provider(fenk_core* core, int index);
+
+/* The first limit (below 1: 100) matches in library order; returns how many
+ * were kept. fenk_search: file names, every word. */
+int fenk_search(fenk_core* core, const char* query, int limit);
+int fenk_search_filtered(fenk_core* core, const char* query, int limit, int field, int wordMode,
+                         int hideRecent, int venueFavorites);
+int fenk_search_filtered_with_provider(fenk_core* core, const char* query, int limit, int field,
+                                       int wordMode, int hideRecent, int venueFavorites,
+                                       const char* provider);
+int fenk_search_count(fenk_core* core);
+int fenk_search_song_id(fenk_core* core, int index);
+const char* fenk_search_song_title(fenk_core* core, int index);
+const char* fenk_search_song_artist(fenk_core* core, int index);
+const char* fenk_search_song_path(fenk_core* core, int index);
+const char* fenk_search_song_format(fenk_core* core, int index);
+const char* fenk_search_song_cdg_path(fenk_core* core, int index);
+const char* fenk_search_song_provider(fenk_core* core, int index);
+
+/* Index generation import ------------------------------------------------------
+ * Replaces the library with the tracks of an indexer generation directory
+ * (manifest.json and tracks.tsv); the library size afterwards, 0 on failure
+ * with the reason in fenk_last_error and fenk_last_index_diagnostics_json. A
+ * karaoke ZIP track whose archive is missing or unreadable is left out and
+ * counted in the diagnostics of the import that succeeds. Waits for another
+ * import or index load of the same core. */
+int fenk_load_plax_index_tracks(fenk_core* core, const char* generationDirectory);
+/* The admission report of the last import as one JSON object; "{}" for a
+ * null core. */
+const char* fenk_last_index_diagnostics_json(fenk_core* core);
+
+/* Common search cache staging ----------------------------------------------------
+ * The common file-name word cache is built outside the core lock: create a
+ * snapshot, prepare it, copy the songs in batches, build, install. Any
+ * library change, and any newer snapshot, makes a snapshot stale (copy -1,
+ * install 0): destroy it and start over. A snapshot is used by one thread at
+ * a time; prepare, build, release and destroy take no core lock. */
+
+typedef struct fenk_common_cache_snapshot fenk_common_cache_snapshot;
+
+fenk_common_cache_snapshot* fenk_common_cache_snapshot_create(fenk_core* core);
+int fenk_common_cache_snapshot_prepare(fenk_common_cache_snapshot* snapshot);
+/* Songs copied by this call (batch below 1: 500, at most 16000); 0 when all
+ * are copied; -1 when the snapshot is stale or not prepared. */
+int fenk_common_cache_snapshot_copy_next(fenk_core* core, fenk_common_cache_snapshot* snapshot,
+                                         int batch);
+/* wordLimit below 1: 25000, clamped to 100..50000. 1 when a cache was built. */
+int fenk_common_cache_snapshot_build(fenk_common_cache_snapshot* snapshot, int wordLimit);
+int fenk_common_cache_install(fenk_core* core, fenk_common_cache_snapshot* snapshot);
+/* Frees the caches the snapshot took out of service, on the calling thread. */
+void fenk_common_cache_snapshot_release_retired(fenk_common_cache_snapshot* snapshot);
+void fenk_common_cache_snapshot_destroy(fenk_common_cache_snapshot* snapshot);
+uint64_t fenk_common_cache_snapshot_generation(fenk_common_cache_snapshot* snapshot);
+int fenk_common_cache_snapshot_source_songs(fenk_common_cache_snapshot* snapshot);
+
+int fenk_common_cache_ready(fenk_core* core);
+uint64_t fenk_common_cache_generation(fenk_core* core);
+int fenk_common_cache_configured_words(fenk_core* core);
+int fenk_common_cache_actual_words(fenk_core* core);
+int fenk_common_cache_source_songs(fenk_core* core);
+uint64_t fenk_common_cache_index_references(fenk_core* core);
+uint64_t fenk_common_cache_storage_bytes(fenk_core* core);
+double fenk_common_cache_build_milliseconds(fenk_core* core);
+uint64_t fenk_common_cache_hits(fenk_core* core);
+uint64_t fenk_common_cache_misses(fenk_core* core);
+int fenk_common_cache_last_search_hit(fenk_core* core);
+int fenk_common_cache_minimum_words(void);
+int fenk_common_cache_default_words(void);
+int fenk_common_cache_maximum_words(void);
+
 
 // ---- Setting constants: the limits, defaults and choice lists the
 // application layer reads for its settings. Pure: no handle, no lock, no

@@ -12,6 +12,7 @@
 // length errors named below. All text is UTF-8 held in byte strings and is
 // never validated here.
 
+#include "core/media/media_index_cache.h"
 #include "core/media/song.h"
 
 #include <array>
@@ -128,6 +129,39 @@ public:
     // library order, at most `limit` (0: no limit); an empty query matches all.
     std::vector<Song> search(std::string_view query, std::uint64_t limit) const;
 
+    // Library replacement ---------------------------------------------------
+
+    // Installs `songs` as the library, keeping the singers, queue, current
+    // entry and history: a path that stays keeps its song id, later copies of
+    // one path replace the first in its place, empty paths are skipped, and
+    // every entry is bound again by path (queue entries whose song left are
+    // removed, a current entry whose song left is dropped and playback
+    // stopped, history entries whose song left stay unbound). Bumps all three
+    // revisions. On a refusal or an exception the library and the event are
+    // put back as they were: throws std::overflow_error "Song identity space
+    // is exhausted" when a new path finds no id left, std::runtime_error
+    // "Library replacement leaves the event failing its state invariants"
+    // when a played song that leaves has no title to stay in the history by.
+    void replaceLibrary(std::vector<Song> songs);
+    // Adds the songs of the media folder to the library as one replacement
+    // (known paths are updated in place) and returns how many the scan found;
+    // nothing changes when it found none. Throws std::length_error "Media
+    // folder contains too many songs" or "Additive media library is too
+    // large", the replacement's refusals and the scan's own errors.
+    std::int32_t scanFolder(std::string_view folder);
+    // Replaces the library with the songs of the media folder; returns how
+    // many the scan found. A scan that finds nothing while the library holds
+    // songs (a drive not mounted) throws std::runtime_error "Media folder
+    // holds no songs; the present library is kept" and changes nothing.
+    std::int32_t replaceLibraryFromFolder(std::string_view folder);
+    // Replaces the library with the media index of the folder (loaded from
+    // the cache file or rebuilt, as the mode says) and returns the library
+    // size; `rebuilt`, when given, tells whether the index was rebuilt. The
+    // empty-scan refusal of replaceLibraryFromFolder applies.
+    std::int32_t loadOrRebuildIndexedFolder(std::string_view mediaRoot, std::string_view cacheFile,
+                                            bool* rebuilt, MediaIndexCacheMode mode,
+                                            const MediaIndexProgress& progress);
+
     // Singers and queue ----------------------------------------------------
 
     // In rotation order.
@@ -228,6 +262,16 @@ public:
     void setMusicVolume(double volume);
 
 private:
+    enum class LibraryReplacement { Installed, IdentityExhausted, EventRefused };
+    // The transaction behind every replacement; anything but Installed (and
+    // any exception) leaves library and event as they were, apart from the
+    // revision bumps of a refused event.
+    LibraryReplacement replaceLibraryTransactional(std::vector<Song> songs);
+    // Both position indexes and the provider count, from m_songs.
+    void rebuildSongIndexes();
+    // Refuses an empty scan result while the library holds songs.
+    void refuseEmptyScan(std::size_t found) const;
+
     QueueEntry* findQueuedEntry(std::int32_t entryId) noexcept;
     HistoryEntry* findHistoryEntry(std::int32_t historyEntryId) noexcept;
     // Live duet partners: rotation singers other than the owner, no repeats,
