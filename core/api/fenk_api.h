@@ -853,6 +853,35 @@ const char* fenk_library_export_snapshot_csv_cdg_path(const fenk_library_export_
 /* Frees the snapshot; null is ignored. */
 void fenk_library_export_snapshot_destroy(fenk_library_export_snapshot* snapshot);
 
+/* ---- Media index load or rebuild: fills the library from media folders
+ * through the per-folder media index cache, loading or rescanning as the mode
+ * says (0 the cache as stored, 2 always rescan, any other number the checked
+ * cache). The load runs under the core's index-load lock only, so other
+ * threads keep using the core meanwhile; the songs found replace the library
+ * (an empty result never replaces a library that has songs). Returns the
+ * library size afterwards, 0 on failure with the reason for fenk_last_error
+ * and the library unchanged. The cancel callback (may be null) is asked at
+ * every progress report and once after each load; non-zero stops with "Media
+ * indexing cancelled". */
+typedef int (*fenk_index_cancel_callback)(void* user);
+
+int fenk_load_or_rebuild_index_mode_cancellable(fenk_core* core, const char* mediaRoot, const char* cacheFile,
+                                                int mode, fenk_index_cancel_callback cancel, void* user);
+int fenk_load_or_rebuild_index_mode(fenk_core* core, const char* mediaRoot, const char* cacheFile, int mode);
+/* Mode 1. */
+int fenk_load_or_rebuild_index(fenk_core* core, const char* mediaRoot, const char* cacheFile);
+/* Several folders, in order, each with its own cache file
+ * "media-index-v5-<hash>.cache" in the cache directory; a folder given twice
+ * loads once; an empty or unreadable folder path fails the whole call. */
+int fenk_load_or_rebuild_index_paths_mode_cancellable(fenk_core* core, const char* const* mediaRoots, int count,
+                                                      const char* cacheDirectory, int mode,
+                                                      fenk_index_cancel_callback cancel, void* user);
+/* The running load's progress; any thread, no lock. */
+uint64_t fenk_index_progress_processed(fenk_core* core);
+uint64_t fenk_index_progress_total(fenk_core* core);
+/* 1 when the last successful load, folder scan or import rebuilt an index. */
+int fenk_last_index_rebuilt(fenk_core* core);
+
 #ifdef __cplusplus
 }
 #endif

@@ -110,6 +110,10 @@ void clear_library_query_state(fenk_core& core) noexcept;
 // search results (left empty when that allocation fails).
 void populate_default_search_results(fenk_core& core) noexcept;
 
+// The cache file name of a media folder in the several-folders load:
+// "media-index-v5-<64-bit hash of the folder's text>.cache".
+std::string mediaIndexCacheFileName(std::string_view folder);
+
 // Adds with saturation at 2^64-1.
 std::uint64_t saturatingTotal(std::uint64_t a, std::uint64_t b) noexcept;
 // The next value of a counter that is never 0.

@@ -161,6 +161,10 @@ public:
     std::int32_t loadOrRebuildIndexedFolder(std::string_view mediaRoot, std::string_view cacheFile,
                                             bool* rebuilt, MediaIndexCacheMode mode,
                                             const MediaIndexProgress& progress);
+    // Replaces the library with songs a scan or index load found elsewhere
+    // (without this session's lock) and returns the library size; the
+    // empty-scan refusal of replaceLibraryFromFolder applies.
+    std::int32_t replaceLibraryWithScanned(std::vector<Song> scanned);
 
     // Singers and queue ----------------------------------------------------
 

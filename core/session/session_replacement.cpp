@@ -262,11 +262,17 @@ std::int32_t Session::loadOrRebuildIndexedFolder(std::string_view mediaRoot, std
 {
     MediaIndexLoadResult loaded =
         loadOrRebuildMediaIndex(pathFromUtf8(mediaRoot), pathFromUtf8(cacheFile), mode, progress);
-    refuseEmptyScan(loaded.songs.size());
-    replaceLibrary(std::move(loaded.songs));
+    const std::int32_t size = replaceLibraryWithScanned(std::move(loaded.songs));
     if (rebuilt != nullptr) {
         *rebuilt = loaded.rebuilt;
     }
+    return size;
+}
+
+std::int32_t Session::replaceLibraryWithScanned(std::vector<Song> scanned)
+{
+    refuseEmptyScan(scanned.size());
+    replaceLibrary(std::move(scanned));
     return static_cast<std::int32_t>(m_songs.size());
 }
 
