@@ -5,13 +5,16 @@
 // sees `fenk_core` only as an opaque pointer.
 
 #include "core/api/fenk_api.h"
+#include "core/session/operator_history.h"
 #include "core/session/session.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct fenk_core {
     // Held by every entry point for its whole body; recursive so that an
@@ -25,6 +28,14 @@ struct fenk_core {
     // address: a core created where a destroyed one lived must not inherit
     // the destroyed core's entries.
     std::uint64_t serial = 0;
+
+    // Undo and redo of the operator's arrangement of `session`.
+    fenk::core::OperatorHistory operatorHistory{fenk::core::kMaxOperatorHistoryActions};
+    // The history copy the latest event snapshot shares, taken at
+    // `historyCacheRevision`; snapshots taken while the history stays the
+    // same share it instead of copying up to 100,000 entries again.
+    std::shared_ptr<const std::vector<fenk::core::HistoryEntry>> historyCache;
+    std::uint64_t historyCacheRevision = 0;
 };
 
 namespace fenk::core::detail {
