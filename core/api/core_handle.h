@@ -9,12 +9,12 @@
 #include "core/session/session.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct fenk_core {
     // Held by every entry point for its whole body; recursive so that an
@@ -34,7 +34,7 @@ struct fenk_core {
     // The history copy the latest event snapshot shares, taken at
     // `historyCacheRevision`; snapshots taken while the history stays the
     // same share it instead of copying up to 100,000 entries again.
-    std::shared_ptr<const std::vector<fenk::core::HistoryEntry>> historyCache;
+    std::shared_ptr<const std::deque<fenk::core::HistoryEntry>> historyCache;
     std::uint64_t historyCacheRevision = 0;
 };
 

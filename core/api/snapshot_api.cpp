@@ -6,6 +6,7 @@
 #include "core/api/core_handle.h"
 #include "core/zip/karaoke_zip.h"
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,9 @@ struct fenk_event_snapshot {
     std::vector<QueueEntry> queue;
     std::optional<QueueEntry> current;
     // Shared with the core's cache and with other snapshots; never changed.
-    std::shared_ptr<const std::vector<HistoryEntry>> history;
+    // A deque like the session's own, so that a copy needs no single block
+    // for 100,000 entries.
+    std::shared_ptr<const std::deque<HistoryEntry>> history;
 };
 
 struct fenk_archive_identity {
@@ -103,14 +106,14 @@ int fillEntryMember(const Entry* entry, int member, fenk_event_archive_member* r
     return entry == nullptr ? 0 : fillMember(entry->song.archiveIdentity.get(), member, record);
 }
 
-const std::vector<HistoryEntry>* historyOf(const fenk_event_snapshot* snapshot) noexcept
+const std::deque<HistoryEntry>* historyOf(const fenk_event_snapshot* snapshot) noexcept
 {
     return snapshot == nullptr ? nullptr : snapshot->history.get();
 }
 
 const HistoryEntry* historyAt(const fenk_event_snapshot* snapshot, int index) noexcept
 {
-    const std::vector<HistoryEntry>* history = historyOf(snapshot);
+    const std::deque<HistoryEntry>* history = historyOf(snapshot);
     return history == nullptr ? nullptr : rowAt(*history, index);
 }
 
@@ -193,7 +196,7 @@ fenk_event_snapshot* fenk_event_snapshot_create(fenk_core* core)
             const std::uint64_t revision = session.historyRevision();
             if (!core->historyCache || core->historyCacheRevision != revision) {
                 // The older copy lives on in the snapshots that hold it.
-                core->historyCache = std::make_shared<const std::vector<HistoryEntry>>(
+                core->historyCache = std::make_shared<const std::deque<HistoryEntry>>(
                     session.history().begin(), session.history().end());
                 core->historyCacheRevision = revision;
             }
@@ -225,7 +228,7 @@ int fenk_event_snapshot_queue_count(const fenk_event_snapshot* snapshot)
 
 int fenk_event_snapshot_history_count(const fenk_event_snapshot* snapshot)
 {
-    const std::vector<HistoryEntry>* history = historyOf(snapshot);
+    const std::deque<HistoryEntry>* history = historyOf(snapshot);
     return history == nullptr ? 0 : rowCount(history->size());
 }
 
