@@ -6,9 +6,12 @@
 
 #include "core/api/fenk_api.h"
 #include "core/api/library_state.h"
+#include "core/session/operator_history.h"
 #include "core/session/session.h"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +33,14 @@ struct fenk_core {
     fenk::core::detail::LibraryQueryState library;
     // Index loads and imports: their own lock, progress and report.
     fenk::core::detail::IndexLoadState indexLoad;
+
+    // Undo and redo of the operator's arrangement of `session`.
+    fenk::core::OperatorHistory operatorHistory{fenk::core::kMaxOperatorHistoryActions};
+    // The history copy the latest event snapshot shares, taken at
+    // `historyCacheRevision`; snapshots taken while the history stays the
+    // same share it instead of copying up to 100,000 entries again.
+    std::shared_ptr<const std::deque<fenk::core::HistoryEntry>> historyCache;
+    std::uint64_t historyCacheRevision = 0;
 };
 
 namespace fenk::core::detail {

@@ -309,6 +309,131 @@ int fenk_common_cache_last_search_hit(fenk_core* core);
 int fenk_common_cache_minimum_words(void);
 int fenk_common_cache_default_words(void);
 int fenk_common_cache_maximum_words(void);
+/* ---- Event snapshot: an independent copy of one moment of a core's event
+ * for the recovery writer. Made under the core's lock; afterwards nothing in
+ * it refers to the core, which may change or be destroyed while the snapshot
+ * lives. Immutable: its readers take no lock and may run on any number of
+ * threads at once; destruction must come after the last read. Texts placed in
+ * out-records belong to the snapshot and live until it is destroyed. An index
+ * outside the rows, a partner slot outside 0..3, an archive member outside
+ * 0..1, a null snapshot or a null out-record gives 0 and leaves the record as
+ * it was. */
+typedef struct fenk_event_snapshot fenk_event_snapshot;
+
+typedef struct fenk_event_song {
+    int songId;
+    const char* title;
+    const char* artist;
+    const char* path;
+    const char* cdgPath;
+    const char* karaokeProvider;
+} fenk_event_song;
+
+typedef struct fenk_event_entry {
+    int id;
+    int singerId;
+    const char* singer;
+    fenk_event_song song;
+    /* Seconds since the Unix epoch; written for history rows only. */
+    double playedAt;
+} fenk_event_entry;
+
+/* One member of a karaoke ZIP: member 0 is the audio file, 1 the graphics
+ * file. Filled by the readers, and passed in to the restore calls. */
+typedef struct fenk_event_archive_member {
+    const char* name;
+    uint32_t crc32;
+    uint32_t bytes;
+} fenk_event_archive_member;
+
+/* Null for a null core, or when memory ran out ("Could not capture event
+ * recovery snapshot" for fenk_last_error). Rows of the history are shared
+ * with earlier snapshots while the history has not changed. */
+fenk_event_snapshot* fenk_event_snapshot_create(fenk_core* core);
+void fenk_event_snapshot_destroy(fenk_event_snapshot* snapshot);
+int fenk_event_snapshot_singer_count(const fenk_event_snapshot* snapshot);
+int fenk_event_snapshot_queue_count(const fenk_event_snapshot* snapshot);
+int fenk_event_snapshot_history_count(const fenk_event_snapshot* snapshot);
+int fenk_event_snapshot_singer(const fenk_event_snapshot* snapshot, int index, fenk_event_person* person);
+/* Queue and current rows leave `playedAt` as the caller set it. */
+int fenk_event_snapshot_queue(const fenk_event_snapshot* snapshot, int index, fenk_event_entry* entry);
+/* 0 when the snapshot has no current entry. */
+int fenk_event_snapshot_current(const fenk_event_snapshot* snapshot, fenk_event_entry* entry);
+int fenk_event_snapshot_history(const fenk_event_snapshot* snapshot, int index, fenk_event_entry* entry);
+/* 0 for an empty slot; a history partner known only by name gives id 0. */
+int fenk_event_snapshot_queue_partner(const fenk_event_snapshot* snapshot, int index, int slot,
+                                      fenk_event_person* person);
+int fenk_event_snapshot_current_partner(const fenk_event_snapshot* snapshot, int slot,
+                                        fenk_event_person* person);
+int fenk_event_snapshot_history_partner(const fenk_event_snapshot* snapshot, int index, int slot,
+                                        fenk_event_person* person);
+/* 0 when the entry's song is not a karaoke ZIP with a known identity. */
+int fenk_event_snapshot_queue_archive_member(const fenk_event_snapshot* snapshot, int index,
+                                             int member, fenk_event_archive_member* record);
+int fenk_event_snapshot_current_archive_member(const fenk_event_snapshot* snapshot, int member,
+                                               fenk_event_archive_member* record);
+int fenk_event_snapshot_history_archive_member(const fenk_event_snapshot* snapshot, int index,
+                                               int member, fenk_event_archive_member* record);
+
+/* ---- Archive identity: the karaoke ZIP identity of the current entry's
+ * song, shared read-only. Readers take no lock; texts belong to the handle. */
+typedef struct fenk_archive_identity fenk_archive_identity;
+
+/* Null without a current entry, when its song has no archive identity, or
+ * when memory runs out; no error text is left. */
+fenk_archive_identity* fenk_current_archive_identity_create(fenk_core* core);
+int fenk_archive_identity_member(const fenk_archive_identity* identity, int member,
+                                 fenk_event_archive_member* record);
+void fenk_archive_identity_destroy(fenk_archive_identity* identity);
+/* Recovery: attach an identity read back from a saved event. Both records
+ * and names are required, each name 1 to 1024 bytes; 0 without an error text
+ * for a bad record or an identity the entry's song refuses. */
+int fenk_restore_queued_archive_identity(fenk_core* core, int entryId,
+                                         const fenk_event_archive_member* audio,
+                                         const fenk_event_archive_member* graphics);
+/* Only while stopped. */
+int fenk_restore_current_archive_identity(fenk_core* core, const fenk_event_archive_member* audio,
+                                          const fenk_event_archive_member* graphics);
+/* historyIndex is a position in the history, oldest first. */
+int fenk_restore_history_archive_identity(fenk_core* core, int historyIndex,
+                                          const fenk_event_archive_member* audio,
+                                          const fenk_event_archive_member* graphics);
+
+/* ---- Operator history: undo and redo of the operator's own arrangement
+ * (singers, queue, current entry) of the core's event, at most 512 actions.
+ * Bracket each operator action with begin, then commit (or cancel when the
+ * action failed). Cancel does not roll the event back. A change made outside
+ * a transaction drops every recorded action at the next begin, undo or redo.
+ * No call of this family leaves or clears a text for fenk_last_error. */
+
+/* 1 when a transaction was opened; 0 inside one. */
+int fenk_operator_history_begin(fenk_core* core);
+/* 1 when an action was recorded; 0 when nothing visible changed (the
+ * transaction is closed); -1 for a null core, without a transaction, or when
+ * the transaction is still open after a failure (cancel it and clear the
+ * history). */
+int fenk_operator_history_commit(fenk_core* core);
+void fenk_operator_history_cancel(fenk_core* core);
+/* 0 inside a transaction, with nothing to undo, for an action that changed
+ * the current entry while playing or paused, or after an outside change. */
+int fenk_operator_history_undo(fenk_core* core);
+int fenk_operator_history_redo(fenk_core* core);
+void fenk_operator_history_clear(fenk_core* core);
+int fenk_operator_history_transaction_open(fenk_core* core);
+int fenk_operator_history_undo_count(fenk_core* core);
+int fenk_operator_history_redo_count(fenk_core* core);
+/* Estimated bytes of the recorded actions, and of everything the history
+ * holds. */
+uint64_t fenk_operator_history_delta_bytes(fenk_core* core);
+uint64_t fenk_operator_history_resident_bytes(fenk_core* core);
+/* The four below take no core and no lock. 512. */
+int fenk_operator_history_action_limit(void);
+/* 134217728 (128 MiB). */
+int fenk_operator_history_metadata_byte_limit(void);
+/* 160 + a + b + 48 x c + d, saturating at the largest value. */
+uint64_t fenk_operator_history_estimate_metadata_bytes(uint64_t a, uint64_t b, uint64_t c, uint64_t d);
+/* 1 for more than 512 actions, or at least 2 over 128 MiB. */
+int fenk_operator_history_should_trim_metadata(uint64_t count, uint64_t bytes);
 
 
 // ---- Setting constants: the limits, defaults and choice lists the

@@ -29,6 +29,8 @@
 namespace fenk::core {
 
 struct KaraokeZipIdentity;
+struct EventState;
+struct OperatorState;
 
 // Caps of one event. The singer and queue caps keep a show's rotation views
 // and snapshots bounded; the history keeps only its newest entries.
@@ -265,6 +267,25 @@ public:
     // Finite values are clamped to 0..1; NaN and infinities are ignored.
     void setMusicVolume(double volume);
 
+    // Snapshots ---------------------------------------------------------------
+
+    // The event without the library: next ids, singers, queue, current
+    // entry, history and playback. Read only.
+    EventState captureEventState() const;
+    // What the operator arranges by hand: next singer and queue-entry ids,
+    // singers, and the queue and current rows reduced to ids. Read only.
+    OperatorState captureOperatorState() const;
+    // Installs the snapshot after the state invariants and the restore's own
+    // checks passed, re-binding every song to the library; the library is
+    // untouched. Bumps all three revisions first, also when refused; a
+    // refusal changes nothing else.
+    bool restoreEventState(EventState state);
+    // Installs singers, queue and current entry of the snapshot, with songs
+    // and names looked up again; the next ids never go down; history,
+    // library, status and volume stay. Bumps the singer and queue revisions
+    // first, also when refused; a refusal changes nothing else.
+    bool restoreOperatorState(OperatorState state);
+
 private:
     enum class LibraryReplacement { Installed, IdentityExhausted, EventRefused };
     // The transaction behind every replacement; anything but Installed (and
@@ -321,6 +342,10 @@ std::string trimControlWhitespace(std::string_view text);
 // The id `counter` hands out, 0 when the counter is outside 1..kMaxSessionId.
 // The caller advances the counter once the id is used.
 std::int32_t availableSessionId(std::int32_t counter) noexcept;
+
+// Whether a karaoke ZIP identity may be attached to the song: present, and
+// admitted for the song's path as a live identity.
+bool archiveIdentityAccepted(const Song& song, const std::shared_ptr<const KaraokeZipIdentity>& identity);
 
 } // namespace detail
 

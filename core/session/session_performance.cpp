@@ -21,6 +21,16 @@ double wallClockSeconds()
     return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count()) / 1e9;
 }
 
+// The last path component without its extension.
+std::string fileStem(std::string_view path)
+{
+    return pathToUtf8(pathFromUtf8(path).stem());
+}
+
+} // namespace
+
+namespace detail {
+
 bool archiveIdentityAccepted(const Song& song, const std::shared_ptr<const KaraokeZipIdentity>& identity)
 {
     if (!identity) {
@@ -33,13 +43,7 @@ bool archiveIdentityAccepted(const Song& song, const std::shared_ptr<const Karao
     return admitArchiveIdentity(song.path, audio, graphics, ArchiveAdmission::LiveIdentity, true);
 }
 
-// The last path component without its extension.
-std::string fileStem(std::string_view path)
-{
-    return pathToUtf8(pathFromUtf8(path).stem());
-}
-
-} // namespace
+} // namespace detail
 
 HistoryEntry* Session::findHistoryEntry(std::int32_t historyEntryId) noexcept
 {
@@ -366,7 +370,7 @@ bool Session::restoreHistoryPartners(std::int32_t historyEntryId, std::span<cons
 
 bool Session::restoreCurrentArchiveIdentity(std::shared_ptr<const KaraokeZipIdentity> identity)
 {
-    if (!m_current || m_status != kPlaybackStopped || !archiveIdentityAccepted(m_current->song, identity)) {
+    if (!m_current || m_status != kPlaybackStopped || !detail::archiveIdentityAccepted(m_current->song, identity)) {
         return false;
     }
     m_current->song.archiveIdentity = std::move(identity);
@@ -378,7 +382,7 @@ bool Session::restoreQueuedArchiveIdentity(std::int32_t entryId,
                                            std::shared_ptr<const KaraokeZipIdentity> identity)
 {
     QueueEntry* entry = findQueuedEntry(entryId);
-    if (entry == nullptr || !archiveIdentityAccepted(entry->song, identity)) {
+    if (entry == nullptr || !detail::archiveIdentityAccepted(entry->song, identity)) {
         return false;
     }
     entry->song.archiveIdentity = std::move(identity);
@@ -390,7 +394,7 @@ bool Session::restoreHistoryArchiveIdentity(std::int32_t historyEntryId,
                                             std::shared_ptr<const KaraokeZipIdentity> identity)
 {
     HistoryEntry* entry = findHistoryEntry(historyEntryId);
-    if (entry == nullptr || !archiveIdentityAccepted(entry->song, identity)) {
+    if (entry == nullptr || !detail::archiveIdentityAccepted(entry->song, identity)) {
         return false;
     }
     entry->song.archiveIdentity = std::move(identity);

@@ -109,6 +109,26 @@ int main(void)
     fenk_event_person guest = {0, "Guest"};
     check(fenk_restore_history_partners(core, 0, &guest, 1) == 0, "no history entry");
 
+    check(fenk_operator_history_begin(core) == 1, "history begin");
+    check(fenk_add_singer(core, "Cy") == 3, "singer in a transaction");
+    check(fenk_operator_history_commit(core) == 1, "history commit");
+    check(fenk_operator_history_undo(core) == 1 && fenk_singer_count(core) == 2, "history undo");
+    check(fenk_operator_history_redo_count(core) == 1, "redo count");
+    check(fenk_operator_history_action_limit() == 512, "action limit");
+
+    fenk_event_snapshot* snapshot = fenk_event_snapshot_create(core);
+    check(snapshot != NULL, "event snapshot");
+    check(fenk_event_snapshot_singer_count(snapshot) == 2, "snapshot singers");
+    fenk_event_person first = {0, NULL};
+    check(fenk_event_snapshot_singer(snapshot, 0, &first) == 1 && first.id == 2, "snapshot singer");
+    fenk_event_entry entry;
+    memset(&entry, 0, sizeof entry);
+    check(fenk_event_snapshot_current(snapshot, &entry) == 0, "no current entry");
+    fenk_event_archive_member member = {NULL, 0, 0};
+    check(fenk_event_snapshot_queue_archive_member(snapshot, 0, 0, &member) == 0, "no queue");
+    fenk_event_snapshot_destroy(snapshot);
+    check(fenk_current_archive_identity_create(core) == NULL, "no current archive");
+
     fenk_set_music_volume(core, 2.0);
     check(fenk_music_volume(core) == 1.0, "volume clamped");
     fenk_reset_event(core);
