@@ -14,6 +14,22 @@ bool asciiAlnum(char c)
 
 } // namespace
 
+std::optional<std::string> normalize(std::string_view value)
+{
+    if (utf8::findFault(value))
+        return std::nullopt;
+    const std::string_view code = utf8::trimSpace(value);
+    if (code.empty() || code.size() > 3)
+        return std::nullopt;
+    std::string upper;
+    for (const char c : code) {
+        if (!asciiAlnum(c))
+            return std::nullopt;
+        upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    return upper;
+}
+
 std::optional<std::string> from_tag(const Tag& tag)
 {
     std::optional<std::string> code;
@@ -29,16 +45,9 @@ std::optional<std::string> from_tag(const Tag& tag)
         seen = true;
         if (frame.flags[0] != 0 || frame.flags[1] != 0)
             return std::nullopt;
-        const std::string_view value = utf8::trimSpace(record.value.second);
-        if (value.empty() || value.size() > 3)
+        code = normalize(record.value.second);
+        if (!code)
             return std::nullopt;
-        std::string upper;
-        for (const char c : value) {
-            if (!asciiAlnum(c))
-                return std::nullopt;
-            upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-        }
-        code = std::move(upper);
     }
     return code;
 }
