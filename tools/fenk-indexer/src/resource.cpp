@@ -47,6 +47,8 @@ void diagnostic_begin(std::uint32_t operation)
     INDEX_DIAGNOSTIC = FenkPlaxIndexDiagnostic{operation, 1, kOutcomeFailed, 0, 0};
 }
 
+void diagnostic_set(const FenkPlaxIndexDiagnostic& record) { INDEX_DIAGNOSTIC = record; }
+
 void diagnostic_stage(std::uint32_t stage) { INDEX_DIAGNOSTIC.stage = stage; }
 
 void diagnostic_outcome(std::uint32_t outcome) { INDEX_DIAGNOSTIC.outcome = outcome; }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace fenk_indexer {
+
+// A path argument of the flat interface: not null, its NUL within the first
+// 32,769 bytes (a longer text sets outcome 5), valid UTF-8 and not blank.
+// The path is the text exactly as given, white space kept.
+std::optional<std::string> cstr_to_path(const char* path);
+
+}  // namespace fenk_indexer
