@@ -1,7 +1,7 @@
 #include "karaoke_provider.h"
 
 #include "fenk_plax_index.h"
-#include "plax_path.h"
+#include "plax_internal.h"
 #include "resource.h"
 
 #include "id3.h"

@@ -1,7 +1,7 @@
 #include "fenk_plax_index.h"
 
 #include "index.h"
-#include "plax_path.h"
+#include "plax_internal.h"
 #include "publication.h"
 #include "resource.h"
 
@@ -12,10 +12,6 @@
 #include <new>
 #include <optional>
 #include <string>
-
-struct FenkPlaxIndex {
-    fenk_indexer::Index index;
-};
 
 namespace fenk_indexer {
 namespace {

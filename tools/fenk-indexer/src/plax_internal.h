@@ -1,7 +1,14 @@
 #pragma once
 
+#include "index.h"
+
 #include <optional>
 #include <string>
+
+// What a handle of the flat interface points at.
+struct FenkPlaxIndex {
+    fenk_indexer::Index index;
+};
 
 namespace fenk_indexer {
 
