@@ -99,13 +99,24 @@ Result<LevenshteinAutomaton> LevenshteinAutomaton::build(std::string_view text, 
     automaton.m_next.assign(2 * classes, kDead);
 
     std::array<std::uint8_t, kMaxWindow + 1> next{};
+    // Which classes occur in the part of the text a row can still compare
+    // against; every other class moves the row as class 0 does.
+    std::vector<std::uint8_t> inWindow(classes, 0);
     for (State s = 1; s < rows.size(); ++s) {
         const Row row = rows[s];
+        const std::size_t first = row.offset;
+        const std::size_t last = std::min(n, first + width);
+        std::fill(inWindow.begin(), inWindow.end(), 0);
+        for (std::size_t j = std::max<std::size_t>(first, 1); j <= last; ++j) {
+            inWindow[automaton.m_class[static_cast<std::uint8_t>(text[j - 1])]] = 1;
+        }
         for (std::size_t c = 0; c < classes; ++c) {
+            if (c != 0 && inWindow[c] == 0) {
+                automaton.m_next[std::size_t{s} * classes + c] = automaton.m_next[std::size_t{s} * classes];
+                continue;
+            }
             // Class 0 stands for a byte that occurs nowhere in the text.
             const bool anyByte = c == 0;
-            const std::size_t first = row.offset;
-            const std::size_t last = std::min(n, first + width);
             std::uint8_t left = over;  // entry j - 1 of the new row
             for (std::size_t j = first; j <= last; ++j) {
                 std::uint8_t v = static_cast<std::uint8_t>(at(row, j) + 1);

@@ -122,6 +122,13 @@ public:
     bool node(std::uint64_t address, KeyMapNode& out) const;
     // False when the transition's target lies outside the buffer.
     bool transition(const KeyMapNode& node, std::uint32_t i, KeyMapTransition& out) const;
+    // The input byte of transition `i` (below `node.count`): all a stream
+    // needs to learn whether the transition can lead to a match, so the
+    // rest of it is decoded only when it can.
+    std::uint8_t input(const KeyMapNode& node, std::uint32_t i) const
+    {
+        return node.single ? node.only.input : m_bytes[node.inputsTop - i];
+    }
     // The index of the transition on `input`, or `node.count` when none.
     std::uint32_t find(const KeyMapNode& node, std::uint8_t input) const;
 
@@ -176,15 +183,17 @@ StreamEnd streamKeys(const KeyMap& map, Automaton& automaton, Sink&& sink)
             }
             continue;
         }
-        KeyMapTransition t;
-        if (!map.transition(frame.node, frame.next, t)) {
-            return StreamEnd::Damaged;
-        }
-        ++frame.next;
-        State nextState = automaton.accept(frame.state, t.input);
+        const std::uint32_t i = frame.next++;
+        const std::uint8_t input = map.input(frame.node, i);
+        State nextState = automaton.accept(frame.state, input);
         if (!automaton.canMatch(nextState)) {
-            // Nothing below can match: the target is not even decoded.
+            // Nothing below can match: neither the transition's target nor
+            // its output is decoded.
             continue;
+        }
+        KeyMapTransition t;
+        if (!map.transition(frame.node, i, t)) {
+            return StreamEnd::Damaged;
         }
         KeyMapNode next;
         if (!map.node(t.target, next)) {

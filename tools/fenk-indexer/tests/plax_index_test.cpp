@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -239,36 +238,22 @@ TEST(PlaxIndex, GuardReportsAnInternalFailure)
     EXPECT_EQ(lastDiagnostic(), (Diagnostic{2, 11, 3, 0, 0}));
 }
 
-// A one-letter query on a large index runs out of its step budget: the
-// caller learns that, rather than getting no rows.
+// A query whose walk would pass the step budget: the caller learns that the
+// search was cut short, rather than getting no rows.
 TEST(PlaxIndex, ExhaustedWorkBudgetIsReportedNotEmpty)
 {
-    TempDir dir;
-    std::mt19937 rng(9);
-    std::vector<std::string> keys;
-    for (int i = 0; i < 180000; ++i) {
-        std::string key = "a";
-        for (int k = 0; k < 59; ++k) {
-            key.push_back(static_cast<char>('a' + rng() % 26));
-        }
-        keys.push_back(std::move(key));
-    }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    std::string postings;
-    for (const std::string& key : keys) {
-        postings += key + "\t0\n";
-    }
-    writeFile(dir / "tracks.tsv", "ordinal\tmedia_rel\tcdg_rel\tartist\ttitle\tprovider\n0\ta.mp3\t\tA\tB\t\n");
-    writeFile(dir / "postings.tsv", postings);
-    writeFile(dir / "keys.fst", testing::buildRanked(keys));
-    writeFile(dir / "manifest.json", R"({"mediaRoot": "/media"})");
-    Opened index(dir.path());
-    ASSERT_NE(index.get(), nullptr);
-    EXPECT_EQ(fenk_plax_index_search(index.get(), "a", 0, 10, ignore, nullptr), -1);
+    FenkPlaxIndex handle{Index{"/m", testing::openMap(testing::wideChainMap()), {{0}},
+                               {Track{"/m/a.mp3", "", "A", "B", "", 0}}, "/g",
+                               resource::Reservation(resource::kIndexReservationBytes,
+                                                     resource::kProcessReservationBytes)}};
+    EXPECT_EQ(fenk_plax_index_search(&handle, "y", 3, 10, ignore, nullptr), -1);
     EXPECT_EQ(lastDiagnostic(), (Diagnostic{2, 10, 6, 0, 0}));
-    // A query that narrows the walk finds its track.
-    EXPECT_EQ(fenk_plax_index_search(index.get(), keys[7].substr(0, 12).c_str(), 0, 10, ignore, nullptr), 1);
+    // The same query without typos walks nothing and finds nothing.
+    EXPECT_EQ(fenk_plax_index_search(&handle, "y", 0, 10, ignore, nullptr), 0);
+    EXPECT_EQ(lastDiagnostic(), (Diagnostic{2, 12, 1, 0, 0}));
+    // A query of one whole key finds its track.
+    EXPECT_EQ(fenk_plax_index_search(&handle, "0a1b2c", 0, 10, ignore, nullptr), 1);
+    EXPECT_EQ(lastDiagnostic(), (Diagnostic{2, 12, 1, 1, 0}));
 }
 
 }  // namespace
