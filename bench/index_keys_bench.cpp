@@ -239,6 +239,24 @@ double microsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The machine is shared: each query is timed a few times and its fastest run
+// kept, for the lookup and the scan alike, so a descheduled run does not
+// stand for the code's speed.
+constexpr int kRuns = 3;
+
+template <typename Work>
+double fastestMicros(Work&& work)
+{
+    double best = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const auto t = std::chrono::steady_clock::now();
+        work();
+        const double took = microsSince(t);
+        best = run == 0 ? took : std::min(best, took);
+    }
+    return best;
+}
+
 void report(benchmark::State& state, std::vector<double> lookup, std::vector<double> scan)
 {
     std::sort(lookup.begin(), lookup.end());
@@ -270,15 +288,15 @@ void BM_PrefixLookupVsScan(benchmark::State& state)
     std::vector<double> scan;
     for (auto _ : state) {
         for (const std::string& q : queries) {
-            auto t = std::chrono::steady_clock::now();
-            const Result<std::uint64_t> found = idx.key_matches(q, 0, true);
-            lookup.push_back(microsSince(t));
-            t = std::chrono::steady_clock::now();
+            Result<std::uint64_t> found = std::uint64_t{0};
+            lookup.push_back(fastestMicros([&] { found = idx.key_matches(q, 0, true); }));
             std::uint64_t count = 0;
-            for (const std::string& key : keys()) {
-                count += key.compare(0, q.size(), q) == 0 ? 1 : 0;
-            }
-            scan.push_back(microsSince(t));
+            scan.push_back(fastestMicros([&] {
+                count = 0;
+                for (const std::string& key : keys()) {
+                    count += key.compare(0, q.size(), q) == 0 ? 1 : 0;
+                }
+            }));
             if (!found.ok() || found.value() != count) {
                 state.SkipWithError("prefix lookup disagrees with the scan");
                 return;
@@ -299,15 +317,15 @@ void BM_FuzzyLookupVsScan(benchmark::State& state)
     std::vector<std::size_t> row;
     for (auto _ : state) {
         for (const std::string& q : queries) {
-            auto t = std::chrono::steady_clock::now();
-            const Result<std::uint64_t> found = idx.key_matches(q, distance, false);
-            lookup.push_back(microsSince(t));
-            t = std::chrono::steady_clock::now();
+            Result<std::uint64_t> found = std::uint64_t{0};
+            lookup.push_back(fastestMicros([&] { found = idx.key_matches(q, distance, false); }));
             std::uint64_t count = 0;
-            for (const std::string& key : keys()) {
-                count += withinDistance(key, q, distance, row) ? 1 : 0;
-            }
-            scan.push_back(microsSince(t));
+            scan.push_back(fastestMicros([&] {
+                count = 0;
+                for (const std::string& key : keys()) {
+                    count += withinDistance(key, q, distance, row) ? 1 : 0;
+                }
+            }));
             if (!found.ok() || found.value() != count) {
                 std::fprintf(stderr, "query '%s': %s, scan %llu\n", q.c_str(),
                              found.ok() ? std::to_string(found.value()).c_str() : found.error().message.c_str(),
