@@ -171,8 +171,13 @@ StreamEnd streamKeys(const KeyMap& map, Automaton& automaton, Sink&& sink)
             return StreamEnd::Stopped;
         }
     }
+    // Deep enough for the keys of a music library, so a stream seldom grows
+    // its stack.
+    constexpr std::size_t kUsualDepth = 128;
     std::vector<Frame> stack;
+    stack.reserve(kUsualDepth);
     std::string key;
+    key.reserve(kUsualDepth);
     stack.push_back(Frame{root, 0, 0, start});
     while (!stack.empty()) {
         Frame& frame = stack.back();
@@ -195,18 +200,20 @@ StreamEnd streamKeys(const KeyMap& map, Automaton& automaton, Sink&& sink)
         if (!map.transition(frame.node, i, t)) {
             return StreamEnd::Damaged;
         }
-        KeyMapNode next;
-        if (!map.node(t.target, next)) {
-            return StreamEnd::Damaged;
-        }
         if (key.size() >= kKeyMapLongestKey) {
             return StreamEnd::Damaged;
         }
         const std::uint64_t output = frame.output + t.output;
-        const bool matches = next.isFinal && automaton.isMatch(nextState);
+        // The target is decoded straight into its frame: no node is copied.
+        // `frame` is not used past this point, as the push may move it.
+        stack.push_back(Frame{KeyMapNode{}, 0, output, std::move(nextState)});
+        Frame& pushed = stack.back();
+        if (!map.node(t.target, pushed.node)) {
+            return StreamEnd::Damaged;
+        }
         key.push_back(static_cast<char>(t.input));
-        stack.push_back(Frame{next, 0, output, std::move(nextState)});
-        if (matches && !sink(std::string_view(key), output + next.finalOutput)) {
+        if (pushed.node.isFinal && automaton.isMatch(pushed.state) &&
+            !sink(std::string_view(key), output + pushed.node.finalOutput)) {
             return StreamEnd::Stopped;
         }
     }
