@@ -99,23 +99,44 @@ Result<LevenshteinAutomaton> LevenshteinAutomaton::build(std::string_view text, 
     automaton.m_next.assign(2 * classes, kDead);
 
     std::array<std::uint8_t, kMaxWindow + 1> next{};
+    // Which classes occur in the part of the text a row can still compare
+    // against; every other class moves the row as class 0 does.
+    std::vector<std::uint8_t> inWindow(classes, 0);
+    // Entries first - 1 .. last of the row being moved, and the class of the
+    // text byte each new entry compares with, laid out once per row so the
+    // inner loop is plain arithmetic.
+    std::array<std::uint8_t, kMaxWindow + 2> old{};
+    std::array<std::uint8_t, kMaxWindow + 1> compared{};
     for (State s = 1; s < rows.size(); ++s) {
         const Row row = rows[s];
+        const std::size_t first = row.offset;
+        const std::size_t last = std::min(n, first + width);
+        const std::size_t cells = last - first + 1;
+        std::fill(inWindow.begin(), inWindow.end(), 0);
+        old[0] = first == 0 ? over : at(row, first - 1);
+        for (std::size_t k = 0; k < cells; ++k) {
+            const std::size_t j = first + k;
+            old[k + 1] = at(row, j);
+            compared[k] = j == 0 ? 0 : automaton.m_class[static_cast<std::uint8_t>(text[j - 1])];
+            inWindow[compared[k]] = 1;
+        }
         for (std::size_t c = 0; c < classes; ++c) {
-            // Class 0 stands for a byte that occurs nowhere in the text.
-            const bool anyByte = c == 0;
-            const std::size_t first = row.offset;
-            const std::size_t last = std::min(n, first + width);
+            if (c != 0 && inWindow[c] == 0) {
+                automaton.m_next[std::size_t{s} * classes + c] = automaton.m_next[std::size_t{s} * classes];
+                continue;
+            }
+            // Class 0 stands for a byte that occurs nowhere in the text; it
+            // matches no entry. Entry 0 of the table has no diagonal.
             std::uint8_t left = over;  // entry j - 1 of the new row
-            for (std::size_t j = first; j <= last; ++j) {
-                std::uint8_t v = static_cast<std::uint8_t>(at(row, j) + 1);
-                if (j > 0) {
-                    const bool same = !anyByte && static_cast<std::uint8_t>(text[j - 1]) == classByte[c];
-                    v = std::min<std::uint8_t>(v, static_cast<std::uint8_t>(at(row, j - 1) + (same ? 0 : 1)));
+            for (std::size_t k = 0; k < cells; ++k) {
+                std::uint8_t v = static_cast<std::uint8_t>(old[k + 1] + 1);
+                if (first + k > 0) {
+                    const std::uint8_t cost = (c != 0 && compared[k] == c) ? 0 : 1;
+                    v = std::min<std::uint8_t>(v, static_cast<std::uint8_t>(old[k] + cost));
                 }
                 v = std::min<std::uint8_t>(v, static_cast<std::uint8_t>(left + 1));
                 v = std::min(v, over);
-                next[j - first] = v;
+                next[k] = v;
                 left = v;
             }
             std::size_t live = first;

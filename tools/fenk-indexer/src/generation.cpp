@@ -1,5 +1,7 @@
 #include "generation.h"
 
+#include "providers.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -144,21 +146,9 @@ Result<std::string> parseCurrentPointer(std::string_view text)
 
 std::string providerCode(std::string_view text)
 {
-    const std::string_view code = trimmed(text);
-    if (code.empty() || code.size() > 3) {
-        return std::string();
-    }
-    std::string out;
-    for (const char c : code) {
-        if (c >= 'a' && c <= 'z') {
-            out.push_back(static_cast<char>(c - 'a' + 'A'));
-        } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-            out.push_back(c);
-        } else {
-            return std::string();
-        }
-    }
-    return out;
+    // The tag library's rule, so a code read from tags, from a track table
+    // and by the application has one normal form.
+    return fenk_tagloom::providers::normalize(text).value_or(std::string());
 }
 
 std::string fileNameProvider(std::string_view stem)

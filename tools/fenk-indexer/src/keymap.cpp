@@ -2,6 +2,8 @@
 
 #include "crc32c.h"
 
+#include "utf8.h"
+
 #include <array>
 #include <cassert>
 #include <charconv>
@@ -71,51 +73,12 @@ std::string hex32(std::uint32_t value)
     return std::string(buffer, end);
 }
 
-bool validUtf8(std::string_view text)
-{
-    std::size_t i = 0;
-    const auto cont = [&](std::size_t at) {
-        return at < text.size() && (static_cast<std::uint8_t>(text[at]) & 0xC0u) == 0x80u;
-    };
-    while (i < text.size()) {
-        const std::uint8_t b = static_cast<std::uint8_t>(text[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t width = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            width = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            width = 3;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            width = 4;
-        } else {
-            return false;
-        }
-        if (i + 1 >= text.size()) {
-            return false;
-        }
-        const std::uint8_t b1 = static_cast<std::uint8_t>(text[i + 1]);
-        if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 > 0x9F) || (b == 0xF0 && b1 < 0x90) ||
-            (b == 0xF4 && b1 > 0x8F)) {
-            return false;
-        }
-        for (std::size_t k = 1; k < width; ++k) {
-            if (!cont(i + k)) {
-                return false;
-            }
-        }
-        i += width;
-    }
-    return true;
-}
 
 // Keys appear in messages as text, or as their byte values when they are
 // not valid UTF-8.
 std::string shownKey(std::string_view key)
 {
-    if (validUtf8(key)) {
+    if (!fenk_tagloom::utf8::findFault(key)) {
         return std::string(key);
     }
     std::string shown = "[";

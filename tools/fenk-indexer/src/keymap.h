@@ -122,6 +122,13 @@ public:
     bool node(std::uint64_t address, KeyMapNode& out) const;
     // False when the transition's target lies outside the buffer.
     bool transition(const KeyMapNode& node, std::uint32_t i, KeyMapTransition& out) const;
+    // The input byte of transition `i` (below `node.count`): all a stream
+    // needs to learn whether the transition can lead to a match, so the
+    // rest of it is decoded only when it can.
+    std::uint8_t input(const KeyMapNode& node, std::uint32_t i) const
+    {
+        return node.single ? node.only.input : m_bytes[node.inputsTop - i];
+    }
     // The index of the transition on `input`, or `node.count` when none.
     std::uint32_t find(const KeyMapNode& node, std::uint8_t input) const;
 
@@ -164,8 +171,13 @@ StreamEnd streamKeys(const KeyMap& map, Automaton& automaton, Sink&& sink)
             return StreamEnd::Stopped;
         }
     }
+    // Deep enough for the keys of a music library, so a stream seldom grows
+    // its stack.
+    constexpr std::size_t kUsualDepth = 128;
     std::vector<Frame> stack;
+    stack.reserve(kUsualDepth);
     std::string key;
+    key.reserve(kUsualDepth);
     stack.push_back(Frame{root, 0, 0, start});
     while (!stack.empty()) {
         Frame& frame = stack.back();
@@ -176,28 +188,32 @@ StreamEnd streamKeys(const KeyMap& map, Automaton& automaton, Sink&& sink)
             }
             continue;
         }
-        KeyMapTransition t;
-        if (!map.transition(frame.node, frame.next, t)) {
-            return StreamEnd::Damaged;
-        }
-        ++frame.next;
-        State nextState = automaton.accept(frame.state, t.input);
+        const std::uint32_t i = frame.next++;
+        const std::uint8_t input = map.input(frame.node, i);
+        State nextState = automaton.accept(frame.state, input);
         if (!automaton.canMatch(nextState)) {
-            // Nothing below can match: the target is not even decoded.
+            // Nothing below can match: neither the transition's target nor
+            // its output is decoded.
             continue;
         }
-        KeyMapNode next;
-        if (!map.node(t.target, next)) {
+        KeyMapTransition t;
+        if (!map.transition(frame.node, i, t)) {
             return StreamEnd::Damaged;
         }
         if (key.size() >= kKeyMapLongestKey) {
             return StreamEnd::Damaged;
         }
         const std::uint64_t output = frame.output + t.output;
-        const bool matches = next.isFinal && automaton.isMatch(nextState);
+        // The target is decoded straight into its frame: no node is copied.
+        // `frame` is not used past this point, as the push may move it.
+        stack.push_back(Frame{KeyMapNode{}, 0, output, std::move(nextState)});
+        Frame& pushed = stack.back();
+        if (!map.node(t.target, pushed.node)) {
+            return StreamEnd::Damaged;
+        }
         key.push_back(static_cast<char>(t.input));
-        stack.push_back(Frame{next, 0, output, std::move(nextState)});
-        if (matches && !sink(std::string_view(key), output + next.finalOutput)) {
+        if (pushed.node.isFinal && automaton.isMatch(pushed.state) &&
+            !sink(std::string_view(key), output + pushed.node.finalOutput)) {
             return StreamEnd::Stopped;
         }
     }

@@ -1,8 +1,11 @@
 #include "resource.h"
 
+#include "utf8.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +47,8 @@ void diagnostic_begin(std::uint32_t operation)
     INDEX_DIAGNOSTIC = FenkPlaxIndexDiagnostic{operation, 1, kOutcomeFailed, 0, 0};
 }
 
+void diagnostic_set(const FenkPlaxIndexDiagnostic& record) { INDEX_DIAGNOSTIC = record; }
+
 void diagnostic_stage(std::uint32_t stage) { INDEX_DIAGNOSTIC.stage = stage; }
 
 void diagnostic_outcome(std::uint32_t outcome) { INDEX_DIAGNOSTIC.outcome = outcome; }
@@ -65,54 +70,11 @@ IndexError work_error()
 
 Utf8Check utf8Check(std::string_view bytes)
 {
-    const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t first = at(i);
-        if (first < 0x80) {
-            ++i;
-            continue;
-        }
-        const Utf8Check invalid1{false, i, 1};
-        const Utf8Check incomplete{false, i, 0};
-        std::size_t width = 0;
-        if (first >= 0xC2 && first <= 0xDF) {
-            width = 2;
-        } else if (first >= 0xE0 && first <= 0xEF) {
-            width = 3;
-        } else if (first >= 0xF0 && first <= 0xF4) {
-            width = 4;
-        } else {
-            return invalid1;
-        }
-        if (i + 1 >= bytes.size()) {
-            return incomplete;
-        }
-        const std::uint8_t second = at(i + 1);
-        bool secondOk = second >= 0x80 && second <= 0xBF;
-        if (first == 0xE0) {
-            secondOk = second >= 0xA0 && second <= 0xBF;
-        } else if (first == 0xED) {
-            secondOk = second >= 0x80 && second <= 0x9F;
-        } else if (first == 0xF0) {
-            secondOk = second >= 0x90 && second <= 0xBF;
-        } else if (first == 0xF4) {
-            secondOk = second >= 0x80 && second <= 0x8F;
-        }
-        if (!secondOk) {
-            return invalid1;
-        }
-        for (std::size_t k = 2; k < width; ++k) {
-            if (i + k >= bytes.size()) {
-                return incomplete;
-            }
-            if ((at(i + k) & 0xC0u) != 0x80u) {
-                return Utf8Check{false, i, k};
-            }
-        }
-        i += width;
+    const std::optional<fenk_tagloom::utf8::Fault> fault = fenk_tagloom::utf8::findFault(bytes);
+    if (!fault) {
+        return Utf8Check{true, bytes.size(), 0};
     }
-    return Utf8Check{true, bytes.size(), 0};
+    return Utf8Check{false, fault->index, fault->length};
 }
 
 std::string utf8Error(std::string_view bytes)

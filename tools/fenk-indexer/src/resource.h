@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fenk_plax_index.h"  // the per-thread diagnostic record
 #include "result.h"
 
 #include <atomic>
@@ -9,16 +10,6 @@
 #include <string_view>
 #include <vector>
 
-// The per-thread record that explains the last index operation of a thread.
-// Field order and widths are shared with the application: never change them.
-extern "C" struct FenkPlaxIndexDiagnostic {
-    std::uint32_t operation;
-    std::uint32_t stage;
-    std::uint32_t outcome;
-    std::uint64_t inspectedEntries;
-    std::uint64_t skippedEntries;
-};
-
 namespace fenk_indexer {
 
 // Operations of the diagnostic record.
@@ -27,6 +18,7 @@ enum Operation : std::uint32_t { kOperationOpen = 1, kOperationSearch = 2, kOper
 // The calling thread's record (any thread; each thread sees its own).
 FenkPlaxIndexDiagnostic diagnostic();
 void diagnostic_begin(std::uint32_t operation);
+void diagnostic_set(const FenkPlaxIndexDiagnostic& record);
 void diagnostic_stage(std::uint32_t stage);
 void diagnostic_outcome(std::uint32_t outcome);
 void diagnostic_finish(std::uint32_t operation, std::uint64_t inspected, std::uint64_t skipped);

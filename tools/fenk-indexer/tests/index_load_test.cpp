@@ -473,53 +473,9 @@ TEST_F(Search, BoundsAndBudgetsAreNotNoMatch)
     }
 }
 
-// A hand-made map: six levels, each one node whose 60 transitions all lead
-// to the level below, the last to the empty final node, so every key has six
-// bytes and the map is a few kilobytes. A one-letter query at distance 3 can
-// match none of its keys but would examine 13 million transitions to know.
-std::vector<std::uint8_t> wideChainMap()
-{
-    std::vector<std::uint8_t> bytes(16, 0);
-    bytes[0] = 3;
-    const std::string inputs = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx";
-    std::uint64_t below = 0;
-    for (int level = 0; level < 6; ++level) {
-        const std::uint64_t start = bytes.size();
-        const std::uint64_t delta = below == 0 ? 0 : start - below;
-        const std::uint8_t width = delta < 256 ? 1 : 2;
-        for (std::size_t i = inputs.size(); i-- > 0;) {
-            for (std::uint8_t k = 0; k < width; ++k) {
-                bytes.push_back(static_cast<std::uint8_t>(delta >> (8 * k)));
-            }
-        }
-        for (std::size_t i = inputs.size(); i-- > 0;) {
-            bytes.push_back(static_cast<std::uint8_t>(inputs[i]));
-        }
-        std::vector<std::uint8_t> index(256, 255);
-        for (std::size_t i = 0; i < inputs.size(); ++i) {
-            index[static_cast<std::uint8_t>(inputs[i])] = static_cast<std::uint8_t>(i);
-        }
-        bytes.insert(bytes.end(), index.begin(), index.end());
-        bytes.push_back(static_cast<std::uint8_t>(width << 4));
-        bytes.push_back(static_cast<std::uint8_t>(inputs.size()));
-        below = bytes.size() - 1;
-    }
-    for (int k = 0; k < 8; ++k) {
-        bytes.push_back(k == 0 ? 1 : 0);  // key count: not checked by lookups
-    }
-    for (int k = 0; k < 8; ++k) {
-        bytes.push_back(static_cast<std::uint8_t>(below >> (8 * k)));
-    }
-    const std::uint32_t sum = maskedCrc32c(bytes.data(), bytes.size());
-    for (int k = 0; k < 4; ++k) {
-        bytes.push_back(static_cast<std::uint8_t>(sum >> (8 * k)));
-    }
-    return bytes;
-}
-
 TEST(SearchBudget, StepBudgetExhaustionIsReportedNotEmpty)
 {
-    Result<KeyMap> map = KeyMap::open(wideChainMap());
+    Result<KeyMap> map = KeyMap::open(testing::wideChainMap());
     ASSERT_TRUE(map.ok()) << map.error().message;
     EXPECT_EQ(map.value().get("0a1b2c").kind, KeyLookup::Found);
     Index index{"/m", std::move(map.value()), {{0}}, {Track{"/m/a.mp3", "", "", "", "", 0}}, "/g",

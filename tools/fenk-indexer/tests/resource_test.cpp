@@ -124,6 +124,30 @@ TEST(TrackFields, ProviderFromTheFileName)
     }
 }
 
+TEST(TrackFields, ProviderCodeNormalForm)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string want;
+    };
+    const Case kCases[] = {
+        {"lower case is upper-cased", "sc", "SC"},
+        {"ASCII blanks trimmed", " sc\t", "SC"},
+        {"no-break space trimmed", "\u00A0sc", "SC"},
+        {"ideographic space trimmed", "\xE3\x80\x80pi1\xE3\x80\x80", "PI1"},
+        {"three characters", "xx9", "XX9"},
+        {"four characters refused", "abcd", ""},
+        {"white space only", "\u00A0 ", ""},
+        {"inner space refused", "s c", ""},
+        {"non-ASCII letter refused", "s\u00E9", ""},
+        {"invalid UTF-8 refused", "s\xFF", ""},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(providerCode(c.text), c.want) << c.name;
+    }
+}
+
 TEST(CurrentPointer, Cases)
 {
     struct Case {
