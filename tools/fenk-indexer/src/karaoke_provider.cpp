@@ -5,6 +5,7 @@
 #include "resource.h"
 
 #include "id3.h"
+#include "media.h"
 #include "providers.h"
 #include "utf8.h"
 
@@ -116,15 +117,17 @@ Outcome fromId3(int fd, const std::array<char, kId3HeaderBytes>& header)
 }
 
 // The answer of the tag library's media adapter run in inspection mode over
-// the open file through `io`, captured by `capture`. The adapter is not part
-// of this build's tag library yet, so no answer is captured and these
-// containers come out as having no record.
+// the open file through `io`, captured by `capture`: an inspection, which
+// never writes.
 std::optional<nlohmann::json> mediaAnswer(int fd)
 {
     if (::lseek(fd, 0, SEEK_SET) != 0) {
         return std::nullopt;
     }
-    return std::nullopt;
+    std::optional<nlohmann::json> answer;
+    int descriptor = fd;
+    fenk_tagloom::media::fenk_tagloom_media(&io, &descriptor, nullptr, 0, &capture, &answer);
+    return answer;
 }
 
 enum class KeyRule { Exact, Mp4, Generic };
@@ -224,8 +227,8 @@ Outcome read(const std::string& path)
     return from_answer(mediaAnswer(file.fd()));
 }
 
-std::int64_t io(void* user, std::uint32_t operation, std::uint64_t offset, std::uint8_t* buffer,
-                std::uint64_t length)
+std::int64_t io(void* user, std::int32_t operation, std::uint64_t offset, unsigned char* buffer,
+                std::size_t length)
 {
     if (user == nullptr) {
         return -1;
@@ -236,7 +239,7 @@ std::int64_t io(void* user, std::uint32_t operation, std::uint64_t offset, std::
         if (buffer == nullptr && length > 0) {
             return -1;
         }
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, SSIZE_MAX));
+        const std::size_t want = std::min<std::size_t>(length, SSIZE_MAX);
         while (true) {
             const ssize_t n = ::read(fd, buffer, want);
             if (n < 0 && errno == EINTR) {

@@ -31,8 +31,8 @@ Outcome read(const std::string& path);
 // `length` bytes into `buffer`, 2 seek (`length` is the origin: 0 start,
 // 1 end, 2 current), 3 the file's length; every other operation, a failure
 // and a result beyond the signed 64-bit range give -1.
-std::int64_t io(void* user, std::uint32_t operation, std::uint64_t offset, std::uint8_t* buffer,
-                std::uint64_t length);
+std::int64_t io(void* user, std::int32_t operation, std::uint64_t offset, unsigned char* buffer,
+                std::size_t length);
 
 // The adapter's result callback: the result bytes parsed as JSON replace the
 // value in the slot `user` points at (a std::optional<nlohmann::json>); bytes

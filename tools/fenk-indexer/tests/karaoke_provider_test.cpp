@@ -127,6 +127,50 @@ TEST(ProviderReader, Mp3MadeByFfmpeg)
     }
 }
 
+// Other containers go through the tag library's media entry: Vorbis comments
+// of FLAC and Ogg, the ID3 chunk of a WAV file.
+TEST(ProviderReader, OtherContainersMadeByFfmpeg)
+{
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string options;
+        Outcome want;
+    };
+    const Case kCases[] = {
+        {"FLAC comment", "song.flac", "-metadata 'KARAOKE_PROVIDER= sc '", code("SC")},
+        {"FLAC comment not a code", "song.flac", "-metadata KARAOKE_PROVIDER=sunfly", kRejected},
+        {"FLAC without the field", "song.flac", "-metadata artist=ABBA", kNoRecord},
+        {"Ogg Vorbis comment", "song.ogg", "-c:a libvorbis -metadata KARAOKE_PROVIDER=zm", code("ZM")},
+    };
+    for (const Case& c : kCases) {
+        TempDir dir;
+        const std::string out = dir / c.file;
+        const std::string command = "ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=mono -t 0.1 " + c.options +
+                                    " '" + out + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_EQ(read(out), c.want) << c.name;
+    }
+
+    // ffmpeg keeps unknown keys out of a WAV file; mutagen writes the ID3
+    // chunk with the TXXX frame a tag editor would.
+    if (std::system("/usr/bin/python3 -c 'import mutagen' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "system python3 with mutagen is absent; the WAV row is skipped";
+    }
+    TempDir dir;
+    const std::string wav = dir / "song.wav";
+    const std::string make = "ffmpeg -v error -y -f lavfi -i anullsrc=r=44100:cl=mono -t 0.1 '" + wav +
+                             "' && /usr/bin/python3 -c \"import sys; from mutagen.wave import WAVE; "
+                             "from mutagen.id3 import TXXX; f = WAVE(sys.argv[1]); f.add_tags(); "
+                             "f.tags.add(TXXX(encoding=3, desc='KARAOKE_PROVIDER', text=['cb'])); f.save()\" '" +
+                             wav + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    EXPECT_EQ(read(wav), code("CB")) << "WAV with an ID3 chunk";
+}
+
 TEST(ProviderReader, AdapterAnswers)
 {
     const std::string kFreeform = "----:com.apple.iTunes:KARAOKE_PROVIDER";
