@@ -1,5 +1,7 @@
 #include "generation.h"
 
+#include "core/media/karaoke_provider.h"
+
 #include "providers.h"
 
 #include <algorithm>
@@ -9,13 +11,6 @@
 namespace fenk_indexer {
 namespace {
 
-// The karaoke providers a file name may name in brackets; a bracketed text
-// that is no catalogue code is part of the title.
-constexpr std::array<std::string_view, 37> kProviderCatalogue = {
-    "SC",  "SF",  "CB",  "DK",  "SBI", "ZM",  "MRE", "KV",  "KF",  "SYB", "PS",  "JT",  "PHM",
-    "THM", "MM",  "LG",  "SGB", "PIO", "PR",  "EZK", "ASK", "STS", "CKA", "KKN", "STW", "SKG",
-    "KCD", "SRY", "SIG", "TJ",  "KY",  "DAM", "JOY", "MAG", "KMD", "SAT", "BKD"};
-
 namespace messages {
 constexpr std::string_view kInvalidPointer = "invalid current index pointer";
 }  // namespace messages
@@ -23,37 +18,6 @@ constexpr std::string_view kInvalidPointer = "invalid current index pointer";
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Length of the Unicode white-space character that `text` begins with (or,
-// without `front`, ends with); 0 when there is none.
-std::size_t unicodeSpaceAt(std::string_view text, bool front)
-{
-    static constexpr std::array<std::string_view, 25> kSpaces = {
-        "\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
-        "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
-        "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-        "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-        "\xE3\x80\x80"};
-    for (const std::string_view space : kSpaces) {
-        const bool at = front ? text.substr(0, space.size()) == space
-                              : text.size() >= space.size() && text.substr(text.size() - space.size()) == space;
-        if (at) {
-            return space.size();
-        }
-    }
-    return 0;
-}
-
-std::string_view unicodeTrimmed(std::string_view text)
-{
-    while (const std::size_t n = unicodeSpaceAt(text, true)) {
-        text.remove_prefix(n);
-    }
-    while (const std::size_t n = unicodeSpaceAt(text, false)) {
-        text.remove_suffix(n);
-    }
-    return text;
 }
 
 std::string_view trimmed(std::string_view text)
@@ -153,25 +117,9 @@ std::string providerCode(std::string_view text)
 
 std::string fileNameProvider(std::string_view stem)
 {
-    const std::string_view name = unicodeTrimmed(stem);
-    const std::size_t open = name.find('[');
-    const std::size_t close = name.find(']');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open ||
-        std::count(name.begin(), name.end(), '[') != 1 || std::count(name.begin(), name.end(), ']') != 1) {
-        return std::string();
-    }
-    if (open != 0 && close + 1 != name.size()) {
-        return std::string();
-    }
-    std::string code = providerCode(name.substr(open + 1, close - open - 1));
-    if (std::find(kProviderCatalogue.begin(), kProviderCatalogue.end(), code) == kProviderCatalogue.end()) {
-        return std::string();
-    }
-    const std::string rest = std::string(name.substr(0, open)) + std::string(name.substr(close + 1));
-    if (unicodeTrimmed(rest).empty()) {
-        return std::string();
-    }
-    return code;
+    // The core's rule and catalogue, so the application and the index agree
+    // on which file names carry a code.
+    return fenk::core::karaokeProviderFilenameParts(stem).code;
 }
 
 }  // namespace fenk_indexer

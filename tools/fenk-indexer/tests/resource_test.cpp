@@ -109,7 +109,7 @@ TEST(TrackFields, ProviderFromTheFileName)
     const Case kCases[] = {
         {"code at the end", "ABBA - Waterloo [SC]", "SC"},
         {"code at the start, lower case", "[sf] ABBA - Waterloo", "SF"},
-        {"spaces inside the brackets", "Waterloo [ zm ]", "ZM"},
+        {"spaces inside the brackets are no code, as in the application", "Waterloo [ zm ]", ""},
         {"surrounding Unicode white space", "\xC2\xA0[SBI] Waterloo\xE3\x80\x80", "SBI"},
         {"in the middle of the name", "ABBA [SC] Waterloo", ""},
         {"not a catalogue code", "Waterloo [XYZ]", ""},
