@@ -134,7 +134,7 @@ std::string imageMime(std::string_view image)
         return "image/png";
     if (image.substr(0, 3) == "\xFF\xD8\xFF")
         return "image/jpeg";
-    if (image.substr(0, 4) == "II*" + std::string(1, '\0') || image.substr(0, 4) == std::string("MM\0*", 4))
+    if (image.substr(0, 4) == std::string_view("II*\0", 4) || image.substr(0, 4) == std::string_view("MM\0*", 4))
         return "image/tiff";
     if (image.substr(0, 2) == "BM")
         return "image/bmp";
@@ -287,11 +287,6 @@ bool isText(const Atom& atom)
     return atom.kind == AtomKind::Utf8 || atom.kind == AtomKind::Utf16;
 }
 
-std::string numberText(std::int64_t n)
-{
-    return std::to_string(n);
-}
-
 void pushText(tags::Tag& tag, ItemKind kind, const std::string& key, std::string text)
 {
     tags::Item entry;
@@ -309,9 +304,9 @@ void pushPair(tags::Tag& tag, ItemKind number, ItemKind total, const std::string
     if (atom.kind != AtomKind::Other || b.size() < 6)
         return;
     if (const auto n = bigEndian(b.substr(2, 2)); n != 0)
-        pushText(tag, number, key, numberText(static_cast<std::int64_t>(n)));
+        pushText(tag, number, key, std::to_string(static_cast<std::int64_t>(n)));
     if (const auto t = bigEndian(b.substr(4, 2)); t != 0)
-        pushText(tag, total, key, numberText(static_cast<std::int64_t>(t)));
+        pushText(tag, total, key, std::to_string(static_cast<std::int64_t>(t)));
 }
 
 std::size_t atomWeight(const Atom& atom)
@@ -519,6 +514,9 @@ tags::Tag generic_view(const ItemList& items)
         const auto kind = known_kind(item.ident);
         const ItemKind k = kind.value_or(ItemKind::Unknown);
         const std::string key = ident_key(item.ident);
+        // Numbers stand for an item's value only in items without text, so a
+        // stray number never joins a list of texts.
+        const bool hasText = std::any_of(item.atoms.begin(), item.atoms.end(), isText);
         for (const auto& atom : item.atoms) {
             if (k == ItemKind::TrackNumber) {
                 pushPair(tag, ItemKind::TrackNumber, ItemKind::TrackTotal, key, atom);
@@ -526,9 +524,9 @@ tags::Tag generic_view(const ItemList& items)
                 pushPair(tag, ItemKind::DiscNumber, ItemKind::DiscTotal, key, atom);
             } else if (isText(atom)) {
                 pushText(tag, k, key, atom.text);
-            } else if (atom.kind == AtomKind::SignedInteger || atom.kind == AtomKind::UnsignedInteger ||
-                       atom.kind == AtomKind::Boolean) {
-                pushText(tag, k, key, numberText(atom.number));
+            } else if (!hasText && (atom.kind == AtomKind::SignedInteger || atom.kind == AtomKind::UnsignedInteger ||
+                                    atom.kind == AtomKind::Boolean)) {
+                pushText(tag, k, key, std::to_string(atom.number));
             } else if (atom.kind == AtomKind::Picture && item.ident.code == "covr") {
                 tags::Picture picture;
                 picture.mime = atom.mime;

@@ -3,6 +3,7 @@
 // document's lists and warnings.
 
 #include "ilst.h"
+#include "stream_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,97 @@ TEST(Ilst, TextView)
     EXPECT_EQ(ilst::texts(four("\xA9nam", {text("a"), unsignedInt(1)})).error, ilst::kNonText);
     EXPECT_EQ(ilst::texts(four("\xA9nam", {text("")})).error, "Each value must contain 1–4096 characters and no NUL");
     EXPECT_EQ(ilst::texts(four("\xA9nam", std::vector<Atom>(65, text("a")))).error, "At most 64 values are supported");
+}
+
+std::string be32(std::uint64_t v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string box(const std::string& type, const std::string& payload)
+{
+    return be32(8 + payload.size()) + type + payload;
+}
+
+std::string data(std::uint32_t code, const std::string& value)
+{
+    return box("data", be32(code) + be32(0) + value);
+}
+
+Result<ItemList> readList(const std::string& items)
+{
+    testing::MemoryStream s;
+    s.data = "padding!" + items;
+    media::Stream stream{testing::memoryCallback, &s, false};
+    return ilst::read(stream, 8, s.data.size());
+}
+
+TEST(Ilst, ReaderKeepsOrderDuplicatesAndMixedAtoms)
+{
+    const std::string tiff = "II*\0rest"s;
+    const auto read = readList(box("\xA9nam", data(1, "One") + data(21, "\x05")) +
+                               box("free", "xx") +
+                               box("\xA9nam", data(2, "\0H\0i"s)) +
+                               box("----", box("mean", "\0\0\0\0com.apple.iTunes"s) + box("name", "\0\0\0\0KARAOKE_PROVIDER"s) +
+                                               data(1, "SC")) +
+                               box("tmpo", data(21, "\xFF\xFE")) +
+                               box("cpil", data(21, "\x01")) +
+                               box("trkn", data(0, "\0\0\0\x02\0\x09\0\0"s)) +
+                               box("covr", data(0, tiff) + data(14, "png")) +
+                               box("\xA9" "cmt", data(1, "\xFF") + data(22, "abc")));
+    ASSERT_TRUE(read.ok()) << read.error;
+    const ItemList& items = read.value;
+    ASSERT_EQ(items.size(), 8u);
+    EXPECT_EQ(items[0].ident.code, "\xA9nam");
+    ASSERT_EQ(items[0].atoms.size(), 2u);
+    EXPECT_EQ(items[0].atoms[0].text, "One");
+    EXPECT_EQ(items[0].atoms[1].kind, AtomKind::SignedInteger);
+    EXPECT_EQ(items[0].atoms[1].number, 5);
+    EXPECT_EQ(items[1].ident.code, "\xA9nam");
+    EXPECT_EQ(items[1].atoms[0].kind, AtomKind::Utf16);
+    EXPECT_EQ(items[1].atoms[0].text, "Hi");
+    EXPECT_EQ(items[2].ident, (Ident{"", "com.apple.iTunes", "KARAOKE_PROVIDER"}));
+    EXPECT_EQ(items[3].atoms[0].number, -2);
+    EXPECT_EQ(items[4].atoms[0].kind, AtomKind::Boolean);
+    EXPECT_EQ(ilst::type_name(items[4].atoms[0]), "BeSignedInteger");
+    EXPECT_EQ(items[5].atoms[0].kind, AtomKind::Other);
+    EXPECT_EQ(items[6].atoms[0].mime, "image/tiff");
+    EXPECT_EQ(ilst::type_name(items[6].atoms[0]), "Reserved");
+    EXPECT_EQ(items[6].atoms[1].mime, "image/png");
+    // Bytes that do not decode as their type say are kept as stored.
+    EXPECT_EQ(items[7].atoms[0].kind, AtomKind::Other);
+    EXPECT_EQ(ilst::type_name(items[7].atoms[0]), "Utf8");
+    EXPECT_EQ(items[7].atoms[1].kind, AtomKind::Other);
+    EXPECT_EQ(items[7].atoms[1].bytes, "abc");
+
+    const Value doc = inspected(items);
+    EXPECT_EQ(doc["fields"]["title"], "One");
+    EXPECT_EQ(doc["multiple"]["title"], Value::parse(R"(["One","Hi"])"));
+    EXPECT_EQ(doc["fields"]["track"], "2/9");
+    EXPECT_EQ(doc["fields"]["bpm"], "-2");
+    EXPECT_EQ(doc["raw"][6]["dataTypes"], Value::parse(R"(["Reserved","Png"])"));
+    EXPECT_EQ(doc["artwork"].size(), 2u);
+    EXPECT_EQ(doc["artwork"][0]["mime"], "image/tiff");
+}
+
+TEST(Ilst, ReaderRefusals)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case kCases[] = {
+        {"freeform without a name", box("----", box("mean", "\0\0\0\0m"s) + data(1, "v"))},
+        {"freeform with two means", box("----", box("mean", "\0\0\0\0m"s) + box("mean", "\0\0\0\0m"s) +
+                                                    box("name", "\0\0\0\0n"s))},
+        {"mean that is not UTF-8", box("----", box("mean", "\0\0\0\0\xFF"s) + box("name", "\0\0\0\0n"s))},
+        {"item past the list", be32(64) + "\xA9nam"},
+        {"short data atom", box("\xA9nam", box("data", "\0\0\0\x01"s))},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readList(c.bytes).error, ilst::kUnreadable);
+    }
 }
 
 } // namespace
