@@ -4,6 +4,7 @@
 
 #include "id3v2.h"
 #include "media.h"
+#include "projection.h"
 #include "rich.h"
 #include "tagfile.h"
 #include "utf8.h"
@@ -43,12 +44,9 @@ Status stop(std::string_view sentence)
     return refused(std::string(sentence));
 }
 
-// The textual BPM kind belongs to Vorbis comments, the integer one to the rest.
 ItemKind fieldKind(const MediaField& field, tags::TagKind tagKind)
 {
-    if (field.kind == ItemKind::Bpm && tagKind != tags::TagKind::VorbisComments)
-        return ItemKind::IntegerBpm;
-    return field.kind;
+    return projection::field_kind(field.kind, tagKind);
 }
 
 // The 22 field kinds (textual BPM), then the year, track total and disc total
@@ -64,37 +62,12 @@ std::vector<ItemKind> ownedKinds()
     return kinds;
 }
 
-bool hasNativeKey(tags::TagKind tagKind, ItemKind kind)
-{
-    if (tagKind == tags::TagKind::VorbisComments)
-        return !tags::vorbis_name(kind).empty();
-    if (tagKind == tags::TagKind::Id3v2)
-        return kind != ItemKind::Unknown && kind != ItemKind::Bpm;
-    return false;
-}
-
-std::string cutChars(std::string_view text, std::size_t chars)
-{
-    std::size_t pos = 0;
-    for (std::size_t n = 0; n < chars && pos < text.size(); ++n)
-        utf8::next(text, pos);
-    return std::string(text.substr(0, pos));
-}
-
 Value stringArray(const Texts& texts)
 {
     Value out = Value::array();
     for (const auto& t : texts)
         out.push_back(t);
     return out;
-}
-
-Value pictureRecord(const tags::Picture& picture, std::size_t index)
-{
-    Value record = rich::picture(picture.mime, static_cast<std::uint8_t>(picture.type & 0xFF),
-                                 picture.description.value_or(""), picture.data, index);
-    record["type"] = picture.type;
-    return record;
 }
 
 const tags::Tag* inspectedTag(const tags::File& file)
@@ -126,10 +99,7 @@ Value userTextRecords(const tags::Tag& tag)
         Value record = Value::object();
         record["key"] = description;
         record["value"] = values.empty() ? std::string() : values.front();
-        Value shown = Value::array();
-        for (std::size_t i = 0; i < values.size() && i < rich::kMaxShownValues; ++i)
-            shown.push_back(cutChars(values[i], rich::kMaxShownChars));
-        record["values"] = std::move(shown);
+        record["values"] = projection::capped_texts(values, rich::kMaxShownValues);
         record["readOnly"] = true;
         records.push_back(std::move(record));
     }
@@ -143,12 +113,7 @@ Result<Value> document(const tags::File& file, const tags::NativeVorbis* native)
     const tags::Tag* tag = inspectedTag(file);
     Value doc = Value::object();
     doc["customNameStyle"] = "vorbis";
-    Value reserved = Value::array();
-    for (std::size_t i = 0; i < tags::kVorbisNamedKinds; ++i)
-        reserved.push_back(std::string(tags::vorbis_name(static_cast<ItemKind>(i))));
-    for (const char* name : {"METADATA_BLOCK_PICTURE", "COVERART", "COVERARTMIME"})
-        reserved.push_back(name);
-    doc["reservedCustomNames"] = std::move(reserved);
+    doc["reservedCustomNames"] = projection::reserved_custom_names();
     if (vorbis && native)
         doc["custom"] = inspect_custom(native->items);
     else if (tag && tag->kind == tags::TagKind::Id3v2)
@@ -157,63 +122,26 @@ Result<Value> document(const tags::File& file, const tags::NativeVorbis* native)
         doc["custom"] = Value::array();
     doc["customWritable"] = vorbis;
     doc["customMultiple"] = vorbis;
-    Value multiWritable = Value::array();
-    if (vorbis) {
-        for (const auto& field : kMediaFields) {
-            if (!field.multi)
-                continue;
-            if (!tag || rich::value_list(stringArray(tag->texts(fieldKind(field, primary)))).ok())
-                multiWritable.push_back(std::string(field.name));
-        }
-    }
-    doc["multiWritableFields"] = std::move(multiWritable);
+    Value multiple = projection::field_values(tag, primary);
+    doc["multiWritableFields"] = projection::multi_writable_fields(primary, multiple, tag);
     doc["ok"] = true;
     doc["fields"] = tag ? inspect(*tag) : Value::object();
-    Value artwork = Value::array();
     if (tag) {
         std::size_t imageBytes = 0;
         for (const auto& picture : tag->pictures)
             imageBytes += picture.data.size();
         if (tag->pictures.size() > kMaxInspectedPictures || imageBytes > kMaxInspectedImageBytes)
             return fails<Value>(kInspectionBounds);
-        for (std::size_t i = 0; i < tag->pictures.size(); ++i)
-            artwork.push_back(pictureRecord(tag->pictures[i], i));
     }
-    doc["artwork"] = std::move(artwork);
-    Value raw = Value::array();
-    if (tag) {
-        for (std::size_t i = 0; i < tag->items.size() && i < kMaxRawEntries; ++i) {
-            const auto& item = tag->items[i];
-            Value entry = Value::object();
-            entry["key"] = item.kind == ItemKind::Unknown ? item.key : std::string(tags::kind_name(item.kind));
-            entry["value"] = item.text ? cutChars(*item.text, kMaxRawChars) : std::string("[non-text]");
-            raw.push_back(std::move(entry));
-        }
-    }
-    doc["raw"] = std::move(raw);
-    Value multiple = Value::object();
-    Value warnings = Value::array();
-    for (const auto& field : kMediaFields) {
-        Value list = Value::array();
-        if (tag) {
-            const Texts texts = tag->texts(fieldKind(field, primary));
-            for (std::size_t i = 0; i < texts.size() && i < rich::kMaxShownValues; ++i)
-                list.push_back(cutChars(texts[i], rich::kMaxShownChars));
-        }
-        if (list.size() > 1)
-            warnings.push_back(std::string(field.name) + ": multiple values; changing this field replaces them");
-        multiple[std::string(field.name)] = std::move(list);
-    }
+    doc["artwork"] = projection::artwork_records(tag);
+    doc["raw"] = projection::raw_items(tag);
+    Value warnings = stringArray(projection::multiple_warnings(multiple));
     doc["multiple"] = std::move(multiple);
     doc["warnings"] = std::move(warnings);
     doc["format"] = std::string(tags::file_kind_name(file.kind));
     doc["tagType"] = std::string(tags::tag_kind_name(primary));
     doc["artworkWritable"] = true;
-    Value writable = Value::array();
-    for (const auto& field : kMediaFields)
-        if (hasNativeKey(primary, fieldKind(field, primary)))
-            writable.push_back(std::string(field.name));
-    doc["writableFields"] = std::move(writable);
+    doc["writableFields"] = projection::writable_fields(primary);
     return success(std::move(doc));
 }
 
@@ -302,9 +230,7 @@ Status pictures(tags::Tag& tag, const Value& request)
     const Value& wanted = *it;
     if (!wanted.is_array())
         return stop(rich::kArtworkArray);
-    Value current = Value::array();
-    for (std::size_t i = 0; i < tag.pictures.size(); ++i)
-        current.push_back(pictureRecord(tag.pictures[i], i));
+    const Value current = projection::artwork_records(tag.pictures, 0);
     if (structured::equal(wanted, current))
         return accepted();
     if (wanted.size() > rich::kMaxPictures)
@@ -432,8 +358,7 @@ Status apply_custom(tags::NativeVorbis& native, const Value& custom)
                 stored.push_back(v);
         if (stored == values.value)
             continue;
-        const std::string& wanted = name;
-        std::erase_if(native.items, [&](const auto& item) { return tags::equal_ascii_case(item.first, wanted); });
+        projection::remove_custom(native.items, name);
         for (auto& v : values.value)
             native.items.emplace_back(name, std::move(v));
     }
@@ -446,7 +371,7 @@ Status apply_vorbis_projection(tags::NativeVorbis& native, const tags::Tag& uned
         const Texts after = edited.texts(kind);
         if (unedited.texts(kind) == after)
             continue;
-        std::erase_if(native.items, [&](const auto& item) { return tags::vorbis_kind(item.first) == kind; });
+        projection::remove_field(native.items, kind);
         for (const auto& value : after)
             native.items.emplace_back(std::string(tags::vorbis_name(kind)), value);
     }
@@ -512,10 +437,7 @@ Value inspect_custom(const std::vector<std::pair<std::string, std::string>>& ite
         Value record = Value::object();
         record["key"] = name;
         record["value"] = all.front();
-        Value shown = Value::array();
-        for (std::size_t i = 0; i < all.size() && i < rich::kMaxShownValues; ++i)
-            shown.push_back(cutChars(all[i], rich::kMaxShownChars));
-        record["values"] = std::move(shown);
+        record["values"] = projection::capped_texts(all, rich::kMaxShownValues);
         record["readOnly"] = !vorbis_name(name).ok() || !rich::value_list(stringArray(all)).ok();
         records.push_back(std::move(record));
     }

@@ -1,5 +1,6 @@
 #include "media.h"
 
+#include "ilst.h"
 #include "tagfile.h"
 
 #include <array>
@@ -76,8 +77,15 @@ Result<Value> run(FenkTagloomStreamCallback callback, void* streamUser, const un
     auto kind = tagfile::probe(stream);
     if (!kind.ok())
         return failure<Value>(kind.error);
-    if (kind.value == tags::FileKind::Mp4)
-        return nativeAdapter(request, requestLength);
+    if (kind.value == tags::FileKind::Mp4) {
+        if (!request)
+            return ilst::process(stream, nullptr);
+        auto decoded = structured::decode_bounded(
+            std::string_view(reinterpret_cast<const char*>(request), requestLength), kMaxRequestBytes);
+        if (!decoded.ok())
+            return failure<Value>(decoded.error);
+        return ilst::process(stream, &decoded.value);
+    }
     if (auto s = stream.rewind(); !s.ok())
         return failure<Value>(s.error);
     const tags::TagKind primary = tags::primary_tag_kind(kind.value);

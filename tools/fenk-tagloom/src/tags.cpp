@@ -215,6 +215,7 @@ std::string_view tag_kind_name(TagKind kind)
     case TagKind::AiffText: return "AiffText";
     case TagKind::Ape: return "Ape";
     case TagKind::Id3v1: return "Id3v1";
+    case TagKind::Mp4Ilst: return "Mp4Ilst";
     }
     return "";
 }

@@ -18,7 +18,7 @@
 namespace fenk_tagloom::tags {
 
 enum class FileKind { Aac, Aiff, Ape, Flac, Mpeg, Mp4, Mpc, Opus, Vorbis, Speex, Wav, WavPack };
-enum class TagKind { Id3v2, VorbisComments, RiffInfo, AiffText, Ape, Id3v1 };
+enum class TagKind { Id3v2, VorbisComments, RiffInfo, AiffText, Ape, Id3v1, Mp4Ilst };
 
 std::string_view file_kind_name(FileKind kind);
 std::string_view tag_kind_name(TagKind kind);

@@ -2,6 +2,7 @@
 // refused with one fixed sentence, and what is read agrees with
 // python3-mutagen reading the same file.
 
+#include "ilst.h"
 #include "media.h"
 #include "media_fixture.h"
 #include "stream_fixture.h"
@@ -39,6 +40,7 @@ bool fixedSentence(const std::string& error)
 {
     static const std::set<std::string> kSentences = {
         "failed to parse file", std::string(media::kNoAdapter), std::string(media::kInspectionBounds),
+        std::string(ilst::preflight::kOutside), std::string(ilst::preflight::kBounds), std::string(ilst::kUnreadable),
     };
     if (kSentences.count(error))
         return true;
@@ -60,7 +62,7 @@ TEST(MediaSamples, EveryFileIsReadOrRefusedWithAFixedSentence)
         ASSERT_TRUE(doc.is_object());
         if (doc["ok"] == true) {
             ++read;
-            EXPECT_EQ(doc["customNameStyle"], "vorbis");
+            EXPECT_EQ(doc["customNameStyle"], doc["format"] == "Mp4" ? "mp4" : "vorbis");
             EXPECT_EQ(doc["fields"].is_object(), true);
             continue;
         }
@@ -87,7 +89,7 @@ TEST(MediaSamples, NamedFilesGiveTheirKnownAnswers)
         {"issue_21.id3", "Mpeg", "Punk To Funk"},                          // extended-header flag without one
         {"with-id3.aif", "Aiff", "AIFF title"},
         {"silence-2s-PCM-44100-16-ID3v23.wav", "Wav", "Silence"},
-        {"has-tags.m4a", "", "This container's tag adapter is not available"},
+        {"zero-length-mdat.m4a", "Mp4", "Sine wave 440Hz"},
         {"excessive_alloc.aif", "", "failed to parse file"},
         {"garbage.mp3", "", "failed to parse file"},
     };
