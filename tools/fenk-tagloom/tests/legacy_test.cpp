@@ -2,6 +2,7 @@
 
 #include "entry_call.h"
 #include "id3.h"
+#include "id3v2.h"
 
 #include <gtest/gtest.h>
 
@@ -457,6 +458,40 @@ TEST(LegacyEntry, ExtentFromTenBytes)
     EXPECT_EQ(legacy::fenk_tagloom_legacy_extent(p, 2), 0);
     EXPECT_EQ(legacy::fenk_tagloom_legacy_extent(p, 5), -1);
     EXPECT_EQ(legacy::fenk_tagloom_legacy_extent(nullptr, 0), -1);
+}
+
+// The media entry's best-attempt reader shares the identifier mapping and
+// the unsynchronisation decoding.
+TEST(LegacyShared, BestAttemptReaderUsesTheSameRules)
+{
+    using tags::ItemKind;
+    const struct {
+        const char* name;
+        std::string tagBytes;
+        std::vector<std::pair<ItemKind, std::string>> items;
+    } kCases[] = {
+        {"v2.2 names map to their v2.3 successors",
+         tag(2, 0, frame22("TT2", latin("Song")) + frame22("TOR", latin("1999")) + frame22("CRM", "xyz")),
+         {{ItemKind::TrackTitle, "Song"}, {ItemKind::OriginalReleaseDate, "1999"}, {ItemKind::Unknown, "ZCRM"}}},
+        {"a frame whose unsynchronisation is ambiguous ends the frames",
+         tag(4, 0, frame24("TIT2", latin("Song")) + frame24("TPE1", latin(b({0xFF, 0, 0x41})), 0, 0x02) +
+                       frame24("TALB", latin("Rec"))),
+         {{ItemKind::TrackTitle, "Song"}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto t = id3v2::read_tag(c.tagBytes);
+        ASSERT_TRUE(t.has_value());
+        ASSERT_EQ(t->items.size(), c.items.size());
+        for (std::size_t i = 0; i < c.items.size(); ++i) {
+            EXPECT_EQ(t->items[i].kind, c.items[i].first);
+            if (c.items[i].first == ItemKind::Unknown) {
+                EXPECT_EQ(t->items[i].key, c.items[i].second);
+            } else {
+                EXPECT_EQ(t->items[i].text, c.items[i].second);
+            }
+        }
+    }
 }
 
 std::string readAll(const fs::path& path)
