@@ -47,7 +47,7 @@ std::string numbered(const char* prefix, int n)
 TEST(MediaEntry, NullCallbacksCallNothing)
 {
     MemoryStream m;
-    testing::Delivery d;
+    testing::MediaDelivery d;
     media::fenk_tagloom_media(nullptr, &m, nullptr, 0, testing::collect, &d);
     EXPECT_EQ(d.calls, 0);
     media::fenk_tagloom_media(testing::memoryCallback, &m, nullptr, 0, nullptr, &d);
@@ -92,7 +92,7 @@ TEST(MediaEntry, ChecksAndDetection)
         m.reportedLength = c.reportedLength;
         m.failOp = c.failOp;
         std::string request(c.request ? c.requestLength : 0, ' ');
-        testing::Delivery d;
+        testing::MediaDelivery d;
         media::fenk_tagloom_media(testing::memoryCallback, &m,
                                   c.request || c.requestLength ? reinterpret_cast<const unsigned char*>(request.data())
                                                                : nullptr,
@@ -119,7 +119,7 @@ TEST(MediaEntry, EmptyRequestIsWritableButFailsToDecodeBeforeWriting)
     MemoryStream m;
     m.data = std::string("ID3\x04\0\0\0\0\0\0", 10) + std::string(200, '\0');
     const std::string empty;
-    testing::Delivery d;
+    testing::MediaDelivery d;
     const unsigned char byte = 0;
     media::fenk_tagloom_media(testing::memoryCallback, &m, &byte, 0, testing::collect, &d);
     ASSERT_EQ(d.calls, 1);

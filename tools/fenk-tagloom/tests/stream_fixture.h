@@ -128,7 +128,9 @@ inline std::int64_t fileCallback(void* user, int32_t op, uint64_t argument, unsi
     return -1;
 }
 
-struct Delivery {
+// Named apart from the flat entries' delivery record: both headers are inline
+// in one test program, and one name for two layouts breaks it.
+struct MediaDelivery {
     int calls = 0;
     std::string document;
     std::size_t rawLength = 99;
@@ -136,13 +138,13 @@ struct Delivery {
 
 inline void collect(const char* document, size_t length, const unsigned char* raw, size_t rawLength, void* user)
 {
-    auto& d = *static_cast<Delivery*>(user);
+    auto& d = *static_cast<MediaDelivery*>(user);
     ++d.calls;
     d.document.assign(document, length);
     d.rawLength = raw ? rawLength + 1000 : rawLength;
 }
 
-inline structured::Value parsed(const Delivery& d)
+inline structured::Value parsed(const MediaDelivery& d)
 {
     return structured::Value::parse(d.document);
 }
@@ -152,7 +154,7 @@ inline structured::Value runOnFile(const std::filesystem::path& path, const std:
 {
     FileStream file;
     file.fd = ::open(path.c_str(), request ? O_RDWR : O_RDONLY);
-    Delivery d;
+    MediaDelivery d;
     media::fenk_tagloom_media(fileCallback, &file,
                               request ? reinterpret_cast<const unsigned char*>(request->data()) : nullptr,
                               request ? request->size() : 0, collect, &d);
@@ -161,7 +163,7 @@ inline structured::Value runOnFile(const std::filesystem::path& path, const std:
 
 inline structured::Value runOnMemory(MemoryStream& s, const std::string* request)
 {
-    Delivery d;
+    MediaDelivery d;
     media::fenk_tagloom_media(memoryCallback, &s,
                               request ? reinterpret_cast<const unsigned char*>(request->data()) : nullptr,
                               request ? request->size() : 0, collect, &d);
