@@ -2,6 +2,7 @@
 
 #include "bytes.h"
 #include "id3.h"
+#include "legacy.h"
 #include "stream_replace.h"
 #include "utf8.h"
 
@@ -15,46 +16,47 @@ using tags::ItemKind;
 
 struct FrameRow {
     std::string_view v4;
-    std::string_view v2;
     ItemKind kind;
 };
 
 // Text frames of the item kinds; TYER is read as the recording date, which
-// v2.4 writes as TDRC.
+// v2.4 writes as TDRC, and TORY as the original release date. v2.2 frames are
+// looked up by the v2.3 identifiers the irregular reader maps them to.
 constexpr FrameRow kFrames[] = {
-    {"TALB", "TAL", ItemKind::AlbumTitle},
-    {"TSST", "", ItemKind::SetSubtitle},
-    {"TIT1", "TT1", ItemKind::ContentGroup},
-    {"TIT2", "TT2", ItemKind::TrackTitle},
-    {"TIT3", "TT3", ItemKind::TrackSubtitle},
-    {"TSOA", "", ItemKind::AlbumTitleSortOrder},
-    {"TSO2", "", ItemKind::AlbumArtistSortOrder},
-    {"TSOT", "", ItemKind::TrackTitleSortOrder},
-    {"TSOP", "", ItemKind::TrackArtistSortOrder},
-    {"TPE2", "TP2", ItemKind::AlbumArtist},
-    {"TPE1", "TP1", ItemKind::TrackArtist},
-    {"TCOM", "TCM", ItemKind::Composer},
-    {"TPE3", "TP3", ItemKind::Conductor},
-    {"TEXT", "TXT", ItemKind::Lyricist},
-    {"TPE4", "TP4", ItemKind::Remixer},
-    {"TPUB", "TPB", ItemKind::Publisher},
-    {"TPOS", "TPA", ItemKind::DiscNumber},
-    {"TRCK", "TRK", ItemKind::TrackNumber},
-    {"TDRC", "", ItemKind::RecordingDate},
-    {"TYER", "TYE", ItemKind::RecordingDate},
-    {"TDRL", "", ItemKind::ReleaseDate},
-    {"TDOR", "TOR", ItemKind::OriginalReleaseDate},
-    {"TSRC", "TRC", ItemKind::Isrc},
-    {"TCMP", "TCP", ItemKind::FlagCompilation},
-    {"TMED", "TMT", ItemKind::OriginalMediaType},
-    {"TENC", "TEN", ItemKind::EncodedBy},
-    {"TSSE", "TSS", ItemKind::EncoderSettings},
-    {"TCON", "TCO", ItemKind::Genre},
-    {"TKEY", "TKE", ItemKind::InitialKey},
-    {"TMOO", "", ItemKind::Mood},
-    {"TBPM", "TBP", ItemKind::IntegerBpm},
-    {"TCOP", "TCR", ItemKind::CopyrightMessage},
-    {"TLAN", "TLA", ItemKind::Language},
+    {"TALB", ItemKind::AlbumTitle},
+    {"TSST", ItemKind::SetSubtitle},
+    {"TIT1", ItemKind::ContentGroup},
+    {"TIT2", ItemKind::TrackTitle},
+    {"TIT3", ItemKind::TrackSubtitle},
+    {"TSOA", ItemKind::AlbumTitleSortOrder},
+    {"TSO2", ItemKind::AlbumArtistSortOrder},
+    {"TSOT", ItemKind::TrackTitleSortOrder},
+    {"TSOP", ItemKind::TrackArtistSortOrder},
+    {"TPE2", ItemKind::AlbumArtist},
+    {"TPE1", ItemKind::TrackArtist},
+    {"TCOM", ItemKind::Composer},
+    {"TPE3", ItemKind::Conductor},
+    {"TEXT", ItemKind::Lyricist},
+    {"TPE4", ItemKind::Remixer},
+    {"TPUB", ItemKind::Publisher},
+    {"TPOS", ItemKind::DiscNumber},
+    {"TRCK", ItemKind::TrackNumber},
+    {"TDRC", ItemKind::RecordingDate},
+    {"TYER", ItemKind::RecordingDate},
+    {"TDRL", ItemKind::ReleaseDate},
+    {"TDOR", ItemKind::OriginalReleaseDate},
+    {"TORY", ItemKind::OriginalReleaseDate},
+    {"TSRC", ItemKind::Isrc},
+    {"TCMP", ItemKind::FlagCompilation},
+    {"TMED", ItemKind::OriginalMediaType},
+    {"TENC", ItemKind::EncodedBy},
+    {"TSSE", ItemKind::EncoderSettings},
+    {"TCON", ItemKind::Genre},
+    {"TKEY", ItemKind::InitialKey},
+    {"TMOO", ItemKind::Mood},
+    {"TBPM", ItemKind::IntegerBpm},
+    {"TCOP", ItemKind::CopyrightMessage},
+    {"TLAN", ItemKind::Language},
 };
 
 // Kinds stored in TXXX frames under a fixed description.
@@ -91,18 +93,6 @@ void putSyncsafe(std::string& out, std::uint32_t v)
 {
     for (int shift = 21; shift >= 0; shift -= 7)
         out.push_back(static_cast<char>((v >> shift) & 0x7F));
-}
-
-std::string undoUnsync(std::string_view in)
-{
-    std::string out;
-    out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        out.push_back(in[i]);
-        if (bytes::u8(in, i) == 0xFF && i + 1 < in.size() && in[i + 1] == '\0')
-            ++i;
-    }
-    return out;
 }
 
 // Splits encoded text at its terminators; a trailing empty piece is dropped.
@@ -176,10 +166,10 @@ std::string genreName(const std::string& value)
     return n < kGenres.size() ? std::string(kGenres[n]) : value;
 }
 
-const FrameRow* rowOf(std::string_view id, int version)
+const FrameRow* rowOf(std::string_view id)
 {
     for (const auto& row : kFrames)
-        if ((version == 2 ? row.v2 : row.v4) == id && !id.empty())
+        if (row.v4 == id && !id.empty())
             return &row;
     return nullptr;
 }
@@ -239,7 +229,7 @@ void interpret(tags::Tag& tag, const Parsed& frame, int version)
     const auto encoding = static_cast<std::uint8_t>(body[0]);
     const bool textEncoding = encoding <= 3;
     const std::string_view id = frame.id;
-    if ((id == "APIC" || id == "PIC") && textEncoding) {
+    if (id == "APIC" && textEncoding) {
         tags::Picture picture;
         std::string_view rest = body.substr(1);
         if (version == 2) {
@@ -264,7 +254,7 @@ void interpret(tags::Tag& tag, const Parsed& frame, int version)
         tag.pictures.push_back(std::move(picture));
         return;
     }
-    if ((id == "TXXX" || id == "TXX") && textEncoding) {
+    if (id == "TXXX" && textEncoding) {
         auto values = decodeValues(body.substr(1), encoding);
         if (values.empty())
             return unknown(std::nullopt);
@@ -283,13 +273,13 @@ void interpret(tags::Tag& tag, const Parsed& frame, int version)
         tag.items.push_back(tags::Item{ItemKind::Unknown, "TXXX:" + description, std::move(joined), frame.raw});
         return;
     }
-    if ((id == "COMM" || id == "COM" || id == "USLT" || id == "ULT") && textEncoding) {
+    if ((id == "COMM" || id == "USLT") && textEncoding) {
         if (body.size() < 4)
             return unknown(std::nullopt);
         auto [description, text] = splitTerminated(body.substr(4), encoding);
         auto d = decoded_text(description, encoding);
         auto t = decoded_text(text, encoding);
-        const bool comment = id == "COMM" || id == "COM";
+        const bool comment = id == "COMM";
         if (d.ok() && t.ok() && d.value.empty()) {
             while (!t.value.empty() && t.value.back() == '\0')
                 t.value.pop_back();
@@ -299,7 +289,7 @@ void interpret(tags::Tag& tag, const Parsed& frame, int version)
         }
         return unknown(t.ok() ? std::optional<std::string>(t.value) : std::nullopt);
     }
-    if (const FrameRow* row = rowOf(id, version); row && textEncoding) {
+    if (const FrameRow* row = rowOf(id); row && textEncoding) {
         auto values = decodeValues(body.substr(1), encoding);
         if (values.empty())
             return;
@@ -391,7 +381,9 @@ std::optional<tags::Tag> read_tag(std::string_view whole)
     std::string unsynced;
     const bool tagUnsync = flags & 0x80;
     if (tagUnsync && version < 4) {
-        unsynced = undoUnsync(body);
+        // A body that does not decode is damaged from its first frame on.
+        auto decoded = legacy::unsync(body);
+        unsynced = decoded.ok() ? std::move(decoded.value) : std::string();
         body = unsynced;
     }
     std::size_t pos = 0;
@@ -421,6 +413,11 @@ std::optional<tags::Tag> read_tag(std::string_view whole)
         frame.id = std::string(body.substr(pos, version == 2 ? 3 : 4));
         if (!validId(frame.id))
             break;
+        if (version == 2) {
+            const auto mapped =
+                legacy::mapped22(reinterpret_cast<const unsigned char*>(frame.id.data()), frame.id.size());
+            frame.id = mapped ? *mapped : "Z" + frame.id;
+        }
         std::uint64_t size = 0;
         std::uint32_t frameFlags = 0;
         if (version == 2) {
@@ -467,7 +464,14 @@ std::optional<tags::Tag> read_tag(std::string_view whole)
                     continue;
                 payload.remove_prefix(4);
             }
-            frame.body = (tagUnsync || (frameFlags & 0x0002)) ? undoUnsync(payload) : std::string(payload);
+            if (tagUnsync || (frameFlags & 0x0002)) {
+                auto decoded = legacy::unsync(payload);
+                if (!decoded.ok())
+                    break;
+                frame.body = std::move(decoded.value);
+            } else {
+                frame.body = std::string(payload);
+            }
         } else {
             frame.body = std::string(payload);
         }

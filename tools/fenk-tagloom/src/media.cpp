@@ -1,9 +1,12 @@
 #include "media.h"
 
+#include "dff.h"
+#include "dsf.h"
 #include "ilst.h"
 #include "tagfile.h"
 
 #include <array>
+#include <optional>
 
 namespace fenk_tagloom::media {
 namespace {
@@ -71,6 +74,18 @@ Result<Value> run(FenkTagloomStreamCallback callback, void* streamUser, const un
         native = signature(head);
     if (auto s = stream.rewind(); !s.ok())
         return failure<Value>(s.error);
+    if (native == Native::Dsf || native == Native::Dsdiff) {
+        std::optional<Value> edits;
+        if (request) {
+            auto decoded = structured::decode_bounded(
+                std::string_view(reinterpret_cast<const char*>(request), requestLength), kMaxRequestBytes);
+            if (!decoded.ok())
+                return failure<Value>(decoded.error);
+            edits = std::move(decoded.value);
+        }
+        const Value* edit = edits ? &*edits : nullptr;
+        return native == Native::Dsf ? dsf::process(stream, edit) : dff::process(stream, edit);
+    }
     if (native != Native::None)
         return nativeAdapter(request, requestLength);
 

@@ -2,6 +2,8 @@
 // refused with one fixed sentence, and what is read agrees with
 // python3-mutagen reading the same file.
 
+#include "dff.h"
+#include "dsf.h"
 #include "ilst.h"
 #include "media.h"
 #include "media_fixture.h"
@@ -41,6 +43,11 @@ bool fixedSentence(const std::string& error)
     static const std::set<std::string> kSentences = {
         "failed to parse file", std::string(media::kNoAdapter), std::string(media::kInspectionBounds),
         std::string(ilst::preflight::kOutside), std::string(ilst::preflight::kBounds), std::string(ilst::kUnreadable),
+        // The DSD samples the adapters' audio rules refuse: zero-length
+        // sound, a DST frame count of 0, sample counts that disagree with
+        // the data.
+        std::string(dsf::kAudioDescription), std::string(dsf::kPaddedSize), std::string(dff::kSoundIdentity),
+        std::string(dff::kDstCountRate),
     };
     if (kSentences.count(error))
         return true;
@@ -62,7 +69,8 @@ TEST(MediaSamples, EveryFileIsReadOrRefusedWithAFixedSentence)
         ASSERT_TRUE(doc.is_object());
         if (doc["ok"] == true) {
             ++read;
-            EXPECT_EQ(doc["customNameStyle"], doc["format"] == "Mp4" ? "mp4" : "vorbis");
+            const bool dsd = doc["format"] == "Dsf" || doc["format"] == "Dff";
+            EXPECT_EQ(doc["customNameStyle"], doc["format"] == "Mp4" ? "mp4" : dsd ? "id3" : "vorbis");
             EXPECT_EQ(doc["fields"].is_object(), true);
             continue;
         }
