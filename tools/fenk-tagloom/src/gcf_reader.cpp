@@ -208,6 +208,15 @@ struct Column {
 
 using ColumnIndex = std::unordered_map<std::string_view, std::size_t>;
 
+// What a table's earlier rows declared for its columns: the shared name list
+// of an object column ("^{a,b,c}"), and the columns of the last table an
+// array column held, which later rows' tables without a header (".K [N]")
+// reuse.
+struct ColumnMemory {
+    std::vector<std::optional<std::vector<std::string>>> names;
+    std::vector<std::optional<std::vector<Column>>> tables;
+};
+
 class Reader {
 public:
     Result<Value> run(std::string_view text)
@@ -629,8 +638,9 @@ private:
     enum class Header { Section, Inline, Element, Attachment };
 
     // E: the array header `text` (from "["); rows or elements lie at `depth`.
+    // A table header stores its columns in `declared` when one is given.
     bool arrayHeader(std::string_view text, std::size_t depth, std::size_t level, Header kind,
-                     std::string_view line, Value& out)
+                     std::string_view line, Value& out, std::optional<std::vector<Column>>* declared = nullptr)
     {
         if (tooDeep(level))
             return false;
@@ -690,7 +700,7 @@ private:
         std::uint64_t actual = 0;
         bool ok = false;
         if (startsWith(rest, "{"))
-            ok = table(rest, count, deferred, keyed, depth, level, out, actual);
+            ok = table(rest, count, deferred, keyed, depth, level, out, actual, declared);
         else
             ok = expanded(count, deferred, depth, level, out, actual);
         if (ok && slot)
@@ -875,7 +885,7 @@ private:
     }
 
     bool table(std::string_view rest, std::uint64_t count, bool deferred, bool keyed, std::size_t depth,
-               std::size_t level, Value& out, std::uint64_t& actual)
+               std::size_t level, Value& out, std::uint64_t& actual, std::optional<std::vector<Column>>* declared)
     {
         std::size_t braces = 0;
         std::size_t close = std::string_view::npos;
@@ -908,8 +918,19 @@ private:
             return groupedSection(after.substr(6), columns, count, deferred, depth, out, actual);
         if (keyed && columns.size() < 2)
             return fail(msg::kKeyedMapHeaderMustDeclareAtLeast);
+        if (!tableRows(columns, count, deferred, keyed, depth, level, out, actual))
+            return false;
+        if (declared && !keyed)
+            *declared = std::move(columns);
+        return true;
+    }
 
-        std::vector<std::optional<std::vector<std::string>>> shared(columns.size());
+    // F2 to F8: the rows of a table whose columns are known.
+    bool tableRows(const std::vector<Column>& columns, std::uint64_t count, bool deferred, bool keyed,
+                   std::size_t depth, std::size_t level, Value& out, std::uint64_t& actual)
+    {
+        ColumnMemory memory{std::vector<std::optional<std::vector<std::string>>>(columns.size()),
+                            std::vector<std::optional<std::vector<Column>>>(columns.size())};
         ColumnIndex byName;
         for (std::size_t i = 0; i < columns.size(); ++i)
             byName.emplace(columns[i].name, i);
@@ -933,7 +954,7 @@ private:
                     c = c.substr(digits + 1);
             }
             Value row;
-            if (!tableRow(c, columns, byName, shared, depth, level, row))
+            if (!tableRow(c, columns, byName, memory, depth, level, row))
                 return false;
             rows.push_back(std::move(row));
         }
@@ -964,8 +985,7 @@ private:
     }
 
     bool tableRow(std::string_view c, const std::vector<Column>& columns, const ColumnIndex& byName,
-                  std::vector<std::optional<std::vector<std::string>>>& shared, std::size_t depth, std::size_t level,
-                  Value& row)
+                  ColumnMemory& memory, std::size_t depth, std::size_t level, Value& row)
     {
         const auto cells = splitOutside(c, '|');
         std::size_t plain = 0;
@@ -988,7 +1008,7 @@ private:
                 std::vector<std::string> names;
                 if (!sharedNames(cell, names))
                     return false;
-                shared[i] = std::move(names);
+                memory.names[i] = std::move(names);
                 pending[i] = true;
                 continue;
             }
@@ -1001,7 +1021,7 @@ private:
             else if (marker == Marker::None)
                 values[i] = std::move(value);
         }
-        if (!attachments(columns, byName, shared, pending, values, depth, level))
+        if (!attachments(columns, byName, memory, pending, values, depth, level))
             return false;
         row = Value::object();
         std::unordered_map<std::string, std::size_t> index;
@@ -1020,7 +1040,7 @@ private:
     }
 
     // F5: the lines after a row that fill its "^" cells.
-    bool attachments(const std::vector<Column>& columns, const ColumnIndex& byName, const std::vector<std::optional<std::vector<std::string>>>& shared,
+    bool attachments(const std::vector<Column>& columns, const ColumnIndex& byName, ColumnMemory& memory,
                      const std::vector<bool>& pending, std::vector<std::optional<Value>>& values, std::size_t depth,
                      std::size_t level)
     {
@@ -1075,7 +1095,7 @@ private:
                     if (!object(lineDepth + 2, level + 1, value))
                         return false;
                 } else if (startsWith(form, "[")) {
-                    if (!arrayHeader(form, lineDepth + 2, level + 1, Header::Attachment, line, value))
+                    if (!attachedArray(form, memory.tables[*index], lineDepth + 2, level + 1, line, value))
                         return false;
                 } else {
                     return fail(msg::kInvalidAttachmentForm + std::string(c));
@@ -1087,12 +1107,12 @@ private:
             const auto open = firstOpen();
             if (!open)
                 break;
-            if (!shared[*open]) {
+            if (!memory.names[*open]) {
                 if (lineDepth > depth)
                     return fail(msg::kMissingInlineSchemaForField + columns[*open].name);
                 break;
             }
-            const auto& names = *shared[*open];
+            const auto& names = *memory.names[*open];
             const auto cells = splitOutside(c, '|');
             if (cells.size() != names.size())
                 return fail(msg::kInlineWidthMismatch + columns[*open].name + ", expected "
@@ -1111,6 +1131,24 @@ private:
         if (const auto open = firstOpen())
             return fail(msg::kMissingAttachment + columns[*open].name);
         return true;
+    }
+
+    // An array attachment whose content lies at `depth`. A bare "[N]" over
+    // rows rather than "@" elements is a table in the columns that the
+    // column's earlier table declared.
+    bool attachedArray(std::string_view form, std::optional<std::vector<Column>>& declared, std::size_t depth,
+                       std::size_t level, std::string_view line, Value& out)
+    {
+        if (declared && form.size() > 2 && form.back() == ']' && form.find(']') == form.size() - 1) {
+            const auto count = parseCount(form.substr(1, form.size() - 2));
+            const bool elements = m_pos < m_lines.size() && hasIndent(m_lines[m_pos], depth)
+                               && startsWith(m_lines[m_pos].substr(2 * depth), "@");
+            if (count && *count > 0 && !elements) {
+                std::uint64_t actual = 0;
+                return !tooDeep(level) && tableRows(*declared, *count, false, false, depth, level, out, actual);
+            }
+        }
+        return arrayHeader(form, depth, level, Header::Attachment, line, out, &declared);
     }
 
     bool groupedSection(std::string_view clause, const std::vector<Column>& columns, std::uint64_t count,

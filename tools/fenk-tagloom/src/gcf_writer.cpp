@@ -508,7 +508,8 @@ private:
         std::string text;
         if (v.is_string()) {
             const auto& s = v.get_ref<const std::string&>();
-            if (needsQuotes(s, kNoDelimiter) || s.find('}') != std::string::npos)
+            // Braces would end or nest the field declaration early.
+            if (needsQuotes(s, kNoDelimiter) || s.find_first_of("{}") != std::string::npos)
                 appendQuoted(text, s);
             else
                 text = s;

@@ -2,6 +2,8 @@
 #include "lib.h"
 #include "structured.h"
 
+#include "gcf_exactness.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,7 +131,9 @@ namespace fenk_tagloom {
 namespace {
 
 // The JSON parsing suite: every y_ document is accepted and survives the trip
-// through GCF (or the automatic choice) and back; every n_ one is refused.
+// through GCF and back unless it holds one of the values GCF cannot carry,
+// and the automatic format picks the shorter exact form; every n_ one is
+// refused.
 TEST(Samples, JsonSuiteThroughTheCodec)
 {
     const fs::path dir = FENK_SOURCE_DIR "/../shared/testdata/json-test-suite/test_parsing";
@@ -149,16 +153,7 @@ TEST(Samples, JsonSuiteThroughTheCodec)
         }
         ASSERT_TRUE(decoded.ok()) << decoded.error;
         ++accepted;
-        for (std::uint32_t format = 1; format <= 2; ++format) {
-            const auto encoded = structured::encode(decoded.value, format);
-            if (!encoded.ok()) {
-                EXPECT_EQ(encoded.error, structured::kNotExact);
-                continue;
-            }
-            const auto back = structured::decode_bounded(encoded.value, structured::kMaxOutputBytes);
-            ASSERT_TRUE(back.ok()) << back.error << "\n" << encoded.value;
-            EXPECT_TRUE(structured::equal(back.value, decoded.value)) << encoded.value;
-        }
+        EXPECT_EQ(testing::codecFault(decoded.value), "");
     }
     EXPECT_GT(accepted, 90u);
 }

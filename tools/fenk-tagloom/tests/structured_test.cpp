@@ -110,6 +110,16 @@ TEST(Equal, KindsAndOrder)
     EXPECT_FALSE(equal(json("null"), json("false")));
 }
 
+// Songs each with their plays: the second row's table takes the first one's
+// columns and is written without them.
+constexpr std::string_view kTablesInRows =
+    R"({"songs":[{"plays":[{"dayOfTheWeek":"mon","count":1},{"dayOfTheWeek":"tue","count":2},)"
+    R"({"dayOfTheWeek":"wed","count":3}]},{"plays":[{"dayOfTheWeek":"thu","count":4},)"
+    R"({"dayOfTheWeek":"fri","count":5},{"dayOfTheWeek":"sat","count":6}]}]})";
+constexpr std::string_view kTablesInRowsGcf = "GCF profile=generic\n## songs [2]{plays}\n@0 ^\n"
+                                              ".plays [3]{dayOfTheWeek,count}\n    mon|1\n    tue|2\n    wed|3\n"
+                                              "@1 ^\n.plays [3]\n    thu|4\n    fri|5\n    sat|6\n";
+
 TEST(Encode, Formats)
 {
     struct Case {
@@ -138,6 +148,10 @@ TEST(Encode, Formats)
         {"writer failure falls back", R"({"n":9223372036854775808})", 2, ok(R"({"n":9223372036854775808})")},
         {"nested column names do not round-trip", R"({"r":[{"a>b":1},{"a>b":2}]})", 1,
          fails("GCF output cannot round-trip exactly")},
+        {"constant column holding a brace", R"({"r":[{"a":"{","b":1},{"a":"{","b":2}]})", 1,
+         ok("GCF profile=generic\n## r [2]{a=\"{\",b}\n1\n2\n")},
+        {"small tables in a column of every row", kTablesInRows, 1, ok(kTablesInRowsGcf)},
+        {"small tables in a column of every row, shorter as GCF", kTablesInRows, 2, ok(kTablesInRowsGcf)},
         {"unknown format", "{}", 3, fails("Unknown structured format")},
     };
     for (const auto& c : kCases) {
