@@ -204,9 +204,16 @@ struct Column {
     std::string name;
     std::optional<Value> constant;
     bool key = false;  // "@" key column of a grouped section
+    // Levels from the row down to a value of this column: 1, or the number
+    // of parts of a nested name.
+    std::size_t levels = 1;
 };
 
 using ColumnIndex = std::unordered_map<std::string_view, std::size_t>;
+
+// Positions of the members of each object that row members are placed into;
+// an object's storage stays where it is while its value moves.
+using MemberIndex = std::unordered_map<const Value::object_t*, std::unordered_map<std::string, std::size_t>>;
 
 // What a table's earlier rows declared for its columns: the shared name list
 // of an object column ("^{a,b,c}"), and the columns of the last table an
@@ -801,6 +808,7 @@ private:
             }
             if (!names.insert(column.name).second)
                 return fail(msg::kDuplicateFieldName + column.name);
+            column.levels = nestedParts(column.name).size();
             columns.push_back(std::move(column));
         }
         for (const auto& column : columns)
@@ -809,47 +817,35 @@ private:
         return fail(msg::kNoBareColumnEveryFieldIsConstant);
     }
 
-    // Puts a row member in place; "a>b" names member b of member a. `index`
-    // maps the row's own member names to their positions, so wide rows stay
-    // linear.
-    bool place(Value& row, std::unordered_map<std::string, std::size_t>& index, const std::string& name, Value value)
+    // Puts a member of the row at `rowLevel` in place; "a>b" names member b
+    // of member a, one level deeper. `index` holds the member positions of
+    // every object entered so far, each built when its object is first
+    // entered, so wide rows and many nested columns stay linear.
+    bool place(Value& row, MemberIndex& index, const std::string& name, Value value, std::size_t rowLevel)
     {
-        auto& members = row.get_ref<Value::object_t&>();
         const auto parts = nestedParts(name);
-        if (parts.size() < 2) {
-            if (!index.emplace(name, members.size()).second)
-                return fail(msg::kDuplicateKey + name);
-            members.emplace_back(name, std::move(value));
-            return true;
-        }
-        const std::string head(parts[0]);
-        Value* target = nullptr;
-        const auto found = index.find(head);
-        if (found == index.end()) {
-            index.emplace(head, members.size());
-            members.emplace_back(head, Value::object());
-            target = &members.back().second;
-        } else if ((members.begin() + static_cast<std::ptrdiff_t>(found->second))->second.is_object()) {
-            target = &(members.begin() + static_cast<std::ptrdiff_t>(found->second))->second;
-        } else {
-            return fail(msg::kDuplicateKey + head);
-        }
-        for (std::size_t i = 1; i + 1 < parts.size(); ++i) {
-            const std::string part(parts[i]);
-            auto it = target->find(part);
-            if (it == target->end()) {
-                target->get_ref<Value::object_t&>().emplace_back(part, Value::object());
-                target = &target->get_ref<Value::object_t&>().back().second;
-            } else if (it->is_object()) {
-                target = &*it;
-            } else {
-                return fail(msg::kDuplicateKey + part);
+        if (tooDeep(rowLevel + parts.size() - 1))
+            return false;
+        Value* target = &row;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            auto& members = target->get_ref<Value::object_t&>();
+            auto& positions = index.try_emplace(&members).first->second;
+            if (positions.empty())
+                for (auto it = members.begin(); it != members.end(); ++it)
+                    positions.emplace(it->first, static_cast<std::size_t>(it - members.begin()));
+            const bool last = i + 1 == parts.size();
+            std::string part(parts[i]);
+            const auto [found, added] = positions.emplace(part, members.size());
+            if (added) {
+                members.emplace_back(std::move(part), last ? std::move(value) : Value::object());
+                target = &members.back().second;
+                continue;
             }
+            Value& existing = (members.begin() + static_cast<std::ptrdiff_t>(found->second))->second;
+            if (last || !existing.is_object())
+                return fail(msg::kDuplicateKey + part);
+            target = &existing;
         }
-        const std::string last(parts.back());
-        if (target->contains(last))
-            return fail(msg::kDuplicateKey + last);
-        target->get_ref<Value::object_t&>().emplace_back(last, std::move(value));
         return true;
     }
 
@@ -915,7 +911,7 @@ private:
         if (!declaration(rest.substr(1, close - 1), grouped, columns))
             return false;
         if (grouped)
-            return groupedSection(after.substr(6), columns, count, deferred, depth, out, actual);
+            return groupedSection(after.substr(6), columns, count, deferred, depth, level, out, actual);
         if (keyed && columns.size() < 2)
             return fail(msg::kKeyedMapHeaderMustDeclareAtLeast);
         if (!tableRows(columns, count, deferred, keyed, depth, level, out, actual))
@@ -1024,9 +1020,9 @@ private:
         if (!attachments(columns, byName, memory, pending, values, depth, level))
             return false;
         row = Value::object();
-        std::unordered_map<std::string, std::size_t> index;
+        MemberIndex index;
         for (std::size_t i = 0; i < columns.size(); ++i)
-            if (values[i] && !place(row, index, columns[i].name, std::move(*values[i])))
+            if (values[i] && !place(row, index, columns[i].name, std::move(*values[i]), level + 1))
                 return false;
         return true;
     }
@@ -1092,10 +1088,11 @@ private:
                 ++m_pos;
                 Value value;
                 if (form == "{}") {
-                    if (!object(lineDepth + 2, level + 1, value))
+                    if (!object(lineDepth + 2, level + 1 + columns[*index].levels, value))
                         return false;
                 } else if (startsWith(form, "[")) {
-                    if (!attachedArray(form, memory.tables[*index], lineDepth + 2, level + 1, line, value))
+                    if (!attachedArray(form, memory.tables[*index], lineDepth + 2, level + 1 + columns[*index].levels,
+                                       line, value))
                         return false;
                 } else {
                     return fail(msg::kInvalidAttachmentForm + std::string(c));
@@ -1152,7 +1149,7 @@ private:
     }
 
     bool groupedSection(std::string_view clause, const std::vector<Column>& columns, std::uint64_t count,
-                        bool deferred, std::size_t depth, Value& out, std::uint64_t& actual)
+                        bool deferred, std::size_t depth, std::size_t level, Value& out, std::uint64_t& actual)
     {
         std::string groupName;
         if (clause.empty() || clause.find_first_of(" \t") != std::string_view::npos || !keyText(clause, groupName))
@@ -1230,7 +1227,7 @@ private:
                     return fail(msg::kRowWidthMismatchExpected + std::to_string(plain) + " fields, got "
                                 + std::to_string(cells.size()));
                 Value record = Value::object();
-                std::unordered_map<std::string, std::size_t> index;
+                MemberIndex index;
                 std::size_t next = 0;
                 bool hasKey = false;
                 for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -1254,7 +1251,7 @@ private:
                                 return fail(msg::kDuplicateKey + std::string(cell));
                         }
                     }
-                    if (!place(record, index, columns[i].name, std::move(value)))
+                    if (!place(record, index, columns[i].name, std::move(value), level + 1))
                         return false;
                 }
                 if (!hasKey && !columns[*keyIndex].constant)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -150,6 +152,11 @@ TEST(GcfReader, AcceptedForms)
         {"unknown header keys are ignored", lines({"GCF profile=generic version=3", "a=1"}), R"({"a":1})"},
         {"nested column names", lines({"GCF profile=generic", "## r [1]{a>b,a>c,d}", "1|2|3"}),
          R"({"r":[{"a":{"b":1,"c":2},"d":3}]})"},
+        {"nested column into an attached object",
+         lines({"GCF profile=generic", "## r [1]{a,a>c,a>d>e}", "@0 ^|2|3", ".a {}", "    b=1"}),
+         R"({"r":[{"a":{"b":1,"c":2,"d":{"e":3}}}]})"},
+        {"names with an empty part are not nested", lines({"GCF profile=generic", "## r [1]{a>,>b,a>>c}", "1|2|3"}),
+         R"({"r":[{"a>":1,">b":2,"a>>c":3}]})"},
         {"constant column in an attachment table",
          lines({"GCF profile=generic", "## r [1]{t}", "@0 ^", ".t [2]{k=1,v}", "    x", "    y"}),
          R"({"r":[{"t":[{"k":1,"v":"x"},{"k":1,"v":"y"}]}]})"},
@@ -239,6 +246,10 @@ TEST(GcfReader, FixedMessages)
          "invalid field name: @x (an @ key column is valid only in a grouped section)"},
         {"every column constant", kHead + "## a [1]{x=1,y=2}\n",
          "no_bare_column: every field is constant; a row must carry at least one per-record column"},
+        {"nested column under a scalar", kHead + "## a [1]{x,x>y}\n1|2\n", "duplicate_key: x"},
+        {"nested column onto an attached member", kHead + "## a [1]{x,x>y}\n@0 ^|2\n.x {}\n    y=1\n",
+         "duplicate_key: y"},
+        {"nested column onto a nested object", kHead + "## a [1]{x>y>z,x>y}\n1|2\n", "duplicate_key: y"},
         {"row too wide", kHead + "## a [1]{x,y}\n1|2|3\n", "row_width_mismatch: expected 2 fields, got 3"},
         {"table short, then a section", kHead + "## a [3]{x}\n1\n2\n## b\n", "count_mismatch: declared 3, got 2"},
         {"table short, then a member line", kHead + "## a [3]{x,y}\n1|2\n3|4\nb=1\n",
@@ -291,6 +302,47 @@ TEST(GcfReader, FixedMessages)
     }
 }
 
+TEST(GcfReader, NestingCapCountsTableRowsAndNestedColumns)
+{
+    // A table under a root member sits at level 2 and its rows at level 3;
+    // each further part of a nested column name is one more level.
+    const auto nestedColumn = [](std::size_t parts) {
+        std::string name = "a";
+        for (std::size_t i = 1; i < parts; ++i)
+            name += ">a";
+        return lines({"GCF profile=generic", "## r [1]{" + name + "}", "1"});
+    };
+    struct Case {
+        const char* name;
+        std::string document;
+        std::string_view error;  // empty: read
+    };
+    const Case kCases[] = {
+        {"deepest object at the cap", nestedColumn(126), ""},
+        {"deepest object past the cap", nestedColumn(127), "Document nesting exceeds 128 levels"},
+        {"a name of 200,000 parts", nestedColumn(200'000), "Document nesting exceeds 128 levels"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto got = read(c.document);
+        EXPECT_EQ(got.error, c.error);
+        EXPECT_TRUE(!got.ok() || structured::withinDepth(got.value));
+    }
+
+    // Tables held in table rows, 128 levels in all, as the writer writes them.
+    Value value = json(R"({"k":1})");
+    for (int i = 0; i < 63; ++i)
+        value = Value::array({Value{{"a", value}}});
+    value = Value{{"r", value}};
+    ASSERT_TRUE(structured::withinDepth(value));
+    const auto written = write(value);
+    ASSERT_TRUE(written.ok()) << written.error;
+    const auto back = read(written.value);
+    ASSERT_TRUE(back.ok()) << back.error;
+    EXPECT_TRUE(structured::equal(back.value, value));
+    EXPECT_EQ(write(Value{{"r", Value::array({Value{{"a", value["r"]}}})}}).error, structured::kTooDeep);
+}
+
 TEST(GcfReader, NestingCapInBothBodyAndArrays)
 {
     std::string objects = "GCF profile=generic\n";
@@ -307,6 +359,61 @@ TEST(GcfReader, NestingCapInBothBodyAndArrays)
     // 128 levels read as far as their (absent) last elements; 129 stop at the cap.
     EXPECT_EQ(read(nestedArrays(128)).error, "count_mismatch: declared 1, got 0");
     EXPECT_EQ(read(nestedArrays(129)).error, "Document nesting exceeds 128 levels");
+}
+
+// Reads `text` three times and gives the fastest time, and the value.
+std::chrono::steady_clock::duration fastestRead(const std::string& text, Value& value)
+{
+    auto best = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        auto got = read(text);
+        best = std::min(best, std::chrono::steady_clock::now() - start);
+        EXPECT_TRUE(got.ok()) << got.error;
+        value = std::move(got.value);
+    }
+    return best;
+}
+
+TEST(GcfReader, NestedColumnsCostNoMoreThanFlatOnes)
+{
+    constexpr std::size_t kColumns = 40'000;
+    std::string flat = "GCF profile=generic\n## r [1]{";
+    std::string nested = flat;
+    std::string row;
+    Value flatRow = Value::object();
+    Value inner = Value::object();
+    for (std::size_t i = 0; i < kColumns; ++i) {
+        std::string name = "c";
+        name += std::to_string(i);
+        if (i > 0) {
+            flat.push_back(',');
+            nested.push_back(',');
+            row.push_back('|');
+        }
+        flat += name;
+        nested += "a>";
+        nested += name;
+        row += std::to_string(i);
+        flatRow.get_ref<Value::object_t&>().emplace_back(name, i);
+        inner.get_ref<Value::object_t&>().emplace_back(name, i);
+    }
+    for (std::string* text : {&flat, &nested}) {
+        *text += "}\n";
+        *text += row;
+        text->push_back('\n');
+    }
+
+    Value flatValue;
+    Value nestedValue;
+    const auto flatTime = fastestRead(flat, flatValue);
+    const auto nestedTime = fastestRead(nested, nestedValue);
+    EXPECT_TRUE(structured::equal(flatValue, Value{{"r", {flatRow}}}));
+    EXPECT_TRUE(structured::equal(nestedValue, Value{{"r", {{{"a", inner}}}}}));
+    EXPECT_EQ(structured::writeJson(nestedValue["r"][0]["a"]), structured::writeJson(inner)) << "member order";
+    EXPECT_TRUE(nestedTime < 10 * flatTime || nestedTime < std::chrono::seconds(1))
+        << std::chrono::duration<double>(nestedTime).count() << " s against "
+        << std::chrono::duration<double>(flatTime).count() << " s for flat names";
 }
 
 // Random values built to reach the writer's forms: tables with constant,
