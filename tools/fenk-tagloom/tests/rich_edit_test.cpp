@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -355,6 +357,55 @@ TEST(RichEntry, Frame)
         EXPECT_EQ(d.raw, c.raw);
     }
     fenk_tagloom_rich(bytesOf(tag), tag.size(), nullptr, 0, nullptr, nullptr);
+}
+
+template <typename Work>
+std::chrono::steady_clock::duration fastest(Work work)
+{
+    auto best = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::steady_clock::now() - start);
+    }
+    return best;
+}
+
+// Every custom edit looks the tag's entries up in one map built per edit, so
+// the most edits on a large tag cost a few inspections, not one per edit.
+TEST(RichEdit, ManyCustomEditsOnALargeTagCostAFewInspections)
+{
+    const std::string filler(1000, 'v');
+    std::string body;
+    std::vector<std::string> want;
+    std::vector<std::string> edited;
+    std::string edits = R"({"__custom":{)";
+    for (int i = 0; i < 4096; ++i) {
+        std::string other = frame("TXXX", "\x03" + numbered("F", i) + '\0' + filler);
+        body += other;
+        want.push_back(std::move(other));
+        if (i % 32 != 0)
+            continue;
+        const int e = i / 32;
+        body += frame("TXXX", "\x03" + numbered("D", e) + "\0old"s);
+        edited.push_back(frame("TXXX", "\x03" + numbered("D", e) + "\0new\0"s + numbered("n", e)));
+        edits += (e > 0 ? ",\"" : "\"") + numbered("D", e) + R"(":["new",")" + numbered("n", e) + "\"]";
+    }
+    edits += "}}";
+    ASSERT_EQ(edited.size(), rich::kMaxCustomEdits);
+    want.insert(want.end(), edited.begin(), edited.end());
+    std::string bytes = "ID3\x04\0\0"s + syncsafeBytes(static_cast<std::uint32_t>(body.size()));
+    bytes += body;
+    const Tag tag = parsed(bytes);
+    const Value request = json(edits);
+
+    Result<std::string> written;
+    const auto editTime = fastest([&] { written = rich::rewrite(tag, request); });
+    ASSERT_TRUE(written.ok()) << written.error;
+    EXPECT_EQ(framesOf(written.value), want);
+    const auto inspectTime = fastest([&] { (void)rich::inspect(tag); });
+    EXPECT_LT(editTime, 10 * inspectTime) << std::chrono::duration<double>(editTime).count() << " s against "
+                                          << std::chrono::duration<double>(inspectTime).count() << " s to inspect";
 }
 
 } // namespace
