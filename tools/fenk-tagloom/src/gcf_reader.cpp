@@ -14,6 +14,8 @@ namespace fenk_tagloom::gcf {
 
 namespace {
 
+using utf8::asciiSpace;
+
 // Every refusal of the reader; callers and tests see these texts.
 namespace msg {
 constexpr char kMissingHeaderEmptyInput[] = "missing_header: empty input";
@@ -90,11 +92,6 @@ constexpr char kInvalidEscapeUnescapedControlU00[] = "invalid_escape: unescaped 
 } // namespace msg
 
 
-bool asciiSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 std::string_view trim(std::string_view s)
 {
     while (!s.empty() && asciiSpace(s.front()))
@@ -120,29 +117,6 @@ bool hasIndent(std::string_view line, std::size_t depth)
     return true;
 }
 
-// Splits at `delimiter` outside quotation marks; the marks stay in the pieces.
-std::vector<std::string_view> splitOutside(std::string_view s, char delimiter)
-{
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    bool quoted = false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (quoted) {
-            if (s[i] == '\\')
-                ++i;
-            else if (s[i] == '"')
-                quoted = false;
-        } else if (s[i] == '"') {
-            quoted = true;
-        } else if (s[i] == delimiter) {
-            pieces.push_back(s.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    pieces.push_back(s.substr(start));
-    return pieces;
-}
-
 // Position of `needle` outside quotation marks, or npos.
 std::size_t findOutside(std::string_view s, std::string_view needle)
 {
@@ -162,6 +136,20 @@ std::size_t findOutside(std::string_view s, std::string_view needle)
     return std::string_view::npos;
 }
 
+// Splits at `delimiter` outside quotation marks; the marks stay in the pieces.
+// Each split point lies outside quotes, so the search starts afresh there.
+std::vector<std::string_view> splitOutside(std::string_view s, char delimiter)
+{
+    std::vector<std::string_view> pieces;
+    for (;;) {
+        const std::size_t at = findOutside(s, std::string_view(&delimiter, 1));
+        pieces.push_back(s.substr(0, at));
+        if (at == std::string_view::npos)
+            return pieces;
+        s.remove_prefix(at + 1);
+    }
+}
+
 std::string quotedForMessage(std::string_view s)
 {
     std::string out = "\"";
@@ -173,10 +161,8 @@ std::string quotedForMessage(std::string_view s)
         } else if (c == '\t') {
             out += "\\t";
         } else if (byte < 0x20) {
-            static constexpr char kHex[] = "0123456789abcdef";
             out += "\\u00";
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0xF]);
+            numbers::appendHexByte(out, byte);
         } else {
             out.push_back(c);
         }
@@ -474,10 +460,8 @@ private:
                 return true;
             }
             if (static_cast<unsigned char>(c) < 0x20) {
-                static constexpr char kHex[] = "0123456789abcdef";
                 std::string message = msg::kInvalidEscapeUnescapedControlU00;
-                message.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
-                message.push_back(kHex[static_cast<unsigned char>(c) & 0xF]);
+                numbers::appendHexByte(message, static_cast<unsigned char>(c));
                 return fail(std::move(message));
             }
             if (c != '\\') {
@@ -489,15 +473,11 @@ private:
                 break;
             const char e = text[i + 1];
             i += 2;
+            if (const auto plain = structured::escapedCharacter(e)) {
+                out.push_back(*plain);
+                continue;
+            }
             switch (e) {
-            case '"': out.push_back('"'); break;
-            case '/': out.push_back('/'); break;
-            case '\\': out.push_back('\\'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
             case 'u': {
                 if (text.size() - i < 4)
                     return fail(msg::kInvalidEscapeIncompleteUnicode);

@@ -118,6 +118,11 @@ bool isSpace(char32_t cp)
         || cp == 0x205F || cp == 0x3000;
 }
 
+bool asciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
 std::size_t leadingSpace(std::string_view text)
 {
     std::size_t pos = 0;

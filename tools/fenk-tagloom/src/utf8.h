@@ -32,6 +32,9 @@ void append(std::string& out, char32_t codePoint);
 // The Unicode White_Space property.
 bool isSpace(char32_t codePoint);
 
+// Space, tab, line feed, carriage return, form feed or vertical tab.
+bool asciiSpace(char c);
+
 // Removes leading and trailing Unicode white space from valid UTF-8.
 std::string_view trimSpace(std::string_view text);
 

@@ -1,6 +1,7 @@
 #include "lib.h"
 
 #include "id3_builder.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +13,6 @@ namespace {
 
 using namespace fenk_tagloom::testing;
 using namespace std::string_literals;
-
-struct Delivery {
-    int calls = 0;
-    std::string document;
-    std::string raw;
-};
-
-void collect(const char* document, size_t documentLength, const unsigned char* raw, size_t rawLength, void* user)
-{
-    auto* d = static_cast<Delivery*>(user);
-    ++d->calls;
-    d->document.assign(document, documentLength);
-    d->raw.assign(reinterpret_cast<const char*>(raw), rawLength);
-}
-
-const unsigned char* bytesOf(std::string_view s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
 
 Delivery process(std::string_view tag, const char* edits)
 {

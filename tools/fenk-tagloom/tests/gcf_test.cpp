@@ -2,6 +2,7 @@
 #include "structured.h"
 
 #include "gcf_exactness.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,7 @@ std::string lines(std::initializer_list<std::string_view> body)
     return text;
 }
 
-Value json(std::string_view text)
-{
-    const auto read = structured::readJson(text);
-    EXPECT_TRUE(read.ok()) << read.error;
-    return read.value;
-}
+using testing::json;
 
 constexpr std::string_view kOutOfRange =
     "out_of_range: integer 9223372036854775808 is outside the canonical int64 domain "

@@ -7,6 +7,7 @@
 #include "lib.h"
 #include "rich_internal.h"
 #include "structured.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,32 +23,12 @@ using namespace fenk_tagloom::testing;
 using namespace std::string_literals;
 using structured::Value;
 
-Tag parsed(std::string_view bytes)
-{
-    auto tag = parse(bytes);
-    EXPECT_TRUE(tag.ok()) << tag.error;
-    return tag.value;
-}
-
-Value json(std::string_view text)
-{
-    auto value = structured::readJson(text);
-    EXPECT_TRUE(value.ok()) << value.error << " in " << text;
-    return value.value;
-}
-
 std::vector<std::string> framesOf(std::string_view bytes)
 {
     std::vector<std::string> out;
     for (const auto& f : parse(bytes).value.frames)
         out.push_back(f.raw);
     return out;
-}
-
-std::string apic(std::string_view mime, std::uint8_t type, std::string_view description, std::string_view image)
-{
-    return "\x03"s + std::string(mime) + '\0' + static_cast<char>(type) + std::string(description) + '\0'
-         + std::string(image);
 }
 
 std::string newPicture(std::string_view mime, std::string_view type, std::string_view image,
@@ -292,25 +273,6 @@ TEST(RichEdit, ReadBackRefusesWhatDoesNotMatch)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(rich::readBack(c.written, c.planned, c.fields, c.customs).error, c.error);
     }
-}
-
-struct Delivery {
-    int calls = 0;
-    std::string document;
-    std::string raw;
-};
-
-void collect(const char* document, size_t documentLength, const unsigned char* raw, size_t rawLength, void* user)
-{
-    auto* d = static_cast<Delivery*>(user);
-    ++d->calls;
-    d->document.assign(document, documentLength);
-    d->raw.assign(reinterpret_cast<const char*>(raw), rawLength);
-}
-
-const unsigned char* bytesOf(std::string_view s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
 }
 
 TEST(RichEntry, Frame)

@@ -3,6 +3,7 @@
 #include "id3_builder.h"
 #include "lib.h"
 #include "structured.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -26,27 +27,6 @@ using namespace fenk_tagloom::testing;
 using structured::Value;
 
 constexpr const char* kSystemPython = "/usr/bin/python3";
-
-std::vector<fs::path> sampleMp3s()
-{
-    std::vector<fs::path> files;
-    for (const char* folder : {"tag-samples-taglib", "tag-samples-mutagen"}) {
-        const fs::path dir = fs::path(FENK_SOURCE_DIR "/../shared/testdata") / folder;
-        if (!fs::is_directory(dir))
-            continue;
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.is_regular_file() && entry.path().extension() == ".mp3")
-                files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void store(const fs::path& path, std::string_view bytes)
 {
@@ -96,25 +76,6 @@ std::string mutagenSays(const std::string& script, const std::vector<fs::path>& 
         pclose(pipe);
     }
     return out;
-}
-
-struct Delivery {
-    int calls = 0;
-    std::string document;
-    std::string raw;
-};
-
-void collect(const char* document, size_t documentLength, const unsigned char* raw, size_t rawLength, void* user)
-{
-    auto* d = static_cast<Delivery*>(user);
-    ++d->calls;
-    d->document.assign(document, documentLength);
-    d->raw.assign(reinterpret_cast<const char*>(raw), rawLength);
-}
-
-const unsigned char* bytesOf(std::string_view s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
 }
 
 std::size_t tagLengthOf(const std::string& file)

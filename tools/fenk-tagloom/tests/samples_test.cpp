@@ -3,6 +3,7 @@
 #include "structured.h"
 
 #include "gcf_exactness.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,49 +19,7 @@ namespace fenk_tagloom {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<fs::path> sampleMp3s()
-{
-    std::vector<fs::path> files;
-    for (const char* folder : {"tag-samples-taglib", "tag-samples-mutagen"}) {
-        const fs::path dir = fs::path(FENK_SOURCE_DIR "/../shared/testdata") / folder;
-        if (!fs::is_directory(dir))
-            continue;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            std::string ext = entry.path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (entry.is_regular_file() && ext == ".mp3")
-                files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Delivery {
-    int calls = 0;
-    std::string document;
-    std::string raw;
-};
-
-void collect(const char* document, size_t documentLength, const unsigned char* raw, size_t rawLength, void* user)
-{
-    auto* d = static_cast<Delivery*>(user);
-    ++d->calls;
-    d->document.assign(document, documentLength);
-    d->raw.assign(reinterpret_cast<const char*>(raw), rawLength);
-}
-
-const unsigned char* bytesOf(std::string_view s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
+using namespace fenk_tagloom::testing;
 
 // Every sentence the parser may refuse a real file with.
 const std::set<std::string> kParseSentences = {
@@ -129,6 +88,8 @@ TEST(Samples, EveryMp3IsReadOrRefused)
 
 namespace fenk_tagloom {
 namespace {
+
+using namespace fenk_tagloom::testing;
 
 // The JSON parsing suite: every y_ document is accepted and survives the trip
 // through GCF and back unless it holds one of the values GCF cannot carry,

@@ -2,6 +2,8 @@
 
 #include "lib.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,12 +11,8 @@
 namespace fenk_tagloom::structured {
 namespace {
 
-Value json(std::string_view text)
-{
-    const auto read = readJson(text);
-    EXPECT_TRUE(read.ok()) << read.error;
-    return read.value;
-}
+using testing::bytesOf;
+using testing::json;
 
 struct Expect {
     std::string_view json;   // compact JSON of the decoded value, when it succeeds
@@ -207,11 +205,6 @@ void collect(const unsigned char* bytes, std::size_t length, void* user)
     auto* out = static_cast<std::pair<int, std::string>*>(user);
     ++out->first;
     out->second.assign(reinterpret_cast<const char*>(bytes), length);
-}
-
-const unsigned char* bytesOf(std::string_view s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
 }
 
 TEST(Transcode, Entry)

@@ -1,0 +1,85 @@
+#pragma once
+
+// Helpers the test files share: tags and JSON texts a test expects to be
+// valid, what an entry hands its result callback, and the shared sample
+// files on disk.
+
+#include "id3.h"
+#include "structured.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fenk_tagloom::testing {
+
+inline Tag parsed(std::string_view bytes)
+{
+    auto tag = parse(bytes);
+    EXPECT_TRUE(tag.ok()) << tag.error;
+    return tag.value;
+}
+
+inline structured::Value json(std::string_view text)
+{
+    auto value = structured::readJson(text);
+    EXPECT_TRUE(value.ok()) << value.error << " in " << text;
+    return value.value;
+}
+
+// What the result callback of one entry call was given.
+struct Delivery {
+    int calls = 0;
+    std::string document;
+    std::string raw;
+};
+
+inline void collect(const char* document, std::size_t documentLength, const unsigned char* raw,
+                    std::size_t rawLength, void* user)
+{
+    auto* d = static_cast<Delivery*>(user);
+    ++d->calls;
+    d->document.assign(document, documentLength);
+    d->raw.assign(reinterpret_cast<const char*>(raw), rawLength);
+}
+
+inline const unsigned char* bytesOf(std::string_view s)
+{
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+inline std::string contents(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The MP3 files of the shared tag samples, sorted; none when they are absent.
+inline std::vector<std::filesystem::path> sampleMp3s()
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (const char* folder : {"tag-samples-taglib", "tag-samples-mutagen"}) {
+        const fs::path dir = fs::path(FENK_SOURCE_DIR "/../shared/testdata") / folder;
+        if (!fs::is_directory(dir))
+            continue;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            std::string ext = entry.path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (entry.is_regular_file() && ext == ".mp3")
+                files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+} // namespace fenk_tagloom::testing
