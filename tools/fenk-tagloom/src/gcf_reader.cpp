@@ -197,8 +197,11 @@ struct Column {
 
 using ColumnIndex = std::unordered_map<std::string_view, std::size_t>;
 
-// Positions of the members of each object that row members are placed into;
-// an object's storage stays where it is while its value moves.
+// Objects with more members than this are searched through a hash index.
+constexpr std::size_t kLinearMembers = 16;
+
+// Positions of the members of the larger objects that row members are placed
+// into; an object's storage stays where it is while its value moves.
 using MemberIndex = std::unordered_map<const Value::object_t*, std::unordered_map<std::string, std::size_t>>;
 
 // What a table's earlier rows declared for its columns: the shared name list
@@ -798,9 +801,9 @@ private:
     }
 
     // Puts a member of the row at `rowLevel` in place; "a>b" names member b
-    // of member a, one level deeper. `index` holds the member positions of
-    // every object entered so far, each built when its object is first
-    // entered, so wide rows and many nested columns stay linear.
+    // of member a, one level deeper. Small objects are searched member by
+    // member; a larger one gets its entry in `index` the first time it is
+    // searched, so wide rows and many nested columns stay linear.
     bool place(Value& row, MemberIndex& index, const std::string& name, Value value, std::size_t rowLevel)
     {
         const auto parts = nestedParts(name);
@@ -809,21 +812,33 @@ private:
         Value* target = &row;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             auto& members = target->get_ref<Value::object_t&>();
-            auto& positions = index.try_emplace(&members).first->second;
-            if (positions.empty())
-                for (auto it = members.begin(); it != members.end(); ++it)
-                    positions.emplace(it->first, static_cast<std::size_t>(it - members.begin()));
+            const std::string_view part = parts[i];
+            std::unordered_map<std::string, std::size_t>* positions = nullptr;
+            std::size_t at = members.size();
+            if (members.size() <= kLinearMembers) {
+                for (auto it = members.begin(); it != members.end() && at == members.size(); ++it)
+                    if (it->first == part)
+                        at = static_cast<std::size_t>(it - members.begin());
+            } else {
+                const auto [slot, fresh] = index.try_emplace(&members);
+                positions = &slot->second;
+                if (fresh)
+                    for (auto it = members.begin(); it != members.end(); ++it)
+                        positions->emplace(it->first, static_cast<std::size_t>(it - members.begin()));
+                if (const auto found = positions->find(std::string(part)); found != positions->end())
+                    at = found->second;
+            }
             const bool last = i + 1 == parts.size();
-            std::string part(parts[i]);
-            const auto [found, added] = positions.emplace(part, members.size());
-            if (added) {
-                members.emplace_back(std::move(part), last ? std::move(value) : Value::object());
+            if (at == members.size()) {
+                if (positions)
+                    positions->emplace(part, at);
+                members.emplace_back(std::string(part), last ? std::move(value) : Value::object());
                 target = &members.back().second;
                 continue;
             }
-            Value& existing = (members.begin() + static_cast<std::ptrdiff_t>(found->second))->second;
+            Value& existing = (members.begin() + static_cast<std::ptrdiff_t>(at))->second;
             if (last || !existing.is_object())
-                return fail(msg::kDuplicateKey + part);
+                return fail(msg::kDuplicateKey + std::string(part));
             target = &existing;
         }
         return true;

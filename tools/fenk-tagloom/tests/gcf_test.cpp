@@ -186,6 +186,13 @@ TEST(GcfReader, FixedMessages)
         std::string_view error;
     };
     const std::string kHead = "GCF profile=generic\n";
+    // An attached object wider than a member-by-member search covers.
+    std::string wideAttached = kHead + "## a [1]{x,x>k19}\n@0 ^|2\n.x {}\n";
+    for (int i = 0; i < 20; ++i) {
+        wideAttached += "    k";
+        wideAttached += std::to_string(i);
+        wideAttached += "=1\n";
+    }
     const Case kCases[] = {
         {"empty input", "\n\r\n", "missing_header: empty input"},
         {"tab after GCF", "GCF\tprofile=generic\na=1\n", "missing_header: first line does not begin with GCF"},
@@ -245,6 +252,7 @@ TEST(GcfReader, FixedMessages)
         {"nested column under a scalar", kHead + "## a [1]{x,x>y}\n1|2\n", "duplicate_key: x"},
         {"nested column onto an attached member", kHead + "## a [1]{x,x>y}\n@0 ^|2\n.x {}\n    y=1\n",
          "duplicate_key: y"},
+        {"nested column onto a member of a wide attached object", wideAttached, "duplicate_key: k19"},
         {"nested column onto a nested object", kHead + "## a [1]{x>y>z,x>y}\n1|2\n", "duplicate_key: y"},
         {"row too wide", kHead + "## a [1]{x,y}\n1|2|3\n", "row_width_mismatch: expected 2 fields, got 3"},
         {"table short, then a section", kHead + "## a [3]{x}\n1\n2\n## b\n", "count_mismatch: declared 3, got 2"},
