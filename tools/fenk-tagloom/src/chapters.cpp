@@ -654,14 +654,10 @@ Result<Value> repair_plan(const Value& records, const Value& remove, bool rebuil
 {
     if (!records.is_array() || records.size() > kMaxRecords)
         return failure<Value>(std::string(kRepairLimit));
-    std::set<std::uint64_t> ordinals;
-    for (const auto& record : records) {
-        const auto index = nonNegativeInteger(member(record, "sourceIndex"));
-        if (!index || *index > kMaxSourceOrdinal)
-            return failure<Value>(std::string(kInvalidOrdinal));
-        if (!ordinals.insert(*index).second || !member(record, "readOnly").is_boolean())
-            return failure<Value>(std::string(kInvalidRepairSource));
-    }
+    const auto known = sourceOrdinals(records, kInvalidOrdinal, kInvalidRepairSource);
+    if (!known.ok())
+        return failure<Value>(known.error);
+    const std::set<std::uint64_t>& ordinals = known.value;
     if (!remove.is_array() || remove.size() > kMaxRemovals)
         return failure<Value>(std::string(kRemovalsArray));
     std::set<std::uint64_t> removing;

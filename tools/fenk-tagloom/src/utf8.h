@@ -29,6 +29,10 @@ char32_t next(std::string_view text, std::size_t& pos);
 
 void append(std::string& out, char32_t codePoint);
 
+// Appends valid UTF-8 as UTF-16 little-endian code units, without a
+// byte-order mark.
+void appendUtf16Le(std::string& out, std::string_view text);
+
 // The Unicode White_Space property.
 bool isSpace(char32_t codePoint);
 
