@@ -5,6 +5,7 @@
 #include "lib.h"
 #include "rich.h"
 #include "structured.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,6 @@ namespace {
 using namespace fenk_tagloom::testing;
 using namespace std::string_literals;
 using structured::Value;
-
-Value json(std::string_view text)
-{
-    auto value = structured::readJson(text);
-    EXPECT_TRUE(value.ok()) << value.error << " in " << text;
-    return value.value;
-}
-
-Tag parsed(std::string_view bytes)
-{
-    auto tag = parse(bytes);
-    EXPECT_TRUE(tag.ok()) << tag.error;
-    return tag.value;
-}
 
 Result<compat::Review> review(std::string_view tagBytes, std::string_view plan)
 {
@@ -340,25 +327,6 @@ TEST(Review, ConvertedTagTooLarge)
     const std::string tag = tagOf(3, {frame("TDAT", latin1("0101"), 3), frame("TIT2", body, 3)});
     EXPECT_EQ(review(tag, R"({"version":3})").error, compat::kReviewTooLarge);
     EXPECT_TRUE(review(tag, R"({"version":3,"encoding":"latin1"})").ok());
-}
-
-struct Delivery {
-    int calls = 0;
-    std::string document;
-    std::string raw;
-};
-
-void collect(const char* document, size_t documentLength, const unsigned char* raw, size_t rawLength, void* user)
-{
-    auto* d = static_cast<Delivery*>(user);
-    ++d->calls;
-    d->document.assign(document, documentLength);
-    d->raw.assign(reinterpret_cast<const char*>(raw), rawLength);
-}
-
-const unsigned char* bytesOf(std::string_view s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
 }
 
 Delivery compatCall(std::string_view tag, std::string_view request)

@@ -26,56 +26,10 @@ namespace fs = std::filesystem;
 using namespace fenk_tagloom::testing;
 using structured::Value;
 
-constexpr const char* kSystemPython = "/usr/bin/python3";
-
-void store(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A fresh folder under the system temporary directory, removed at the end.
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "fenk-tagloom-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove_all(path, ignored);
-    }
-};
-
-// True when the system Python has mutagen; the round trips are skipped
-// otherwise.
-bool mutagenPresent()
-{
-    if (!fs::exists(kSystemPython))
-        return false;
-    return std::system((std::string(kSystemPython) + " -c 'import mutagen.id3' >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Runs a short mutagen script on some files and hands back what it printed.
 std::string mutagenSays(const std::string& script, const std::vector<fs::path>& files)
 {
-    std::string command = std::string("PYTHONIOENCODING=utf-8 ") + kSystemPython + " -c '" + script + "'";
-    for (const auto& file : files)
-        command += " '" + file.string() + "'";
-    command += " 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        std::size_t n = 0;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            out.append(buffer.data(), n);
-        pclose(pipe);
-    }
-    return out;
+    return pythonSays("-c '" + script + "'", files);
 }
 
 std::size_t tagLengthOf(const std::string& file)

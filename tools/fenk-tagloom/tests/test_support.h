@@ -10,14 +10,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
+
+#include <stdlib.h>
 
 namespace fenk_tagloom::testing {
 
@@ -60,6 +66,61 @@ inline std::string contents(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void store(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A fresh folder under the system temporary directory, removed at the end.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fenk-tagloom-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+};
+
+// The interpreter that runs mutagen, the independent reader the sample tests
+// check against.
+inline constexpr const char* kSystemPython = "/usr/bin/python3";
+
+// True when the system Python has mutagen; the round trips are skipped
+// otherwise.
+inline bool mutagenPresent()
+{
+    if (!std::filesystem::exists(kSystemPython))
+        return false;
+    return std::system((std::string(kSystemPython) + " -c 'import mutagen.id3' >/dev/null 2>&1").c_str()) == 0;
+}
+
+// What the system Python prints, its errors included, when run with
+// `arguments` (quoted as the shell needs) and then the files' names.
+inline std::string pythonSays(const std::string& arguments, const std::vector<std::filesystem::path>& files)
+{
+    std::string command = std::string("PYTHONIOENCODING=utf-8 ") + kSystemPython + " " + arguments;
+    for (const auto& file : files)
+        command += " '" + file.string() + "'";
+    command += " 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer{};
+        std::size_t n = 0;
+        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+            out.append(buffer.data(), n);
+        pclose(pipe);
+    }
+    return out;
 }
 
 // The MP3 files of the shared tag samples, sorted; none when they are absent.
