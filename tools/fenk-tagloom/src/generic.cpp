@@ -75,10 +75,7 @@ bool hasNativeKey(tags::TagKind tagKind, ItemKind kind)
 
 std::string cutChars(std::string_view text, std::size_t chars)
 {
-    std::size_t pos = 0;
-    for (std::size_t n = 0; n < chars && pos < text.size(); ++n)
-        utf8::next(text, pos);
-    return std::string(text.substr(0, pos));
+    return std::string(utf8::prefix(text, chars));
 }
 
 Value stringArray(const Texts& texts)

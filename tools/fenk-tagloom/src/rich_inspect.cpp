@@ -88,10 +88,7 @@ bool jpegValid(std::string_view image)
 // The first `limit` Unicode scalar values of valid UTF-8.
 std::string cut(std::string_view text, std::size_t limit)
 {
-    std::size_t pos = 0;
-    for (std::size_t n = 0; n < limit && pos < text.size(); ++n)
-        utf8::next(text, pos);
-    return std::string(text.substr(0, std::min(pos, text.size())));
+    return std::string(utf8::prefix(text, limit));
 }
 
 Value shown(const std::vector<std::string>& values)

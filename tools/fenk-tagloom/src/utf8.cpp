@@ -113,6 +113,14 @@ void append(std::string& out, char32_t cp)
     }
 }
 
+std::string_view prefix(std::string_view text, std::size_t count)
+{
+    std::size_t pos = 0;
+    for (std::size_t n = 0; n < count && pos < text.size(); ++n)
+        next(text, pos);
+    return text.substr(0, pos);
+}
+
 void appendUtf16Le(std::string& out, std::string_view text)
 {
     const auto unit = [&](std::uint32_t u) {

@@ -29,6 +29,9 @@ char32_t next(std::string_view text, std::size_t& pos);
 
 void append(std::string& out, char32_t codePoint);
 
+// The first `count` code points of valid UTF-8 (all of it when it has fewer).
+std::string_view prefix(std::string_view text, std::size_t count);
+
 // Appends valid UTF-8 as UTF-16 little-endian code units, without a
 // byte-order mark.
 void appendUtf16Le(std::string& out, std::string_view text);

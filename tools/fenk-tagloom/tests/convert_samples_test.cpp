@@ -77,7 +77,7 @@ Delivery compatCall(std::string_view tag, const Value& request)
     const std::string text = structured::writeJson(request);
     Delivery d;
     fenk_tagloom_compat(reinterpret_cast<const unsigned char*>(tag.data()), tag.size(),
-                        reinterpret_cast<const unsigned char*>(text.data()), text.size(), collect, &d);
+                        reinterpret_cast<const unsigned char*>(text.data()), text.size(), collectDelivery, &d);
     EXPECT_EQ(d.calls, 1);
     return d;
 }

@@ -332,7 +332,7 @@ TEST(Review, ConvertedTagTooLarge)
 Delivery compatCall(std::string_view tag, std::string_view request)
 {
     Delivery d;
-    fenk_tagloom_compat(bytesOf(tag), tag.size(), bytesOf(request), request.size(), collect, &d);
+    fenk_tagloom_compat(bytePointer(tag), tag.size(), bytePointer(request), request.size(), collectDelivery, &d);
     EXPECT_EQ(d.calls, 1);
     return d;
 }
@@ -395,21 +395,21 @@ TEST(CompatEntry, Spans)
     const std::string tag = tagOf(4, {});
     const std::string plan = R"({"__id3":{"version":4}})";
     Delivery d;
-    fenk_tagloom_compat(nullptr, 0, bytesOf(plan), plan.size(), collect, &d);
+    fenk_tagloom_compat(nullptr, 0, bytePointer(plan), plan.size(), collectDelivery, &d);
     EXPECT_EQ(d.document, kInvalid);
     d = {};
-    fenk_tagloom_compat(bytesOf(tag), tag.size(), nullptr, 0, collect, &d);
+    fenk_tagloom_compat(bytePointer(tag), tag.size(), nullptr, 0, collectDelivery, &d);
     EXPECT_EQ(d.document, kInvalid);
     // Refused on the length alone: nothing is read.
     d = {};
-    fenk_tagloom_compat(bytesOf(tag), 16'777'227, bytesOf(plan), plan.size(), collect, &d);
+    fenk_tagloom_compat(bytePointer(tag), 16'777'227, bytePointer(plan), plan.size(), collectDelivery, &d);
     EXPECT_EQ(d.document, kInvalid);
     EXPECT_TRUE(d.raw.empty());
     d = {};
-    fenk_tagloom_compat(bytesOf(tag), tag.size(), bytesOf(plan), 33'554'433, collect, &d);
+    fenk_tagloom_compat(bytePointer(tag), tag.size(), bytePointer(plan), 33'554'433, collectDelivery, &d);
     EXPECT_EQ(d.document, kInvalid);
     d = {};
-    fenk_tagloom_compat(bytesOf(tag), tag.size(), bytesOf(plan), plan.size(), nullptr, &d);
+    fenk_tagloom_compat(bytePointer(tag), tag.size(), bytePointer(plan), plan.size(), nullptr, &d);
     EXPECT_EQ(d.calls, 0);
 }
 

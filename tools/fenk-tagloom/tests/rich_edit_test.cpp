@@ -295,30 +295,30 @@ TEST(RichEntry, Frame)
         std::string raw;
     };
     const Case kCases[] = {
-        {"inspection only", bytesOf(tag), tag.size(), nullptr, 0, inspection, ""},
-        {"edit answers the tag as read", bytesOf(tag), tag.size(), bytesOf(edits), edits.size(), inspection, newTag},
-        {"edits as GCF", bytesOf(tag), tag.size(), bytesOf(gcfEdits), gcfEdits.size(), inspection, newTag},
+        {"inspection only", bytePointer(tag), tag.size(), nullptr, 0, inspection, ""},
+        {"edit answers the tag as read", bytePointer(tag), tag.size(), bytePointer(edits), edits.size(), inspection, newTag},
+        {"edits as GCF", bytePointer(tag), tag.size(), bytePointer(gcfEdits), gcfEdits.size(), inspection, newTag},
         {"null tag", nullptr, 0, nullptr, 0, R"({"ok":false,"error":"Invalid rich metadata span"})", ""},
-        {"tag over 16 MiB + 10", bytesOf(tag), 16'777'227, nullptr, 0, R"({"ok":false,"error":"Invalid rich metadata span"})", ""},
-        {"edits over 32 MiB", bytesOf(tag), tag.size(), kSome, 33'554'433, R"({"ok":false,"error":"Invalid rich metadata span"})", ""},
-        {"null edits with a length", bytesOf(tag), tag.size(), nullptr, 3, R"({"ok":false,"error":"Invalid rich metadata span"})", ""},
-        {"empty edits text", bytesOf(tag), tag.size(), kSome, 0,
+        {"tag over 16 MiB + 10", bytePointer(tag), 16'777'227, nullptr, 0, R"({"ok":false,"error":"Invalid rich metadata span"})", ""},
+        {"edits over 32 MiB", bytePointer(tag), tag.size(), kSome, 33'554'433, R"({"ok":false,"error":"Invalid rich metadata span"})", ""},
+        {"null edits with a length", bytePointer(tag), tag.size(), nullptr, 3, R"({"ok":false,"error":"Invalid rich metadata span"})", ""},
+        {"empty edits text", bytePointer(tag), tag.size(), kSome, 0,
          R"({"ok":false,"error":")" + structured::decode_bounded("", 64).error + "\"}", ""},
-        {"edits not an object", bytesOf(tag), tag.size(), bytesOf("[1]"), 3, R"({"ok":false,"error":"Edits must be an object"})", ""},
-        {"faulty edit", bytesOf(tag), tag.size(), bytesOf(R"({"rating":"1"})"), 14,
+        {"edits not an object", bytePointer(tag), tag.size(), bytePointer("[1]"), 3, R"({"ok":false,"error":"Edits must be an object"})", ""},
+        {"faulty edit", bytePointer(tag), tag.size(), bytePointer(R"({"rating":"1"})"), 14,
          R"({"ok":false,"error":"Unknown metadata field: rating"})", ""},
-        {"faulty tag wins over faulty edits", bytesOf(flagged), flagged.size(), bytesOf("[1]"), 3,
+        {"faulty tag wins over faulty edits", bytePointer(flagged), flagged.size(), bytePointer("[1]"), 3,
          R"({"ok":false,"error":"Flagged editable ID3 frames are unsupported; original file was preserved"})", ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Delivery d;
-        fenk_tagloom_rich(c.tag, c.tagLength, c.edits, c.editsLength, collect, &d);
+        fenk_tagloom_rich(c.tag, c.tagLength, c.edits, c.editsLength, collectDelivery, &d);
         EXPECT_EQ(d.calls, 1);
         EXPECT_EQ(d.document, c.document);
         EXPECT_EQ(d.raw, c.raw);
     }
-    fenk_tagloom_rich(bytesOf(tag), tag.size(), nullptr, 0, nullptr, nullptr);
+    fenk_tagloom_rich(bytePointer(tag), tag.size(), nullptr, 0, nullptr, nullptr);
 }
 
 template <typename Work>

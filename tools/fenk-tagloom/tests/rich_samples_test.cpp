@@ -34,15 +34,15 @@ std::string mutagenSays(const std::string& script, const std::vector<fs::path>& 
 
 std::size_t tagLengthOf(const std::string& file)
 {
-    const std::int64_t extent = fenk_tagloom_extent(bytesOf(file), std::min<std::size_t>(file.size(), 10));
+    const std::int64_t extent = fenk_tagloom_extent(bytePointer(file), std::min<std::size_t>(file.size(), 10));
     return extent > 0 ? std::min<std::size_t>(file.size(), static_cast<std::size_t>(extent)) : file.size();
 }
 
 Delivery richCall(const std::string& file, const std::string* edits)
 {
     Delivery d;
-    fenk_tagloom_rich(bytesOf(file), tagLengthOf(file), edits ? bytesOf(*edits) : nullptr, edits ? edits->size() : 0,
-                      collect, &d);
+    fenk_tagloom_rich(bytePointer(file), tagLengthOf(file), edits ? bytePointer(*edits) : nullptr, edits ? edits->size() : 0,
+                      collectDelivery, &d);
     EXPECT_EQ(d.calls, 1);
     return d;
 }
@@ -154,7 +154,7 @@ TEST(RichSamples, ChapterOffsetsFollowTheAudio)
 
     const std::string emptyTitle = R"({"title":""})";
     Delivery shrunk;
-    fenk_tagloom_process(bytesOf(grownFile), tagLengthOf(grownFile), bytesOf(emptyTitle), emptyTitle.size(), collect,
+    fenk_tagloom_process(bytePointer(grownFile), tagLengthOf(grownFile), bytePointer(emptyTitle), emptyTitle.size(), collectDelivery,
                          &shrunk);
     ASSERT_FALSE(shrunk.raw.empty()) << shrunk.document;
     const std::string shrunkFile = shrunk.raw + grownFile.substr(grown.raw.size());

@@ -46,12 +46,12 @@ TEST(Samples, EveryMp3IsReadOrRefused)
         SCOPED_TRACE(path.filename().string());
         const std::string file = contents(path);
         const std::size_t probe = std::min<std::size_t>(file.size(), 10);
-        const std::int64_t extent = fenk_tagloom_extent(bytesOf(file), probe);
+        const std::int64_t extent = fenk_tagloom_extent(bytePointer(file), probe);
         const std::size_t tagBytes =
             extent > 0 ? std::min<std::size_t>(file.size(), static_cast<std::size_t>(extent)) : file.size();
 
         Delivery d;
-        fenk_tagloom_process(bytesOf(file), tagBytes, nullptr, 0, collect, &d);
+        fenk_tagloom_process(bytePointer(file), tagBytes, nullptr, 0, collectDelivery, &d);
         ASSERT_EQ(d.calls, 1);
         const auto document = structured::readJson(d.document);
         ASSERT_TRUE(document.ok()) << d.document;
@@ -70,7 +70,7 @@ TEST(Samples, EveryMp3IsReadOrRefused)
         }
         const std::string request = structured::writeJson(edits);
         Delivery saved;
-        fenk_tagloom_process(bytesOf(file), tagBytes, bytesOf(request), request.size(), collect, &saved);
+        fenk_tagloom_process(bytePointer(file), tagBytes, bytePointer(request), request.size(), collectDelivery, &saved);
         ASSERT_EQ(saved.calls, 1);
         const auto again = parse(saved.raw);
         ASSERT_TRUE(again.ok()) << again.error << " " << saved.document;

@@ -4,6 +4,7 @@
 // call and can be told to misbehave, one over a real file on disk.
 
 #include "media.h"
+#include "test_support.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,20 +129,6 @@ inline std::int64_t fileCallback(void* user, int32_t op, uint64_t argument, unsi
     return -1;
 }
 
-struct Delivery {
-    int calls = 0;
-    std::string document;
-    std::size_t rawLength = 99;
-};
-
-inline void collect(const char* document, size_t length, const unsigned char* raw, size_t rawLength, void* user)
-{
-    auto& d = *static_cast<Delivery*>(user);
-    ++d.calls;
-    d.document.assign(document, length);
-    d.rawLength = raw ? rawLength + 1000 : rawLength;
-}
-
 inline structured::Value parsed(const Delivery& d)
 {
     return structured::Value::parse(d.document);
@@ -155,7 +142,7 @@ inline structured::Value runOnFile(const std::filesystem::path& path, const std:
     Delivery d;
     media::fenk_tagloom_media(fileCallback, &file,
                               request ? reinterpret_cast<const unsigned char*>(request->data()) : nullptr,
-                              request ? request->size() : 0, collect, &d);
+                              request ? request->size() : 0, collectDelivery, &d);
     return d.calls == 1 ? parsed(d) : structured::Value();
 }
 
@@ -164,14 +151,8 @@ inline structured::Value runOnMemory(MemoryStream& s, const std::string* request
     Delivery d;
     media::fenk_tagloom_media(memoryCallback, &s,
                               request ? reinterpret_cast<const unsigned char*>(request->data()) : nullptr,
-                              request ? request->size() : 0, collect, &d);
+                              request ? request->size() : 0, collectDelivery, &d);
     return d.calls == 1 ? parsed(d) : structured::Value();
-}
-
-inline std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace fenk_tagloom::testing

@@ -11,7 +11,7 @@
 namespace fenk_tagloom::structured {
 namespace {
 
-using testing::bytesOf;
+using testing::bytePointer;
 using testing::json;
 
 struct Expect {
@@ -211,21 +211,21 @@ TEST(Transcode, Entry)
 {
     std::pair<int, std::string> out;
     const std::string_view kJson = R"({"name":"Ada","count":3})";
-    EXPECT_TRUE(fenk_tagloom_transcode(bytesOf(kJson), kJson.size(), 1, collect, &out));
+    EXPECT_TRUE(fenk_tagloom_transcode(bytePointer(kJson), kJson.size(), 1, collect, &out));
     EXPECT_EQ(out.first, 1);
     EXPECT_EQ(out.second, "GCF profile=generic\nname=Ada\ncount=3\n");
 
     const std::string gcf = out.second;
-    EXPECT_TRUE(fenk_tagloom_transcode(bytesOf(gcf), gcf.size(), 0, collect, &out));
+    EXPECT_TRUE(fenk_tagloom_transcode(bytePointer(gcf), gcf.size(), 0, collect, &out));
     EXPECT_EQ(out.first, 2);
     EXPECT_EQ(out.second, kJson);
 
-    EXPECT_FALSE(fenk_tagloom_transcode(bytesOf(kJson), kJson.size(), 7, collect, &out));
-    EXPECT_FALSE(fenk_tagloom_transcode(bytesOf(kJson), kJson.size(), 0, nullptr, &out));
+    EXPECT_FALSE(fenk_tagloom_transcode(bytePointer(kJson), kJson.size(), 7, collect, &out));
+    EXPECT_FALSE(fenk_tagloom_transcode(bytePointer(kJson), kJson.size(), 0, nullptr, &out));
     EXPECT_FALSE(fenk_tagloom_transcode(nullptr, 4, 0, collect, &out));
-    EXPECT_FALSE(fenk_tagloom_transcode(bytesOf(kJson), 0, 0, collect, &out));
-    EXPECT_FALSE(fenk_tagloom_transcode(bytesOf("{"), 1, 0, collect, &out));
-    EXPECT_FALSE(fenk_tagloom_transcode(bytesOf(kJson), kMaxOutputBytes + 1, 0, collect, &out));
+    EXPECT_FALSE(fenk_tagloom_transcode(bytePointer(kJson), 0, 0, collect, &out));
+    EXPECT_FALSE(fenk_tagloom_transcode(bytePointer("{"), 1, 0, collect, &out));
+    EXPECT_FALSE(fenk_tagloom_transcode(bytePointer(kJson), kMaxOutputBytes + 1, 0, collect, &out));
     EXPECT_EQ(out.first, 2);
 }
 

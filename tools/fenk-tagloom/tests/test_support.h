@@ -1,9 +1,10 @@
 #pragma once
 
 // Helpers the test files share: tags and JSON texts a test expects to be
-// valid, what an entry hands its result callback, and the shared sample
-// files on disk.
+// valid, temporary folders and files, mutagen, and the shared sample files
+// on disk. What an entry hands its result callback is kept by entry_call.h.
 
+#include "entry_call.h"
 #include "id3.h"
 #include "structured.h"
 
@@ -39,27 +40,6 @@ inline structured::Value json(std::string_view text)
     auto value = structured::readJson(text);
     EXPECT_TRUE(value.ok()) << value.error << " in " << text;
     return value.value;
-}
-
-// What the result callback of one entry call was given.
-struct Delivery {
-    int calls = 0;
-    std::string document;
-    std::string raw;
-};
-
-inline void collect(const char* document, std::size_t documentLength, const unsigned char* raw,
-                    std::size_t rawLength, void* user)
-{
-    auto* d = static_cast<Delivery*>(user);
-    ++d->calls;
-    d->document.assign(document, documentLength);
-    d->raw.assign(reinterpret_cast<const char*>(raw), rawLength);
-}
-
-inline const unsigned char* bytesOf(std::string_view s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
 }
 
 inline std::string contents(const std::filesystem::path& path)
@@ -104,6 +84,24 @@ inline bool mutagenPresent()
     return std::system((std::string(kSystemPython) + " -c 'import mutagen.id3' >/dev/null 2>&1").c_str()) == 0;
 }
 
+// What a shell command prints on its standard output, and its exit status
+// when asked for.
+inline std::string commandOutput(const std::string& command, int* status = nullptr)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        out.append(buffer.data(), n);
+    const int rc = pclose(pipe);
+    if (status)
+        *status = rc;
+    return out;
+}
+
 // What the system Python prints, its errors included, when run with
 // `arguments` (quoted as the shell needs) and then the files' names.
 inline std::string pythonSays(const std::string& arguments, const std::vector<std::filesystem::path>& files)
@@ -111,16 +109,7 @@ inline std::string pythonSays(const std::string& arguments, const std::vector<st
     std::string command = std::string("PYTHONIOENCODING=utf-8 ") + kSystemPython + " " + arguments;
     for (const auto& file : files)
         command += " '" + file.string() + "'";
-    command += " 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        std::size_t n = 0;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            out.append(buffer.data(), n);
-        pclose(pipe);
-    }
-    return out;
+    return commandOutput(command + " 2>&1");
 }
 
 // The MP3 files of the shared tag samples, sorted; none when they are absent.

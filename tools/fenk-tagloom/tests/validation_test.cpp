@@ -24,7 +24,7 @@ using Entry = void (*)(const unsigned char*, size_t, FenkTagloomResultCallback, 
 Delivery call(Entry entry, std::string_view request)
 {
     Delivery d;
-    entry(reinterpret_cast<const unsigned char*>(request.data()), request.size(), collect, &d);
+    entry(reinterpret_cast<const unsigned char*>(request.data()), request.size(), collectDelivery, &d);
     EXPECT_EQ(d.calls, 1);
     EXPECT_EQ(d.raw.size(), 0u);
     return d;
@@ -215,15 +215,15 @@ TEST(DraftEntries, Spans)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Delivery d;
-        c.entry(nullptr, 0, collect, &d);
+        c.entry(nullptr, 0, collectDelivery, &d);
         EXPECT_EQ(d.document, failed(c.sentence));
         // Refused on the length alone: nothing is read.
         d = {};
-        c.entry(bytes, c.tooLong, collect, &d);
+        c.entry(bytes, c.tooLong, collectDelivery, &d);
         EXPECT_EQ(d.document, failed(c.sentence));
         // A non-null request of length 0 is decoded and fails as empty JSON.
         d = {};
-        c.entry(bytes, 0, collect, &d);
+        c.entry(bytes, 0, collectDelivery, &d);
         EXPECT_EQ(d.document, failed("unexpected end of input at line 1 column 1"));
         d = {};
         c.entry(bytes, request.size(), nullptr, &d);
