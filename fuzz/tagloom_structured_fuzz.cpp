@@ -1,12 +1,17 @@
-// Request documents in JSON or GCF: decoding never crashes, and whatever the
-// codec hands out as exact GCF reads back to the same value.
+// Request documents in JSON or GCF: decoding never crashes, and every decoded
+// value goes through the codec's three formats as it must: GCF reads back to
+// the same value unless it holds one of the values GCF cannot carry, and the
+// automatic format picks the shorter exact form. Anything else aborts.
 
 #include "gcf.h"
+#include "gcf_exactness.h"
 #include "structured.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -18,13 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)fenk_tagloom::gcf::read(input);
     if (!decoded.ok())
         return 0;
-    for (std::uint32_t format = 0; format <= 2; ++format) {
-        const auto encoded = structured::encode(decoded.value, format);
-        if (!encoded.ok())
-            continue;
-        const auto back = structured::decode_bounded(encoded.value, structured::kMaxOutputBytes);
-        if (!back.ok() || !structured::equal(back.value, decoded.value))
-            std::abort();
+    const std::string fault = fenk_tagloom::testing::codecFault(decoded.value);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "%s\n", fault.c_str());
+        std::abort();
     }
     return 0;
 }

@@ -569,45 +569,13 @@ Result<ChapterFramePlan> rewrite(const Tag& tag, const Value& edits)
     return validate(document["records"], writable.is_boolean() && writable.get<bool>(), tag.version, edits);
 }
 
-Status leading(const Tag& oldTag, std::string& newTag)
-{
-    const std::uint64_t oldLength = oldTag.audio_offset;
-    const std::uint64_t newLength = newTag.size();
-    if (newLength == oldLength || std::none_of(oldTag.frames.begin(), oldTag.frames.end(), isChapterFrame))
-        return accepted();
-    const auto parsed = parse(newTag);
-    if (!parsed.ok())
-        return refused(parsed.error);
-    std::size_t pos = kHeaderBytes;
-    for (const auto& frame : parsed.value.frames) {
-        const std::size_t at = pos;
-        pos += frame.raw.size();
-        if (!isChapterFrame(frame))
-            continue;
-        const auto offsets = offsetsOf(frame, parsed.value.version);
-        if (!offsets.ok())
-            return refused(offsets.error);
-        if (!offsets.value)
-            continue;
-        for (const std::size_t field : {*offsets.value, *offsets.value + 4}) {
-            const std::size_t where = at + kHeaderBytes + field;
-            const std::uint32_t offset = bigEndian(newTag, where);
-            if (offset == kIgnoreOffset)
-                continue;
-            if (offset < oldLength)
-                return refused(std::string(kInsideMetadata));
-            const std::uint64_t moved = offset - oldLength + newLength;
-            if (moved > 0xFFFF'FFFFu)
-                return refused(std::string(kRelocatedOverflow));
-            if (moved == kIgnoreOffset)
-                return refused(std::string(kIgnoreCollision));
-            putBigEndian(newTag, where, static_cast<std::uint32_t>(moved));
-        }
-    }
-    return accepted();
-}
+namespace {
 
-Status relocate(std::string& tagBytes, const std::vector<SoundSpan>& spans, const std::vector<Replacement>& mapping)
+// Calls `visit` with the position in `tagBytes` of the start and then the end
+// byte offset of every chapter frame that carries them, in frame order,
+// stopping at the first refusal. `visit` may rewrite the four bytes there.
+template <typename Visit>
+Status eachOffsetField(const std::string& tagBytes, Visit visit)
 {
     const auto parsed = parse(tagBytes);
     if (!parsed.ok())
@@ -623,53 +591,73 @@ Status relocate(std::string& tagBytes, const std::vector<SoundSpan>& spans, cons
             return refused(offsets.error);
         if (!offsets.value)
             continue;
-        const std::size_t fields[] = {*offsets.value, *offsets.value + 4};
-        if (spans.empty()) {
-            for (const std::size_t field : fields)
-                if (bigEndian(tagBytes, at + kHeaderBytes + field) != kIgnoreOffset)
-                    return refused(std::string(kOutsideSound));
-            continue;
-        }
-        for (const std::size_t field : fields) {
-            const std::size_t where = at + kHeaderBytes + field;
-            const std::uint64_t offset = bigEndian(tagBytes, where);
-            if (offset == kIgnoreOffset)
-                continue;
-            const bool inside = std::any_of(spans.begin(), spans.end(), [&](const SoundSpan& s) {
-                return s.start + 12 <= offset && offset <= s.start + 12 + s.dataSize;
-            });
-            if (!inside)
-                return refused(std::string(kOutsideSound));
-            // Unsigned wrap-around on purpose: a move below zero lands far
-            // above 2^32 and is refused as out of bounds.
-            std::uint64_t mapped = offset;
-            for (const auto& r : mapping)
-                if (r.offset + r.oldLength <= offset)
-                    mapped += r.newLength - r.oldLength;
-            if (mapped > 0x1'0000'0000u)
-                return refused(std::string(kDffBounds));
-            if (mapped == 0x1'0000'0000u)
-                return refused(std::string(kDffOverflow));
-            if (mapped == kIgnoreOffset)
-                return refused(std::string(kIgnoreCollision));
-            putBigEndian(tagBytes, where, static_cast<std::uint32_t>(mapped));
-        }
+        for (const std::size_t field : {*offsets.value, *offsets.value + 4})
+            if (auto visited = visit(at + kHeaderBytes + field); !visited.ok())
+                return visited;
     }
     return accepted();
+}
+
+} // namespace
+
+Status leading(const Tag& oldTag, std::string& newTag)
+{
+    const std::uint64_t oldLength = oldTag.audio_offset;
+    const std::uint64_t newLength = newTag.size();
+    if (newLength == oldLength || std::none_of(oldTag.frames.begin(), oldTag.frames.end(), isChapterFrame))
+        return accepted();
+    return eachOffsetField(newTag, [&](std::size_t where) {
+        const std::uint32_t offset = bigEndian(newTag, where);
+        if (offset == kIgnoreOffset)
+            return accepted();
+        if (offset < oldLength)
+            return refused(std::string(kInsideMetadata));
+        const std::uint64_t moved = offset - oldLength + newLength;
+        if (moved > 0xFFFF'FFFFu)
+            return refused(std::string(kRelocatedOverflow));
+        if (moved == kIgnoreOffset)
+            return refused(std::string(kIgnoreCollision));
+        putBigEndian(newTag, where, static_cast<std::uint32_t>(moved));
+        return accepted();
+    });
+}
+
+Status relocate(std::string& tagBytes, const std::vector<SoundSpan>& spans, const std::vector<Replacement>& mapping)
+{
+    return eachOffsetField(tagBytes, [&](std::size_t where) {
+        const std::uint64_t offset = bigEndian(tagBytes, where);
+        if (offset == kIgnoreOffset)
+            return accepted();
+        const bool inside = std::any_of(spans.begin(), spans.end(), [&](const SoundSpan& s) {
+            return s.start + 12 <= offset && offset <= s.start + 12 + s.dataSize;
+        });
+        if (!inside)
+            return refused(std::string(kOutsideSound));
+        // Unsigned wrap-around on purpose: a move below zero lands far
+        // above 2^32 and is refused as out of bounds.
+        std::uint64_t mapped = offset;
+        for (const auto& r : mapping)
+            if (r.offset + r.oldLength <= offset)
+                mapped += r.newLength - r.oldLength;
+        if (mapped > 0x1'0000'0000u)
+            return refused(std::string(kDffBounds));
+        if (mapped == 0x1'0000'0000u)
+            return refused(std::string(kDffOverflow));
+        if (mapped == kIgnoreOffset)
+            return refused(std::string(kIgnoreCollision));
+        putBigEndian(tagBytes, where, static_cast<std::uint32_t>(mapped));
+        return accepted();
+    });
 }
 
 Result<Value> repair_plan(const Value& records, const Value& remove, bool rebuild)
 {
     if (!records.is_array() || records.size() > kMaxRecords)
         return failure<Value>(std::string(kRepairLimit));
-    std::set<std::uint64_t> ordinals;
-    for (const auto& record : records) {
-        const auto index = nonNegativeInteger(member(record, "sourceIndex"));
-        if (!index || *index > kMaxSourceOrdinal)
-            return failure<Value>(std::string(kInvalidOrdinal));
-        if (!ordinals.insert(*index).second || !member(record, "readOnly").is_boolean())
-            return failure<Value>(std::string(kInvalidRepairSource));
-    }
+    const auto known = sourceOrdinals(records, kInvalidOrdinal, kInvalidRepairSource);
+    if (!known.ok())
+        return failure<Value>(known.error);
+    const std::set<std::uint64_t>& ordinals = known.value;
     if (!remove.is_array() || remove.size() > kMaxRemovals)
         return failure<Value>(std::string(kRemovalsArray));
     std::set<std::uint64_t> removing;

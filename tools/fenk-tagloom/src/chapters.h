@@ -29,7 +29,6 @@ inline constexpr std::size_t kMaxChildren = 255;
 inline constexpr std::size_t kMaxSubframes = 256;
 inline constexpr std::size_t kMaxTitleBytes = 65'536;
 inline constexpr std::size_t kMaxRemovals = 512;
-inline constexpr std::uint64_t kMaxSourceOrdinal = 65'535;
 inline constexpr std::uint32_t kIgnoreOffset = 0xFFFF'FFFF;
 
 inline constexpr std::string_view kUnterminatedId = "Unterminated chapter ID";

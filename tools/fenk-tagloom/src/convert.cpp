@@ -440,19 +440,7 @@ Result<std::string> Encoder::string(std::uint8_t encoding, std::string_view utf8
     }
     out.reserve(2 + 2 * utf8Text.size());
     out += "\xFF\xFE";
-    const auto unit = [&](std::uint32_t u) {
-        out.push_back(static_cast<char>(u & 0xFF));
-        out.push_back(static_cast<char>(u >> 8));
-    };
-    while (pos < utf8Text.size()) {
-        const char32_t cp = utf8::next(utf8Text, pos);
-        if (cp >= 0x10000) {
-            unit(0xD800 + ((cp - 0x10000) >> 10));
-            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            unit(cp);
-        }
-    }
+    utf8::appendUtf16Le(out, utf8Text);
     return success(std::move(out));
 }
 

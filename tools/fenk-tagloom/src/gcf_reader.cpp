@@ -14,6 +14,8 @@ namespace fenk_tagloom::gcf {
 
 namespace {
 
+using utf8::asciiSpace;
+
 // Every refusal of the reader; callers and tests see these texts.
 namespace msg {
 constexpr char kMissingHeaderEmptyInput[] = "missing_header: empty input";
@@ -90,11 +92,6 @@ constexpr char kInvalidEscapeUnescapedControlU00[] = "invalid_escape: unescaped 
 } // namespace msg
 
 
-bool asciiSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 std::string_view trim(std::string_view s)
 {
     while (!s.empty() && asciiSpace(s.front()))
@@ -120,29 +117,6 @@ bool hasIndent(std::string_view line, std::size_t depth)
     return true;
 }
 
-// Splits at `delimiter` outside quotation marks; the marks stay in the pieces.
-std::vector<std::string_view> splitOutside(std::string_view s, char delimiter)
-{
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    bool quoted = false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (quoted) {
-            if (s[i] == '\\')
-                ++i;
-            else if (s[i] == '"')
-                quoted = false;
-        } else if (s[i] == '"') {
-            quoted = true;
-        } else if (s[i] == delimiter) {
-            pieces.push_back(s.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    pieces.push_back(s.substr(start));
-    return pieces;
-}
-
 // Position of `needle` outside quotation marks, or npos.
 std::size_t findOutside(std::string_view s, std::string_view needle)
 {
@@ -162,6 +136,20 @@ std::size_t findOutside(std::string_view s, std::string_view needle)
     return std::string_view::npos;
 }
 
+// Splits at `delimiter` outside quotation marks; the marks stay in the pieces.
+// Each split point lies outside quotes, so the search starts afresh there.
+std::vector<std::string_view> splitOutside(std::string_view s, char delimiter)
+{
+    std::vector<std::string_view> pieces;
+    for (;;) {
+        const std::size_t at = findOutside(s, std::string_view(&delimiter, 1));
+        pieces.push_back(s.substr(0, at));
+        if (at == std::string_view::npos)
+            return pieces;
+        s.remove_prefix(at + 1);
+    }
+}
+
 std::string quotedForMessage(std::string_view s)
 {
     std::string out = "\"";
@@ -173,10 +161,8 @@ std::string quotedForMessage(std::string_view s)
         } else if (c == '\t') {
             out += "\\t";
         } else if (byte < 0x20) {
-            static constexpr char kHex[] = "0123456789abcdef";
             out += "\\u00";
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0xF]);
+            numbers::appendHexByte(out, byte);
         } else {
             out.push_back(c);
         }
@@ -204,9 +190,28 @@ struct Column {
     std::string name;
     std::optional<Value> constant;
     bool key = false;  // "@" key column of a grouped section
+    // Levels from the row down to a value of this column: 1, or the number
+    // of parts of a nested name.
+    std::size_t levels = 1;
 };
 
 using ColumnIndex = std::unordered_map<std::string_view, std::size_t>;
+
+// Objects with more members than this are searched through a hash index.
+constexpr std::size_t kLinearMembers = 16;
+
+// Positions of the members of the larger objects that row members are placed
+// into; an object's storage stays where it is while its value moves.
+using MemberIndex = std::unordered_map<const Value::object_t*, std::unordered_map<std::string, std::size_t>>;
+
+// What a table's earlier rows declared for its columns: the shared name list
+// of an object column ("^{a,b,c}"), and the columns of the last table an
+// array column held, which later rows' tables without a header (".K [N]")
+// reuse.
+struct ColumnMemory {
+    std::vector<std::optional<std::vector<std::string>>> names;
+    std::vector<std::optional<std::vector<Column>>> tables;
+};
 
 class Reader {
 public:
@@ -458,10 +463,8 @@ private:
                 return true;
             }
             if (static_cast<unsigned char>(c) < 0x20) {
-                static constexpr char kHex[] = "0123456789abcdef";
                 std::string message = msg::kInvalidEscapeUnescapedControlU00;
-                message.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
-                message.push_back(kHex[static_cast<unsigned char>(c) & 0xF]);
+                numbers::appendHexByte(message, static_cast<unsigned char>(c));
                 return fail(std::move(message));
             }
             if (c != '\\') {
@@ -473,15 +476,11 @@ private:
                 break;
             const char e = text[i + 1];
             i += 2;
+            if (const auto plain = structured::escapedCharacter(e)) {
+                out.push_back(*plain);
+                continue;
+            }
             switch (e) {
-            case '"': out.push_back('"'); break;
-            case '/': out.push_back('/'); break;
-            case '\\': out.push_back('\\'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
             case 'u': {
                 if (text.size() - i < 4)
                     return fail(msg::kInvalidEscapeIncompleteUnicode);
@@ -629,8 +628,9 @@ private:
     enum class Header { Section, Inline, Element, Attachment };
 
     // E: the array header `text` (from "["); rows or elements lie at `depth`.
+    // A table header stores its columns in `declared` when one is given.
     bool arrayHeader(std::string_view text, std::size_t depth, std::size_t level, Header kind,
-                     std::string_view line, Value& out)
+                     std::string_view line, Value& out, std::optional<std::vector<Column>>* declared = nullptr)
     {
         if (tooDeep(level))
             return false;
@@ -690,7 +690,7 @@ private:
         std::uint64_t actual = 0;
         bool ok = false;
         if (startsWith(rest, "{"))
-            ok = table(rest, count, deferred, keyed, depth, level, out, actual);
+            ok = table(rest, count, deferred, keyed, depth, level, out, actual, declared);
         else
             ok = expanded(count, deferred, depth, level, out, actual);
         if (ok && slot)
@@ -791,6 +791,7 @@ private:
             }
             if (!names.insert(column.name).second)
                 return fail(msg::kDuplicateFieldName + column.name);
+            column.levels = nestedParts(column.name).size();
             columns.push_back(std::move(column));
         }
         for (const auto& column : columns)
@@ -799,47 +800,47 @@ private:
         return fail(msg::kNoBareColumnEveryFieldIsConstant);
     }
 
-    // Puts a row member in place; "a>b" names member b of member a. `index`
-    // maps the row's own member names to their positions, so wide rows stay
-    // linear.
-    bool place(Value& row, std::unordered_map<std::string, std::size_t>& index, const std::string& name, Value value)
+    // Puts a member of the row at `rowLevel` in place; "a>b" names member b
+    // of member a, one level deeper. Small objects are searched member by
+    // member; a larger one gets its entry in `index` the first time it is
+    // searched, so wide rows and many nested columns stay linear.
+    bool place(Value& row, MemberIndex& index, const std::string& name, Value value, std::size_t rowLevel)
     {
-        auto& members = row.get_ref<Value::object_t&>();
         const auto parts = nestedParts(name);
-        if (parts.size() < 2) {
-            if (!index.emplace(name, members.size()).second)
-                return fail(msg::kDuplicateKey + name);
-            members.emplace_back(name, std::move(value));
-            return true;
-        }
-        const std::string head(parts[0]);
-        Value* target = nullptr;
-        const auto found = index.find(head);
-        if (found == index.end()) {
-            index.emplace(head, members.size());
-            members.emplace_back(head, Value::object());
-            target = &members.back().second;
-        } else if ((members.begin() + static_cast<std::ptrdiff_t>(found->second))->second.is_object()) {
-            target = &(members.begin() + static_cast<std::ptrdiff_t>(found->second))->second;
-        } else {
-            return fail(msg::kDuplicateKey + head);
-        }
-        for (std::size_t i = 1; i + 1 < parts.size(); ++i) {
-            const std::string part(parts[i]);
-            auto it = target->find(part);
-            if (it == target->end()) {
-                target->get_ref<Value::object_t&>().emplace_back(part, Value::object());
-                target = &target->get_ref<Value::object_t&>().back().second;
-            } else if (it->is_object()) {
-                target = &*it;
+        if (tooDeep(rowLevel + parts.size() - 1))
+            return false;
+        Value* target = &row;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            auto& members = target->get_ref<Value::object_t&>();
+            const std::string_view part = parts[i];
+            std::unordered_map<std::string, std::size_t>* positions = nullptr;
+            std::size_t at = members.size();
+            if (members.size() <= kLinearMembers) {
+                for (auto it = members.begin(); it != members.end() && at == members.size(); ++it)
+                    if (it->first == part)
+                        at = static_cast<std::size_t>(it - members.begin());
             } else {
-                return fail(msg::kDuplicateKey + part);
+                const auto [slot, fresh] = index.try_emplace(&members);
+                positions = &slot->second;
+                if (fresh)
+                    for (auto it = members.begin(); it != members.end(); ++it)
+                        positions->emplace(it->first, static_cast<std::size_t>(it - members.begin()));
+                if (const auto found = positions->find(std::string(part)); found != positions->end())
+                    at = found->second;
             }
+            const bool last = i + 1 == parts.size();
+            if (at == members.size()) {
+                if (positions)
+                    positions->emplace(part, at);
+                members.emplace_back(std::string(part), last ? std::move(value) : Value::object());
+                target = &members.back().second;
+                continue;
+            }
+            Value& existing = (members.begin() + static_cast<std::ptrdiff_t>(at))->second;
+            if (last || !existing.is_object())
+                return fail(msg::kDuplicateKey + std::string(part));
+            target = &existing;
         }
-        const std::string last(parts.back());
-        if (target->contains(last))
-            return fail(msg::kDuplicateKey + last);
-        target->get_ref<Value::object_t&>().emplace_back(last, std::move(value));
         return true;
     }
 
@@ -875,7 +876,7 @@ private:
     }
 
     bool table(std::string_view rest, std::uint64_t count, bool deferred, bool keyed, std::size_t depth,
-               std::size_t level, Value& out, std::uint64_t& actual)
+               std::size_t level, Value& out, std::uint64_t& actual, std::optional<std::vector<Column>>* declared)
     {
         std::size_t braces = 0;
         std::size_t close = std::string_view::npos;
@@ -905,11 +906,22 @@ private:
         if (!declaration(rest.substr(1, close - 1), grouped, columns))
             return false;
         if (grouped)
-            return groupedSection(after.substr(6), columns, count, deferred, depth, out, actual);
+            return groupedSection(after.substr(6), columns, count, deferred, depth, level, out, actual);
         if (keyed && columns.size() < 2)
             return fail(msg::kKeyedMapHeaderMustDeclareAtLeast);
+        if (!tableRows(columns, count, deferred, keyed, depth, level, out, actual))
+            return false;
+        if (declared && !keyed)
+            *declared = std::move(columns);
+        return true;
+    }
 
-        std::vector<std::optional<std::vector<std::string>>> shared(columns.size());
+    // F2 to F8: the rows of a table whose columns are known.
+    bool tableRows(const std::vector<Column>& columns, std::uint64_t count, bool deferred, bool keyed,
+                   std::size_t depth, std::size_t level, Value& out, std::uint64_t& actual)
+    {
+        ColumnMemory memory{std::vector<std::optional<std::vector<std::string>>>(columns.size()),
+                            std::vector<std::optional<std::vector<Column>>>(columns.size())};
         ColumnIndex byName;
         for (std::size_t i = 0; i < columns.size(); ++i)
             byName.emplace(columns[i].name, i);
@@ -933,7 +945,7 @@ private:
                     c = c.substr(digits + 1);
             }
             Value row;
-            if (!tableRow(c, columns, byName, shared, depth, level, row))
+            if (!tableRow(c, columns, byName, memory, depth, level, row))
                 return false;
             rows.push_back(std::move(row));
         }
@@ -964,8 +976,7 @@ private:
     }
 
     bool tableRow(std::string_view c, const std::vector<Column>& columns, const ColumnIndex& byName,
-                  std::vector<std::optional<std::vector<std::string>>>& shared, std::size_t depth, std::size_t level,
-                  Value& row)
+                  ColumnMemory& memory, std::size_t depth, std::size_t level, Value& row)
     {
         const auto cells = splitOutside(c, '|');
         std::size_t plain = 0;
@@ -988,7 +999,7 @@ private:
                 std::vector<std::string> names;
                 if (!sharedNames(cell, names))
                     return false;
-                shared[i] = std::move(names);
+                memory.names[i] = std::move(names);
                 pending[i] = true;
                 continue;
             }
@@ -1001,12 +1012,12 @@ private:
             else if (marker == Marker::None)
                 values[i] = std::move(value);
         }
-        if (!attachments(columns, byName, shared, pending, values, depth, level))
+        if (!attachments(columns, byName, memory, pending, values, depth, level))
             return false;
         row = Value::object();
-        std::unordered_map<std::string, std::size_t> index;
+        MemberIndex index;
         for (std::size_t i = 0; i < columns.size(); ++i)
-            if (values[i] && !place(row, index, columns[i].name, std::move(*values[i])))
+            if (values[i] && !place(row, index, columns[i].name, std::move(*values[i]), level + 1))
                 return false;
         return true;
     }
@@ -1020,7 +1031,7 @@ private:
     }
 
     // F5: the lines after a row that fill its "^" cells.
-    bool attachments(const std::vector<Column>& columns, const ColumnIndex& byName, const std::vector<std::optional<std::vector<std::string>>>& shared,
+    bool attachments(const std::vector<Column>& columns, const ColumnIndex& byName, ColumnMemory& memory,
                      const std::vector<bool>& pending, std::vector<std::optional<Value>>& values, std::size_t depth,
                      std::size_t level)
     {
@@ -1072,10 +1083,11 @@ private:
                 ++m_pos;
                 Value value;
                 if (form == "{}") {
-                    if (!object(lineDepth + 2, level + 1, value))
+                    if (!object(lineDepth + 2, level + 1 + columns[*index].levels, value))
                         return false;
                 } else if (startsWith(form, "[")) {
-                    if (!arrayHeader(form, lineDepth + 2, level + 1, Header::Attachment, line, value))
+                    if (!attachedArray(form, memory.tables[*index], lineDepth + 2, level + 1 + columns[*index].levels,
+                                       line, value))
                         return false;
                 } else {
                     return fail(msg::kInvalidAttachmentForm + std::string(c));
@@ -1087,12 +1099,12 @@ private:
             const auto open = firstOpen();
             if (!open)
                 break;
-            if (!shared[*open]) {
+            if (!memory.names[*open]) {
                 if (lineDepth > depth)
                     return fail(msg::kMissingInlineSchemaForField + columns[*open].name);
                 break;
             }
-            const auto& names = *shared[*open];
+            const auto& names = *memory.names[*open];
             const auto cells = splitOutside(c, '|');
             if (cells.size() != names.size())
                 return fail(msg::kInlineWidthMismatch + columns[*open].name + ", expected "
@@ -1113,8 +1125,26 @@ private:
         return true;
     }
 
+    // An array attachment whose content lies at `depth`. A bare "[N]" over
+    // rows rather than "@" elements is a table in the columns that the
+    // column's earlier table declared.
+    bool attachedArray(std::string_view form, std::optional<std::vector<Column>>& declared, std::size_t depth,
+                       std::size_t level, std::string_view line, Value& out)
+    {
+        if (declared && form.size() > 2 && form.back() == ']' && form.find(']') == form.size() - 1) {
+            const auto count = parseCount(form.substr(1, form.size() - 2));
+            const bool elements = m_pos < m_lines.size() && hasIndent(m_lines[m_pos], depth)
+                               && startsWith(m_lines[m_pos].substr(2 * depth), "@");
+            if (count && *count > 0 && !elements) {
+                std::uint64_t actual = 0;
+                return !tooDeep(level) && tableRows(*declared, *count, false, false, depth, level, out, actual);
+            }
+        }
+        return arrayHeader(form, depth, level, Header::Attachment, line, out, &declared);
+    }
+
     bool groupedSection(std::string_view clause, const std::vector<Column>& columns, std::uint64_t count,
-                        bool deferred, std::size_t depth, Value& out, std::uint64_t& actual)
+                        bool deferred, std::size_t depth, std::size_t level, Value& out, std::uint64_t& actual)
     {
         std::string groupName;
         if (clause.empty() || clause.find_first_of(" \t") != std::string_view::npos || !keyText(clause, groupName))
@@ -1192,7 +1222,7 @@ private:
                     return fail(msg::kRowWidthMismatchExpected + std::to_string(plain) + " fields, got "
                                 + std::to_string(cells.size()));
                 Value record = Value::object();
-                std::unordered_map<std::string, std::size_t> index;
+                MemberIndex index;
                 std::size_t next = 0;
                 bool hasKey = false;
                 for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -1216,7 +1246,7 @@ private:
                                 return fail(msg::kDuplicateKey + std::string(cell));
                         }
                     }
-                    if (!place(record, index, columns[i].name, std::move(value)))
+                    if (!place(record, index, columns[i].name, std::move(value), level + 1))
                         return false;
                 }
                 if (!hasKey && !columns[*keyIndex].constant)

@@ -38,11 +38,6 @@ bool digit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool asciiSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 // The pattern \[[^\]]*\]\s*: anywhere in the text.
 bool bracketColon(std::string_view s)
 {
@@ -53,7 +48,7 @@ bool bracketColon(std::string_view s)
         } else if (s[i] == ']') {
             if (open) {
                 std::size_t j = i + 1;
-                while (j < s.size() && asciiSpace(s[j]))
+                while (j < s.size() && utf8::asciiSpace(s[j]))
                     ++j;
                 if (j < s.size() && s[j] == ':')
                     return true;
@@ -64,11 +59,12 @@ bool bracketColon(std::string_view s)
     return false;
 }
 
+// Controls, and white space other than the plain space, which a reader could
+// take for the end of a value or not see at all.
 bool specialCharacter(char32_t cp)
 {
     return cp == '"' || cp == ',' || cp == '\\' || cp == '|' || cp < 0x20 || (cp >= 0x80 && cp <= 0x9F)
-        || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029
-        || cp == 0x202F || cp == 0x205F || cp == 0x3000 || cp == 0xFEFF;
+        || (cp != ' ' && utf8::isSpace(cp)) || cp == 0xFEFF;
 }
 
 bool needsQuotes(std::string_view s, char delimiter)
@@ -99,7 +95,6 @@ bool needsQuotes(std::string_view s, char delimiter)
 
 void appendQuoted(std::string& out, std::string_view s)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
     for (const char c : s) {
         const auto byte = static_cast<unsigned char>(c);
@@ -114,8 +109,7 @@ void appendQuoted(std::string& out, std::string_view s)
         default:
             if (byte < 0x20) {
                 out += "\\u00";
-                out.push_back(kHex[byte >> 4]);
-                out.push_back(kHex[byte & 0xF]);
+                numbers::appendHexByte(out, byte);
             } else {
                 out.push_back(c);
             }
@@ -508,7 +502,8 @@ private:
         std::string text;
         if (v.is_string()) {
             const auto& s = v.get_ref<const std::string&>();
-            if (needsQuotes(s, kNoDelimiter) || s.find('}') != std::string::npos)
+            // Braces would end or nest the field declaration early.
+            if (needsQuotes(s, kNoDelimiter) || s.find_first_of("{}") != std::string::npos)
                 appendQuoted(text, s);
             else
                 text = s;

@@ -245,20 +245,7 @@ std::string encoded_text(std::string_view text, std::uint8_t version)
     }
     std::string out = "\x01\xFF\xFE";
     out.reserve(3 + 2 * text.size());
-    const auto unit = [&](std::uint32_t u) {
-        out.push_back(static_cast<char>(u & 0xFF));
-        out.push_back(static_cast<char>(u >> 8));
-    };
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const char32_t cp = utf8::next(text, pos);
-        if (cp >= 0x10000) {
-            unit(0xD800 + ((cp - 0x10000) >> 10));
-            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            unit(cp);
-        }
-    }
+    utf8::appendUtf16Le(out, text);
     return out;
 }
 

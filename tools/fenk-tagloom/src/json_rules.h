@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace fenk_tagloom {
@@ -45,6 +47,28 @@ inline const structured::Value& member(const structured::Value& object, std::str
         return kNull;
     const auto it = object.find(name);
     return it == object.end() ? kNull : *it;
+}
+
+// The largest ordinal an inspection gives a record.
+inline constexpr std::uint64_t kMaxSourceOrdinal = 65'535;
+
+// The ordinals of inspected source records, which carry distinct ordinals
+// and a read-only flag. A draft is judged against them, so a source that
+// could not have come from an inspection is refused first: with `badOrdinal`
+// for an ordinal that is missing or too large, with `badRecord` for one given
+// twice or a record without its flag.
+inline Result<std::set<std::uint64_t>> sourceOrdinals(const structured::Value& source, std::string_view badOrdinal,
+                                                      std::string_view badRecord)
+{
+    std::set<std::uint64_t> seen;
+    for (const auto& record : source) {
+        const auto index = nonNegativeInteger(member(record, "sourceIndex"));
+        if (!index || *index > kMaxSourceOrdinal)
+            return failure<std::set<std::uint64_t>>(std::string(badOrdinal));
+        if (!seen.insert(*index).second || !member(record, "readOnly").is_boolean())
+            return failure<std::set<std::uint64_t>>(std::string(badRecord));
+    }
+    return success(std::move(seen));
 }
 
 } // namespace fenk_tagloom

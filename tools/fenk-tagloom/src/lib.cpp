@@ -171,17 +171,20 @@ namespace {
 constexpr std::string_view kInvalidCompatSpan = "Invalid compatibility span";
 constexpr std::string_view kCompatFailure = "Compatibility inspection failed";
 
-constexpr std::string_view kInvalidLyricsSpan = "Invalid lyrics validation span";
-constexpr std::string_view kLyricsNotObject = "Lyrics request must be an object";
-constexpr std::string_view kLyricsFailure = "Lyrics validation failed";
+// An entry that takes a request object alone: its byte limit and sentences.
+struct RequestEntry {
+    std::size_t limit;
+    std::string_view invalidSpan;
+    std::string_view notObject;
+    std::string_view internalFailure;
+};
 
-constexpr std::string_view kInvalidChapterSpan = "Invalid chapter validation span";
-constexpr std::string_view kChapterNotObject = "Chapter validation needs an object";
-constexpr std::string_view kChapterFailure = "Chapter validation failed";
-
-constexpr std::string_view kInvalidRepairSpan = "Invalid chapter repair span";
-constexpr std::string_view kRepairNotObject = "Chapter repair review must be an object";
-constexpr std::string_view kRepairFailure = "Chapter repair review failed";
+constexpr RequestEntry kLyricsEntry{fenk_tagloom::lyrics::kMaxValidationRequest, "Invalid lyrics validation span",
+                                    "Lyrics request must be an object", "Lyrics validation failed"};
+constexpr RequestEntry kChapterEntry{fenk_tagloom::chapters::kMaxReviewRequest, "Invalid chapter validation span",
+                                     "Chapter validation needs an object", "Chapter validation failed"};
+constexpr RequestEntry kRepairEntry{fenk_tagloom::chapters::kMaxReviewRequest, "Invalid chapter repair span",
+                                    "Chapter repair review must be an object", "Chapter repair review failed"};
 
 Result<Value> requestObject(const unsigned char* request, std::size_t length, std::size_t limit,
                             std::string_view notObject)
@@ -192,6 +195,26 @@ Result<Value> requestObject(const unsigned char* request, std::size_t length, st
     if (!decoded.value.is_object())
         return fenk_tagloom::failure<Value>(std::string(notObject));
     return decoded;
+}
+
+// Checks the request span, decodes the request object and hands it to `work`,
+// which gives the outcome.
+template <typename Work>
+void requestEntry(const RequestEntry& entry, const unsigned char* request, size_t length,
+                  FenkTagloomResultCallback callback, void* user, Work work)
+{
+    if (!callback)
+        return;
+    if (!request || length > entry.limit) {
+        deliver(callback, user, entry.internalFailure, [&] { return refused(entry.invalidSpan); });
+        return;
+    }
+    deliver(callback, user, entry.internalFailure, [&]() -> Result<Outcome> {
+        const auto decoded = requestObject(request, length, entry.limit, entry.notObject);
+        if (!decoded.ok())
+            return refused(decoded.error);
+        return work(decoded.value);
+    });
 }
 
 Result<Outcome> acceptance(const fenk_tagloom::Status& status)
@@ -226,54 +249,22 @@ extern "C" void fenk_tagloom_compat(const unsigned char* tag, size_t tagLength, 
 extern "C" void fenk_tagloom_lyrics_validate(const unsigned char* request, size_t length,
                                              FenkTagloomResultCallback callback, void* user)
 {
-    if (!callback)
-        return;
-    if (!request || length > fenk_tagloom::lyrics::kMaxValidationRequest) {
-        deliver(callback, user, kLyricsFailure, [] { return refused(kInvalidLyricsSpan); });
-        return;
-    }
-    deliver(callback, user, kLyricsFailure, [&]() -> Result<Outcome> {
-        const auto decoded =
-            requestObject(request, length, fenk_tagloom::lyrics::kMaxValidationRequest, kLyricsNotObject);
-        if (!decoded.ok())
-            return refused(decoded.error);
-        return acceptance(fenk_tagloom::lyrics::validate_request(decoded.value));
-    });
+    requestEntry(kLyricsEntry, request, length, callback, user,
+                 [](const Value& decoded) { return acceptance(fenk_tagloom::lyrics::validate_request(decoded)); });
 }
 
 extern "C" void fenk_tagloom_chapters_validate(const unsigned char* request, size_t length,
                                                FenkTagloomResultCallback callback, void* user)
 {
-    if (!callback)
-        return;
-    if (!request || length > fenk_tagloom::chapters::kMaxReviewRequest) {
-        deliver(callback, user, kChapterFailure, [] { return refused(kInvalidChapterSpan); });
-        return;
-    }
-    deliver(callback, user, kChapterFailure, [&]() -> Result<Outcome> {
-        const auto decoded =
-            requestObject(request, length, fenk_tagloom::chapters::kMaxReviewRequest, kChapterNotObject);
-        if (!decoded.ok())
-            return refused(decoded.error);
-        return acceptance(fenk_tagloom::chapters::validate_request(decoded.value));
-    });
+    requestEntry(kChapterEntry, request, length, callback, user,
+                 [](const Value& decoded) { return acceptance(fenk_tagloom::chapters::validate_request(decoded)); });
 }
 
 extern "C" void fenk_tagloom_chapters_repair_review(const unsigned char* request, size_t length,
                                                     FenkTagloomResultCallback callback, void* user)
 {
-    if (!callback)
-        return;
-    if (!request || length > fenk_tagloom::chapters::kMaxReviewRequest) {
-        deliver(callback, user, kRepairFailure, [] { return refused(kInvalidRepairSpan); });
-        return;
-    }
-    deliver(callback, user, kRepairFailure, [&]() -> Result<Outcome> {
-        const auto decoded =
-            requestObject(request, length, fenk_tagloom::chapters::kMaxReviewRequest, kRepairNotObject);
-        if (!decoded.ok())
-            return refused(decoded.error);
-        auto plan = fenk_tagloom::chapters::repair_review(decoded.value);
+    requestEntry(kRepairEntry, request, length, callback, user, [](const Value& decoded) -> Result<Outcome> {
+        auto plan = fenk_tagloom::chapters::repair_review(decoded);
         if (!plan.ok())
             return refused(plan.error);
         return fenk_tagloom::success(Outcome{std::move(plan.value), {}});

@@ -107,4 +107,11 @@ bool isJsonNumber(std::string_view text)
     return pos == text.size();
 }
 
+void appendHexByte(std::string& out, unsigned char byte)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back(kHex[byte >> 4]);
+    out.push_back(kHex[byte & 0xF]);
+}
+
 } // namespace fenk_tagloom::numbers

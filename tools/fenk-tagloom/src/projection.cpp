@@ -12,10 +12,7 @@ using tags::ItemKind;
 
 std::string cut_chars(std::string_view text, std::size_t chars)
 {
-    std::size_t pos = 0;
-    for (std::size_t n = 0; n < chars && pos < text.size(); ++n)
-        utf8::next(text, pos);
-    return std::string(text.substr(0, pos));
+    return std::string(utf8::prefix(text, chars));
 }
 
 ItemKind field_kind(ItemKind kind, tags::TagKind tagKind)

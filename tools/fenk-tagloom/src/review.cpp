@@ -165,14 +165,9 @@ ReviewText reviewText(const Frame& frame)
     ReviewText out;
     auto text = decodedText(frame);
     out.text = text ? std::move(*text) : std::to_string(frame.payload().size()) + " encoded bytes; original raw frame";
-    std::size_t pos = 0;
-    std::size_t chars = 0;
-    while (pos < out.text.size() && chars < kMaxReviewChars) {
-        utf8::next(out.text, pos);
-        ++chars;
-    }
-    if (pos < out.text.size()) {
-        out.text.resize(pos);
+    const std::size_t kept = utf8::prefix(out.text, kMaxReviewChars).size();
+    if (kept < out.text.size()) {
+        out.text.resize(kept);
         out.limited = true;
     }
     return out;

@@ -7,6 +7,8 @@
 #include "utf8.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_set>
 
 namespace fenk_tagloom::rich {
 
@@ -151,8 +153,11 @@ Status readBack(std::string_view written, const std::vector<std::string>& planne
     for (const auto& edit : fieldEdits)
         if (fieldValues(parsed.value, *edit.row).values != edit.values)
             return refused(std::string(kReadBack));
+    if (customEdits.empty())
+        return accepted();
+    const CustomValueMap readValues = customValueMap(parsed.value);
     for (const auto& edit : customEdits)
-        if (customValues(parsed.value, edit.name) != edit.values)
+        if (customValues(readValues, edit.name) != edit.values)
             return refused(std::string(kReadBack));
     return accepted();
 }
@@ -205,6 +210,9 @@ Result<std::string> rewrite_unlocated(const Tag& tag, const Value& edits)
     }
 
     std::vector<CustomEdit> customEdits;
+    // Built when the first entry passes its own checks, so a refused name is
+    // still reported before an unreadable tag.
+    std::optional<CustomValueMap> current;
     const auto customMember = edit_map(edits, "__custom");
     if (!customMember.ok())
         return failure<Bytes>(customMember.error);
@@ -221,9 +229,12 @@ Result<std::string> rewrite_unlocated(const Tag& tag, const Value& edits)
                 return failure<Bytes>(list.error);
             if (version == 3 && list.value.size() > 1)
                 return failure<Bytes>(std::string(kV3CustomList));
-            if (anyOpaqueUserText(tag))
-                return failure<Bytes>(std::string(kOpaqueUserText));
-            if (customValues(tag, name) == list.value)
+            if (!current) {
+                if (anyOpaqueUserText(tag))
+                    return failure<Bytes>(std::string(kOpaqueUserText));
+                current = customValueMap(tag);
+            }
+            if (customValues(*current, name) == list.value)
                 continue;
             customEdits.push_back(CustomEdit{name, std::move(list.value)});
         }
@@ -268,6 +279,10 @@ Result<std::string> rewrite_unlocated(const Tag& tag, const Value& edits)
         chapterPlan = std::move(plan.value);
     }
 
+    std::unordered_set<std::string_view> editedNames;
+    for (const auto& edit : customEdits)
+        editedNames.insert(edit.name);
+
     // Every frame of the new tag, as it is to be written, in order.
     std::vector<std::string> planned;
     for (std::size_t i = 0; i < tag.frames.size(); ++i) {
@@ -276,10 +291,9 @@ Result<std::string> rewrite_unlocated(const Tag& tag, const Value& edits)
             continue;
         if (artwork && frame.id == "APIC")
             continue;
-        if (frame.id == "TXXX") {
+        if (frame.id == "TXXX" && !editedNames.empty()) {
             const auto pair = descriptor(frame);
-            if (pair.ok() && std::any_of(customEdits.begin(), customEdits.end(),
-                                         [&](const CustomEdit& e) { return e.name == pair.value.first; }))
+            if (pair.ok() && editedNames.count(pair.value.first))
                 continue;
         }
         bool leave = false;

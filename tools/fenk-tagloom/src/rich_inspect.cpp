@@ -88,10 +88,7 @@ bool jpegValid(std::string_view image)
 // The first `limit` Unicode scalar values of valid UTF-8.
 std::string cut(std::string_view text, std::size_t limit)
 {
-    std::size_t pos = 0;
-    for (std::size_t n = 0; n < limit && pos < text.size(); ++n)
-        utf8::next(text, pos);
-    return std::string(text.substr(0, std::min(pos, text.size())));
+    return std::string(utf8::prefix(text, limit));
 }
 
 Value shown(const std::vector<std::string>& values)
@@ -230,19 +227,27 @@ FieldValues fieldValues(const Tag& tag, const FieldRow& row)
     return out;
 }
 
-std::vector<std::string> customValues(const Tag& tag, std::string_view name)
+CustomValueMap customValueMap(const Tag& tag)
 {
-    std::vector<std::string> out;
+    CustomValueMap out;
     for (const auto& frame : tag.frames) {
         if (frame.id != "TXXX")
             continue;
-        const auto pair = descriptor(frame);
-        if (!pair.ok() || pair.value.first != name)
+        auto pair = descriptor(frame);
+        if (!pair.ok())
             continue;
+        auto& values = out[std::move(pair.value.first)];
         for (auto& piece : splitValues(pair.value.second))
-            out.push_back(std::move(piece));
+            values.push_back(std::move(piece));
     }
     return out;
+}
+
+const std::vector<std::string>& customValues(const CustomValueMap& map, const std::string& name)
+{
+    static const std::vector<std::string> kNone;
+    const auto it = map.find(name);
+    return it == map.end() ? kNone : it->second;
 }
 
 bool mapped(const Frame& frame, std::string_view field, std::string_view carrier)

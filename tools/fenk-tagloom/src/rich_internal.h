@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace fenk_tagloom::rich {
@@ -36,8 +37,12 @@ bool reservedName(std::string_view name);
 // Splits at every U+0000, empty pieces included.
 std::vector<std::string> splitValues(std::string_view joined);
 FieldValues fieldValues(const Tag& tag, const FieldRow& row);
-// The values of every readable TXXX frame described exactly `name`.
-std::vector<std::string> customValues(const Tag& tag, std::string_view name);
+// The values of the readable TXXX frames, by exact description, in frame
+// order; one pass over the tag serves every custom entry of an edit.
+using CustomValueMap = std::unordered_map<std::string, std::vector<std::string>>;
+CustomValueMap customValueMap(const Tag& tag);
+// The values `map` holds for `name`; none when it holds no entry.
+const std::vector<std::string>& customValues(const CustomValueMap& map, const std::string& name);
 
 // Parses a written tag back: it must hold exactly the planned frames in order
 // and read every edited field and custom entry with the values asked for.

@@ -122,12 +122,42 @@ private:
         }
     }
 
-    bool readObject(Value& out, std::size_t depth)
+    // The opening bracket of an object or array at `depth`; `empty` when the
+    // closing one follows at once, and is then read too.
+    bool open(std::size_t depth, char close, bool& empty)
     {
         if (depth > kMaxDepth)
             return fail(kTooDeep);
         ++m_pos;
+        skipSpace();
+        empty = !atEnd() && peek() == close;
+        if (empty)
+            ++m_pos;
+        return true;
+    }
+
+    // What follows a member or element: a comma (`more`), or the closing
+    // bracket; anything else fails with `expected`.
+    bool separator(char close, std::string_view expected, bool& more)
+    {
+        skipSpace();
+        if (atEnd())
+            return fail(kEndOfInput);
+        more = peek() == ',';
+        if (!more && peek() != close)
+            return fail(expected);
+        ++m_pos;
+        return true;
+    }
+
+    bool readObject(Value& out, std::size_t depth)
+    {
         out = Value::object();
+        bool empty = false;
+        if (!open(depth, '}', empty))
+            return false;
+        if (empty)
+            return true;
         // Gathered in a vector of movable pairs: the object's own storage
         // holds const names and would copy them each time it grows.
         std::vector<std::pair<std::string, Value>> members;
@@ -139,11 +169,6 @@ private:
                 object.emplace_back(std::move(name), std::move(value));
             return true;
         };
-        skipSpace();
-        if (!atEnd() && peek() == '}') {
-            ++m_pos;
-            return true;
-        }
         for (;;) {
             skipSpace();
             if (atEnd())
@@ -188,50 +213,33 @@ private:
                     index.emplace(name, members.size());
                 members.emplace_back(std::move(name), std::move(member));
             }
-            skipSpace();
-            if (atEnd())
-                return fail(kEndOfInput);
-            if (peek() == ',') {
-                ++m_pos;
-                continue;
-            }
-            if (peek() == '}') {
-                ++m_pos;
+            bool more = false;
+            if (!separator('}', kExpectedObjectSeparator, more))
+                return false;
+            if (!more)
                 return finish();
-            }
-            return fail(kExpectedObjectSeparator);
         }
     }
 
     bool readArray(Value& out, std::size_t depth)
     {
-        if (depth > kMaxDepth)
-            return fail(kTooDeep);
-        ++m_pos;
         out = Value::array();
-        skipSpace();
-        if (!atEnd() && peek() == ']') {
-            ++m_pos;
+        bool empty = false;
+        if (!open(depth, ']', empty))
+            return false;
+        if (empty)
             return true;
-        }
         for (;;) {
             skipSpace();
             Value element;
             if (!readValue(element, depth))
                 return false;
             out.push_back(std::move(element));
-            skipSpace();
-            if (atEnd())
-                return fail(kEndOfInput);
-            if (peek() == ',') {
-                ++m_pos;
-                continue;
-            }
-            if (peek() == ']') {
-                ++m_pos;
+            bool more = false;
+            if (!separator(']', kExpectedArraySeparator, more))
+                return false;
+            if (!more)
                 return true;
-            }
-            return fail(kExpectedArraySeparator);
         }
     }
 
@@ -281,15 +289,11 @@ private:
                 return fail(kEndOfInput);
             const char escape = peek();
             ++m_pos;
+            if (const auto plain = escapedCharacter(escape)) {
+                out.push_back(*plain);
+                continue;
+            }
             switch (escape) {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case '/': out.push_back('/'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
             case 'u': {
                 std::uint32_t unit = 0;
                 if (!hex4(unit))
@@ -439,6 +443,21 @@ Result<Value> toTarget(Value value, Target target)
 }
 
 } // namespace
+
+std::optional<char> escapedCharacter(char letter)
+{
+    switch (letter) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '/': return '/';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return std::nullopt;
+    }
+}
 
 Result<Value> readJson(std::string_view text)
 {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,10 @@ Result<std::string> encode(const Value& value, std::uint32_t format);
 // carriage return) into a value; the input must already be valid UTF-8.
 // Failures read "<what> at line L column C".
 Result<Value> readJson(std::string_view text);
+
+// The character that a backslash and `letter` stand for in a JSON string,
+// for every escape but \u; GCF quoted text uses the same escapes.
+std::optional<char> escapedCharacter(char letter);
 
 // Compact JSON; the value must be at most kMaxDepth deep.
 std::string writeJson(const Value& value);

@@ -1,5 +1,7 @@
 #include "utf8.h"
 
+#include <cstdint>
+
 namespace fenk_tagloom::utf8 {
 
 namespace {
@@ -111,11 +113,42 @@ void append(std::string& out, char32_t cp)
     }
 }
 
+std::string_view prefix(std::string_view text, std::size_t count)
+{
+    std::size_t pos = 0;
+    for (std::size_t n = 0; n < count && pos < text.size(); ++n)
+        next(text, pos);
+    return text.substr(0, pos);
+}
+
+void appendUtf16Le(std::string& out, std::string_view text)
+{
+    const auto unit = [&](std::uint32_t u) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    };
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char32_t cp = next(text, pos);
+        if (cp >= 0x10000) {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+}
+
 bool isSpace(char32_t cp)
 {
     return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680
         || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F
         || cp == 0x205F || cp == 0x3000;
+}
+
+bool asciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
 std::size_t leadingSpace(std::string_view text)

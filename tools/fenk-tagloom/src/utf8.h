@@ -29,8 +29,18 @@ char32_t next(std::string_view text, std::size_t& pos);
 
 void append(std::string& out, char32_t codePoint);
 
+// The first `count` code points of valid UTF-8 (all of it when it has fewer).
+std::string_view prefix(std::string_view text, std::size_t count);
+
+// Appends valid UTF-8 as UTF-16 little-endian code units, without a
+// byte-order mark.
+void appendUtf16Le(std::string& out, std::string_view text);
+
 // The Unicode White_Space property.
 bool isSpace(char32_t codePoint);
+
+// Space, tab, line feed, carriage return, form feed or vertical tab.
+bool asciiSpace(char c);
 
 // Removes leading and trailing Unicode white space from valid UTF-8.
 std::string_view trimSpace(std::string_view text);

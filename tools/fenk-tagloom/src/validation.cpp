@@ -3,7 +3,10 @@
 #include "chapters.h"
 #include "lyrics.h"
 
-#include <set>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace fenk_tagloom {
 
@@ -11,28 +14,23 @@ namespace {
 
 using structured::Value;
 
-constexpr std::uint64_t kMaxOrdinal = 65'535;
-
-bool versionValid(const Value& version)
+// The version, 3 or 4, and the array of at most `maxRecords` inspected
+// records that both validation requests begin with.
+Status versionAndSource(const Value& request, std::string_view badVersion, std::size_t maxRecords,
+                        std::string_view badSource)
 {
-    const auto number = nonNegativeInteger(version);
-    return number && (*number == 3 || *number == 4);
+    const auto version = nonNegativeInteger(member(request, "version"));
+    if (!version || (*version != 3 && *version != 4))
+        return refused(std::string(badVersion));
+    const Value& source = member(request, "source");
+    if (!source.is_array() || source.size() > maxRecords)
+        return refused(std::string(badSource));
+    return accepted();
 }
 
-// Inspected records carry distinct ordinals and a read-only flag; a draft is
-// judged against them, so a source that could not have come from an
-// inspection is refused before the draft is looked at.
-Status sourceRecords(const Value& source, std::string_view badOrdinal, std::string_view badRecord)
+std::uint8_t versionOf(const Value& request)
 {
-    std::set<std::uint64_t> seen;
-    for (const auto& record : source) {
-        const auto index = nonNegativeInteger(member(record, "sourceIndex"));
-        if (!index || *index > kMaxOrdinal)
-            return refused(std::string(badOrdinal));
-        if (!seen.insert(*index).second || !member(record, "readOnly").is_boolean())
-            return refused(std::string(badRecord));
-    }
-    return accepted();
+    return static_cast<std::uint8_t>(*nonNegativeInteger(member(request, "version")));
 }
 
 } // namespace
@@ -43,19 +41,15 @@ Status validate_request(const Value& request)
 {
     if (request.size() != 4 || !request.contains("records"))
         return refused(std::string(kValidationShape));
-    const Value& version = member(request, "version");
-    if (!versionValid(version))
-        return refused(std::string(kValidationVersion));
+    if (const auto checked = versionAndSource(request, kValidationVersion, kMaxRecords, kInvalidSource); !checked.ok())
+        return checked;
     const Value& source = member(request, "source");
-    if (!source.is_array() || source.size() > kMaxRecords)
-        return refused(std::string(kInvalidSource));
     const Value& limited = member(request, "limited");
     if (!limited.is_boolean())
         return refused(std::string(kLimitedBoolean));
-    if (const auto checked = sourceRecords(source, kInvalidSourceOrdinal, kDuplicatedSource); !checked.ok())
-        return checked;
-    const auto plan = validate(static_cast<std::uint8_t>(*nonNegativeInteger(version)), source, !limited.get<bool>(),
-                               member(request, "records"));
+    if (const auto known = sourceOrdinals(source, kInvalidSourceOrdinal, kDuplicatedSource); !known.ok())
+        return refused(known.error);
+    const auto plan = validate(versionOf(request), source, !limited.get<bool>(), member(request, "records"));
     if (!plan.ok())
         return refused(plan.error);
     return accepted();
@@ -69,19 +63,15 @@ Status validate_request(const Value& request)
 {
     if (request.size() != 4)
         return refused(std::string(kValidationShape));
-    const Value& version = member(request, "version");
-    if (!versionValid(version))
-        return refused(std::string(kValidationVersion));
-    const Value& source = member(request, "source");
-    if (!source.is_array() || source.size() > kMaxRecords)
-        return refused(std::string(kInvalidSource));
-    if (const auto checked = sourceRecords(source, kInvalidOrdinal, kInvalidSource); !checked.ok())
+    if (const auto checked = versionAndSource(request, kValidationVersion, kMaxRecords, kInvalidSource); !checked.ok())
         return checked;
+    const Value& source = member(request, "source");
+    if (const auto known = sourceOrdinals(source, kInvalidOrdinal, kInvalidSource); !known.ok())
+        return refused(known.error);
     const Value& writable = member(request, "writable");
     if (!writable.is_boolean())
         return refused(std::string(kWritableBoolean));
-    const auto plan = validate(source, writable.get<bool>(), static_cast<std::uint8_t>(*nonNegativeInteger(version)),
-                               member(request, "records"));
+    const auto plan = validate(source, writable.get<bool>(), versionOf(request), member(request, "records"));
     if (!plan.ok())
         return refused(plan.error);
     return accepted();

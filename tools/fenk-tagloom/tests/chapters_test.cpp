@@ -3,6 +3,7 @@
 #include "chapter_builder.h"
 #include "id3_builder.h"
 #include "structured.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +25,6 @@ Frame makeFrame(std::string_view id, std::string_view payload, int version = 4, 
     f.flags = {status, 0};
     f.raw = frame(id, payload, version, status);
     return f;
-}
-
-Tag parsed(std::string_view bytes)
-{
-    auto tag = parse(bytes);
-    EXPECT_TRUE(tag.ok()) << tag.error;
-    return tag.value;
-}
-
-Value json(std::string_view text)
-{
-    auto value = structured::readJson(text);
-    EXPECT_TRUE(value.ok()) << value.error << " in " << text;
-    return value.value;
 }
 
 // The chaptered tag most cases start from: a title, a top-level TOC over two

@@ -2,6 +2,7 @@
 #include "id3.h"
 #include "lib.h"
 #include "structured.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,65 +26,17 @@ namespace fenk_tagloom {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace fenk_tagloom::testing;
 using structured::Value;
-
-constexpr const char* kSystemPython = "/usr/bin/python3";
-
-std::string contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void store(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The MP3 samples whose leading tag claims version 2.3.
 std::vector<fs::path> version3Samples()
 {
     std::vector<fs::path> files;
-    for (const char* folder : {"tag-samples-taglib", "tag-samples-mutagen"}) {
-        const fs::path dir = fs::path(FENK_SOURCE_DIR "/../shared/testdata") / folder;
-        if (!fs::is_directory(dir))
-            continue;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            std::string ext = entry.path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (!entry.is_regular_file() || ext != ".mp3")
-                continue;
-            const std::string head = contents(entry.path()).substr(0, 4);
-            if (head == std::string("ID3\x03", 4))
-                files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
+    for (const auto& path : sampleMp3s())
+        if (contents(path).substr(0, 4) == std::string("ID3\x03", 4))
+            files.push_back(path);
     return files;
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "fenk-tagloom-convert-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove_all(path, ignored);
-    }
-};
-
-bool mutagenPresent()
-{
-    if (!fs::exists(kSystemPython))
-        return false;
-    return std::system((std::string(kSystemPython) + " -c 'import mutagen.id3' >/dev/null 2>&1").c_str()) == 0;
 }
 
 // What mutagen reads from each file: a line "== <version>" and then one line
@@ -103,18 +56,7 @@ std::map<std::string, std::vector<std::string>> mutagenFrames(const std::vector<
         "        print(ascii(k) + '\\t' + ascii(text))\n";
     const fs::path scriptFile = fs::temp_directory_path() / ("fenk-convert-mutagen-" + std::to_string(getpid()) + ".py");
     store(scriptFile, script);
-    std::string command = std::string("PYTHONIOENCODING=utf-8 ") + kSystemPython + " '" + scriptFile.string() + "'";
-    for (const auto& file : files)
-        command += " '" + file.string() + "'";
-    command += " 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        std::size_t n = 0;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            out.append(buffer.data(), n);
-        pclose(pipe);
-    }
+    const std::string out = pythonSays("'" + scriptFile.string() + "'", files);
     std::error_code ignored;
     fs::remove(scriptFile, ignored);
     std::map<std::string, std::vector<std::string>> byFile;
@@ -130,26 +72,12 @@ std::map<std::string, std::vector<std::string>> mutagenFrames(const std::vector<
     return byFile;
 }
 
-struct Delivery {
-    int calls = 0;
-    std::string document;
-    std::string raw;
-};
-
-void collect(const char* document, size_t documentLength, const unsigned char* raw, size_t rawLength, void* user)
-{
-    auto* d = static_cast<Delivery*>(user);
-    ++d->calls;
-    d->document.assign(document, documentLength);
-    d->raw.assign(reinterpret_cast<const char*>(raw), rawLength);
-}
-
 Delivery compatCall(std::string_view tag, const Value& request)
 {
     const std::string text = structured::writeJson(request);
     Delivery d;
     fenk_tagloom_compat(reinterpret_cast<const unsigned char*>(tag.data()), tag.size(),
-                        reinterpret_cast<const unsigned char*>(text.data()), text.size(), collect, &d);
+                        reinterpret_cast<const unsigned char*>(text.data()), text.size(), collectDelivery, &d);
     EXPECT_EQ(d.calls, 1);
     return d;
 }

@@ -302,10 +302,10 @@ TEST(DffEdit, TitleReadsBackWithMutagen)
     for (const auto& file : files) {
         SCOPED_TRACE(file.filename().string());
         const Value inspected = testing::runOnFile(file, nullptr);
-        const std::string before = testing::readFile(file);
+        const std::string before = testing::contents(file);
         const std::string request = R"({"title":"Fenk title","__dff":{"native":"preserve"}})";
         const Value doc = testing::runOnFile(file, &request);
-        const std::string after = testing::readFile(file);
+        const std::string after = testing::contents(file);
         if (inspected["ok"] != true || inspected["sourceReadOnly"] == true) {
             // Refused or read-only files stay byte for byte.
             EXPECT_EQ(doc["ok"], false);
@@ -325,7 +325,7 @@ TEST(DffEdit, TitleReadsBackWithMutagen)
     testing::writeBytes(locked, lockedBytes);
     const std::string request = R"({"title":"B"})";
     EXPECT_EQ(testing::runOnFile(locked, &request)["error"], dff::kReadOnly);
-    EXPECT_EQ(testing::readFile(locked), lockedBytes);
+    EXPECT_EQ(testing::contents(locked), lockedBytes);
     fs::remove_all(dir);
 }
 

@@ -199,7 +199,7 @@ TEST(DsfEdit, TitleReadsBackWithMutagen)
         }
     for (const auto& file : files) {
         SCOPED_TRACE(file.filename().string());
-        const std::string before = testing::readFile(file);
+        const std::string before = testing::contents(file);
         const std::uint64_t dataEnd = 80 + bytes::le64(before, 84);
         const std::string request = R"({"title":"Fenk title \u00e9"})";
         const Value inspected = testing::runOnFile(file, nullptr);
@@ -207,11 +207,11 @@ TEST(DsfEdit, TitleReadsBackWithMutagen)
         if (inspected["ok"] != true || inspected["sourceReadOnly"] == true) {
             // Refused or read-only files stay byte for byte.
             EXPECT_EQ(doc["ok"], false);
-            EXPECT_EQ(testing::readFile(file), before);
+            EXPECT_EQ(testing::contents(file), before);
             continue;
         }
         ASSERT_EQ(doc["ok"], true) << doc.dump();
-        const std::string after = testing::readFile(file);
+        const std::string after = testing::contents(file);
         EXPECT_EQ(after.substr(28, dataEnd - 28), before.substr(28, dataEnd - 28));
         EXPECT_EQ(testing::mutagenTitle(python, file, "DSF"), "Fenk title \xc3\xa9");
     }

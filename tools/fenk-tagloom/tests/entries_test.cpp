@@ -1,6 +1,7 @@
 #include "lib.h"
 
 #include "id3_builder.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +14,11 @@ namespace {
 using namespace fenk_tagloom::testing;
 using namespace std::string_literals;
 
-struct Delivery {
-    int calls = 0;
-    std::string document;
-    std::string raw;
-};
-
-void collect(const char* document, size_t documentLength, const unsigned char* raw, size_t rawLength, void* user)
-{
-    auto* d = static_cast<Delivery*>(user);
-    ++d->calls;
-    d->document.assign(document, documentLength);
-    d->raw.assign(reinterpret_cast<const char*>(raw), rawLength);
-}
-
-const unsigned char* bytesOf(std::string_view s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
-
 Delivery process(std::string_view tag, const char* edits)
 {
     Delivery d;
-    fenk_tagloom_process(bytesOf(tag), tag.size(), edits ? bytesOf(edits) : nullptr, edits ? std::strlen(edits) : 0,
-                         collect, &d);
+    fenk_tagloom_process(bytePointer(tag), tag.size(), edits ? bytePointer(edits) : nullptr, edits ? std::strlen(edits) : 0,
+                         collectDelivery, &d);
     EXPECT_EQ(d.calls, 1);
     return d;
 }
@@ -123,23 +105,23 @@ TEST(Process, Buffers)
 {
     const std::string_view kInvalid = R"({"ok":false,"error":"Invalid TagLoom input buffer"})";
     Delivery d;
-    fenk_tagloom_process(nullptr, 0, nullptr, 0, collect, &d);
+    fenk_tagloom_process(nullptr, 0, nullptr, 0, collectDelivery, &d);
     EXPECT_EQ(d.document, kInvalid);
 
     const std::string edits(524'289, ' ');
     d = {};
-    fenk_tagloom_process(bytesOf(kNoTag), kNoTag.size(), bytesOf(edits), edits.size(), collect, &d);
+    fenk_tagloom_process(bytePointer(kNoTag), kNoTag.size(), bytePointer(edits), edits.size(), collectDelivery, &d);
     EXPECT_EQ(d.document, kInvalid);
     d = {};
-    fenk_tagloom_process(bytesOf(kNoTag), kNoTag.size(), nullptr, 2, collect, &d);
+    fenk_tagloom_process(bytePointer(kNoTag), kNoTag.size(), nullptr, 2, collectDelivery, &d);
     EXPECT_EQ(d.document, kInvalid);
     d = {};
-    fenk_tagloom_process(bytesOf(kNoTag), 16'777'227, nullptr, 0, collect, &d);
+    fenk_tagloom_process(bytePointer(kNoTag), 16'777'227, nullptr, 0, collectDelivery, &d);
     EXPECT_EQ(d.document, kInvalid);
 
     // A non-null request of length 0 is decoded, and fails as empty JSON.
     d = {};
-    fenk_tagloom_process(bytesOf(kNoTag), kNoTag.size(), bytesOf("{}"), 0, collect, &d);
+    fenk_tagloom_process(bytePointer(kNoTag), kNoTag.size(), bytePointer("{}"), 0, collectDelivery, &d);
     EXPECT_EQ(d.document, R"({"ok":false,"error":"unexpected end of input at line 1 column 1"})");
     EXPECT_EQ(d.calls, 1);
 
@@ -166,7 +148,7 @@ TEST(Extent, Cases)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(fenk_tagloom_extent(bytesOf(c.bytes), c.bytes.size()), c.want);
+        EXPECT_EQ(fenk_tagloom_extent(bytePointer(c.bytes), c.bytes.size()), c.want);
     }
     EXPECT_EQ(fenk_tagloom_extent(nullptr, 0), -1);
 }

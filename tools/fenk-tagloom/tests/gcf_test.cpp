@@ -1,8 +1,15 @@
 #include "gcf.h"
 #include "structured.h"
 
+#include "gcf_exactness.h"
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,12 +29,7 @@ std::string lines(std::initializer_list<std::string_view> body)
     return text;
 }
 
-Value json(std::string_view text)
-{
-    const auto read = structured::readJson(text);
-    EXPECT_TRUE(read.ok()) << read.error;
-    return read.value;
-}
+using testing::json;
 
 constexpr std::string_view kOutOfRange =
     "out_of_range: integer 9223372036854775808 is outside the canonical int64 domain "
@@ -79,16 +81,20 @@ TEST(GcfWriter, WrittenByteForByteAndReadBack)
          lines({"GCF profile=generic", "## r [2]{id,p}", "@0 1|^{x,y,z}", "1|2|3", "@1 2|^", "4|5|6"})},
         {"nested object attachment", R"({"r":[{"id":1,"o":{"k":"v"}},{"id":2,"o":null}]})",
          lines({"GCF profile=generic", "## r [2]{id,o}", "@0 1|^", ".o {}", "    k=v", "2|-"})},
+        {"column of small tables in two rows", R"({"r":[{"a":[{"x":1}]},{"a":[{"x":2}]}]})",
+         lines({"GCF profile=generic", "## r [2]{a}", "@0 ^", ".a [1]{x}", "    1", "@1 ^", ".a [1]", "    2"})},
+        {"constant column holding an opening brace", R"({"r":[{"a":"{","b":1},{"a":"{","b":2}]})",
+         lines({"GCF profile=generic", "## r [2]{a=\"{\",b}", "1", "2"})},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         const Value value = json(c.value);
         const auto written = write(value);
-        ASSERT_TRUE(written.ok()) << written.error;
+        EXPECT_TRUE(written.ok()) << written.error;
         EXPECT_EQ(written.value, c.document);
         const auto back = read(written.value);
-        ASSERT_TRUE(back.ok()) << back.error;
-        EXPECT_TRUE(structured::equal(back.value, value)) << back.value.dump();
+        EXPECT_TRUE(back.ok()) << back.error;
+        EXPECT_TRUE(back.ok() && structured::equal(back.value, value)) << back.value.dump();
     }
 }
 
@@ -142,6 +148,11 @@ TEST(GcfReader, AcceptedForms)
         {"unknown header keys are ignored", lines({"GCF profile=generic version=3", "a=1"}), R"({"a":1})"},
         {"nested column names", lines({"GCF profile=generic", "## r [1]{a>b,a>c,d}", "1|2|3"}),
          R"({"r":[{"a":{"b":1,"c":2},"d":3}]})"},
+        {"nested column into an attached object",
+         lines({"GCF profile=generic", "## r [1]{a,a>c,a>d>e}", "@0 ^|2|3", ".a {}", "    b=1"}),
+         R"({"r":[{"a":{"b":1,"c":2,"d":{"e":3}}}]})"},
+        {"names with an empty part are not nested", lines({"GCF profile=generic", "## r [1]{a>,>b,a>>c}", "1|2|3"}),
+         R"({"r":[{"a>":1,">b":2,"a>>c":3}]})"},
         {"constant column in an attachment table",
          lines({"GCF profile=generic", "## r [1]{t}", "@0 ^", ".t [2]{k=1,v}", "    x", "    y"}),
          R"({"r":[{"t":[{"k":1,"v":"x"},{"k":1,"v":"y"}]}]})"},
@@ -175,6 +186,13 @@ TEST(GcfReader, FixedMessages)
         std::string_view error;
     };
     const std::string kHead = "GCF profile=generic\n";
+    // An attached object wider than a member-by-member search covers.
+    std::string wideAttached = kHead + "## a [1]{x,x>k19}\n@0 ^|2\n.x {}\n";
+    for (int i = 0; i < 20; ++i) {
+        wideAttached += "    k";
+        wideAttached += std::to_string(i);
+        wideAttached += "=1\n";
+    }
     const Case kCases[] = {
         {"empty input", "\n\r\n", "missing_header: empty input"},
         {"tab after GCF", "GCF\tprofile=generic\na=1\n", "missing_header: first line does not begin with GCF"},
@@ -231,6 +249,11 @@ TEST(GcfReader, FixedMessages)
          "invalid field name: @x (an @ key column is valid only in a grouped section)"},
         {"every column constant", kHead + "## a [1]{x=1,y=2}\n",
          "no_bare_column: every field is constant; a row must carry at least one per-record column"},
+        {"nested column under a scalar", kHead + "## a [1]{x,x>y}\n1|2\n", "duplicate_key: x"},
+        {"nested column onto an attached member", kHead + "## a [1]{x,x>y}\n@0 ^|2\n.x {}\n    y=1\n",
+         "duplicate_key: y"},
+        {"nested column onto a member of a wide attached object", wideAttached, "duplicate_key: k19"},
+        {"nested column onto a nested object", kHead + "## a [1]{x>y>z,x>y}\n1|2\n", "duplicate_key: y"},
         {"row too wide", kHead + "## a [1]{x,y}\n1|2|3\n", "row_width_mismatch: expected 2 fields, got 3"},
         {"table short, then a section", kHead + "## a [3]{x}\n1\n2\n## b\n", "count_mismatch: declared 3, got 2"},
         {"table short, then a member line", kHead + "## a [3]{x,y}\n1|2\n3|4\nb=1\n",
@@ -283,6 +306,47 @@ TEST(GcfReader, FixedMessages)
     }
 }
 
+TEST(GcfReader, NestingCapCountsTableRowsAndNestedColumns)
+{
+    // A table under a root member sits at level 2 and its rows at level 3;
+    // each further part of a nested column name is one more level.
+    const auto nestedColumn = [](std::size_t parts) {
+        std::string name = "a";
+        for (std::size_t i = 1; i < parts; ++i)
+            name += ">a";
+        return lines({"GCF profile=generic", "## r [1]{" + name + "}", "1"});
+    };
+    struct Case {
+        const char* name;
+        std::string document;
+        std::string_view error;  // empty: read
+    };
+    const Case kCases[] = {
+        {"deepest object at the cap", nestedColumn(126), ""},
+        {"deepest object past the cap", nestedColumn(127), "Document nesting exceeds 128 levels"},
+        {"a name of 200,000 parts", nestedColumn(200'000), "Document nesting exceeds 128 levels"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto got = read(c.document);
+        EXPECT_EQ(got.error, c.error);
+        EXPECT_TRUE(!got.ok() || structured::withinDepth(got.value));
+    }
+
+    // Tables held in table rows, 128 levels in all, as the writer writes them.
+    Value value = json(R"({"k":1})");
+    for (int i = 0; i < 63; ++i)
+        value = Value::array({Value{{"a", value}}});
+    value = Value{{"r", value}};
+    ASSERT_TRUE(structured::withinDepth(value));
+    const auto written = write(value);
+    ASSERT_TRUE(written.ok()) << written.error;
+    const auto back = read(written.value);
+    ASSERT_TRUE(back.ok()) << back.error;
+    EXPECT_TRUE(structured::equal(back.value, value));
+    EXPECT_EQ(write(Value{{"r", Value::array({Value{{"a", value["r"]}}})}}).error, structured::kTooDeep);
+}
+
 TEST(GcfReader, NestingCapInBothBodyAndArrays)
 {
     std::string objects = "GCF profile=generic\n";
@@ -299,6 +363,251 @@ TEST(GcfReader, NestingCapInBothBodyAndArrays)
     // 128 levels read as far as their (absent) last elements; 129 stop at the cap.
     EXPECT_EQ(read(nestedArrays(128)).error, "count_mismatch: declared 1, got 0");
     EXPECT_EQ(read(nestedArrays(129)).error, "Document nesting exceeds 128 levels");
+}
+
+// Reads `text` three times and gives the fastest time, and the value.
+std::chrono::steady_clock::duration fastestRead(const std::string& text, Value& value)
+{
+    auto best = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        auto got = read(text);
+        best = std::min(best, std::chrono::steady_clock::now() - start);
+        EXPECT_TRUE(got.ok()) << got.error;
+        value = std::move(got.value);
+    }
+    return best;
+}
+
+TEST(GcfReader, NestedColumnsCostNoMoreThanFlatOnes)
+{
+    constexpr std::size_t kColumns = 40'000;
+    std::string flat = "GCF profile=generic\n## r [1]{";
+    std::string nested = flat;
+    std::string row;
+    Value flatRow = Value::object();
+    Value inner = Value::object();
+    for (std::size_t i = 0; i < kColumns; ++i) {
+        std::string name = "c";
+        name += std::to_string(i);
+        if (i > 0) {
+            flat.push_back(',');
+            nested.push_back(',');
+            row.push_back('|');
+        }
+        flat += name;
+        nested += "a>";
+        nested += name;
+        row += std::to_string(i);
+        flatRow.get_ref<Value::object_t&>().emplace_back(name, i);
+        inner.get_ref<Value::object_t&>().emplace_back(name, i);
+    }
+    for (std::string* text : {&flat, &nested}) {
+        *text += "}\n";
+        *text += row;
+        text->push_back('\n');
+    }
+
+    Value flatValue;
+    Value nestedValue;
+    const auto flatTime = fastestRead(flat, flatValue);
+    const auto nestedTime = fastestRead(nested, nestedValue);
+    EXPECT_TRUE(structured::equal(flatValue, Value{{"r", {flatRow}}}));
+    EXPECT_TRUE(structured::equal(nestedValue, Value{{"r", {{{"a", inner}}}}}));
+    EXPECT_EQ(structured::writeJson(nestedValue["r"][0]["a"]), structured::writeJson(inner)) << "member order";
+    EXPECT_TRUE(nestedTime < 10 * flatTime || nestedTime < std::chrono::seconds(1))
+        << std::chrono::duration<double>(nestedTime).count() << " s against "
+        << std::chrono::duration<double>(flatTime).count() << " s for flat names";
+}
+
+// Random values built to reach the writer's forms: tables with constant,
+// absent, shared object and shared array columns, keyed tables, expanded
+// arrays, attachments inside attachments, and strings and names made of the
+// pieces that decide quoting. No integral doubles and no nested column names,
+// so every value must come back exactly.
+class RandomValues {
+public:
+    explicit RandomValues(std::uint32_t seed) : m_random(seed) {}
+
+    Value value(int depth)
+    {
+        if (depth <= 0)
+            return scalar();
+        switch (below(7)) {
+        case 0: return scalar();
+        case 1: return object(depth);
+        case 2: return array(depth);
+        case 3: return keyed(depth);
+        default: return rows(depth);
+        }
+    }
+
+private:
+    std::size_t below(std::size_t n) { return m_random() % n; }
+    bool chance(std::size_t percent) { return below(100) < percent; }
+
+    std::string text()
+    {
+        static constexpr std::string_view kPieces[] = {
+            "", "a", "Hard Rock", " ", "-", "~", "^", "^{", "}", "{", "[", "]", ":", "]:", "[2]: ", "|", ",", "\"",
+            "\\", "=", "#", "## ", "@", "@0 ", ".", ".a ", "0", "07", "1", "-1", "+1", ".5", "1e5", "-0.5", "true",
+            "false", "null", "\n", "\t", "\r", "\x01", "\x7f", "\xC2\x85", "\xC2\xA0", "\xE2\x80\xA8",
+            "\xEF\xBB\xBF", "\xC3\xA9", "\xF0\x9F\x8E\xA4", ">", "a>b", "x", "/", "GCF profile=generic", "[?]",
+            "[1:]", "{}", "^{a}", "  "};
+        std::string out;
+        const std::size_t count = below(4);
+        for (std::size_t i = 0; i < count; ++i)
+            out += kPieces[below(std::size(kPieces))];
+        return out;
+    }
+
+    std::string key()
+    {
+        static constexpr std::string_view kPieces[] = {
+            "a", "b", "c", "key", "_key", "__key", "x y", "", "a>", ">", "@k", "k=1", "k[1]", "#", "\"", "\xC3\xA9",
+            ",", "|", "{", "}", ".", " ", "^", "~", "-", "1", "group=a", "## ", "[0]"};
+        std::string out;
+        const std::size_t count = 1 + below(2);
+        for (std::size_t i = 0; i < count; ++i)
+            out += kPieces[below(std::size(kPieces))];
+        if (testing::nestedColumnName(out))
+            out += ">";
+        return out;
+    }
+
+    // Up to the signed 64-bit maximum.
+    std::int64_t wide()
+    {
+        const std::uint64_t high = m_random() & 0x7FFFFFFF;
+        return static_cast<std::int64_t>(high << 32 | (m_random() & 0xFFFFFFFF));
+    }
+
+    Value scalar()
+    {
+        switch (below(9)) {
+        case 0: return nullptr;
+        case 1: return chance(50);
+        case 2: return static_cast<std::int64_t>(below(2000)) - 1000;
+        case 3: return wide();
+        case 4: return -wide() - 1;
+        case 5: {
+            static constexpr double kFloats[] = {0.5, -1e-7, 1.5e300, 9007199254740992.0, 1e22, 0.1, -2.75, 1e-300};
+            return kFloats[below(std::size(kFloats))];
+        }
+        default: return text();
+        }
+    }
+
+    Value object(int depth)
+    {
+        Value out = Value::object();
+        const std::size_t count = below(4);
+        for (std::size_t i = 0; i < count; ++i)
+            out[key()] = value(depth - 1);
+        return out;
+    }
+
+    Value array(int depth)
+    {
+        Value out = Value::array();
+        const std::size_t count = below(4);
+        const bool scalars = chance(30);
+        for (std::size_t i = 0; i < count; ++i)
+            out.push_back(scalars ? scalar() : value(depth - 1));
+        return out;
+    }
+
+    Value keyed(int depth)
+    {
+        Value out = Value::object();
+        const std::size_t count = 2 + below(3);
+        for (std::size_t i = 0; i < count; ++i) {
+            Value inner = Value::object();
+            const std::size_t members = below(3);
+            for (std::size_t m = 0; m < members; ++m)
+                inner[key()] = chance(70) ? scalar() : value(depth - 2);
+            out[key()] = std::move(inner);
+        }
+        return out;
+    }
+
+    // A shape every row of a column follows, so that the writer's constant
+    // and shared columns come up often.
+    enum class Shape { Constant, Scalar, SharedObject, SharedArray, Any };
+
+    Value rows(int depth)
+    {
+        const std::size_t columnCount = 1 + below(4);
+        std::vector<std::string> names;
+        std::vector<Shape> shapes;
+        std::vector<Value> constants;
+        std::vector<std::vector<std::string>> inner;
+        for (std::size_t c = 0; c < columnCount; ++c) {
+            names.push_back(key());
+            shapes.push_back(static_cast<Shape>(below(5)));
+            constants.push_back(scalar());
+            std::vector<std::string> innerNames;
+            const std::size_t innerCount = 1 + below(4);
+            for (std::size_t i = 0; i < innerCount; ++i)
+                innerNames.push_back(key());
+            inner.push_back(std::move(innerNames));
+        }
+        Value out = Value::array();
+        const std::size_t rowCount = 1 + below(4);
+        for (std::size_t r = 0; r < rowCount; ++r) {
+            Value row = Value::object();
+            const bool reversed = chance(20);
+            for (std::size_t k = 0; k < columnCount; ++k) {
+                const std::size_t c = reversed ? columnCount - 1 - k : k;
+                if (r > 0 && chance(10))
+                    continue;
+                if (r > 0 && chance(10)) {
+                    row[names[c]] = nullptr;
+                    continue;
+                }
+                switch (shapes[c]) {
+                case Shape::Constant: row[names[c]] = constants[c]; break;
+                case Shape::Scalar: row[names[c]] = scalar(); break;
+                case Shape::SharedObject: {
+                    Value object = Value::object();
+                    const bool innerReversed = chance(10);
+                    for (std::size_t i = 0; i < inner[c].size(); ++i)
+                        object[inner[c][innerReversed ? inner[c].size() - 1 - i : i]] = scalar();
+                    row[names[c]] = std::move(object);
+                    break;
+                }
+                case Shape::SharedArray: {
+                    Value table = Value::array();
+                    const std::size_t count = r > 0 && chance(20) ? 0 : 1 + below(3);
+                    for (std::size_t i = 0; i < count; ++i) {
+                        Value element = Value::object();
+                        for (const auto& name : inner[c])
+                            if (i == 0 || !chance(15))
+                                element[name] = scalar();
+                        table.push_back(std::move(element));
+                    }
+                    row[names[c]] = std::move(table);
+                    break;
+                }
+                case Shape::Any: row[names[c]] = value(depth - 1); break;
+                }
+            }
+            out.push_back(std::move(row));
+        }
+        return out;
+    }
+
+    std::mt19937 m_random;
+};
+
+TEST(GcfRoundTrip, RandomValuesReadBackExactly)
+{
+    for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+        RandomValues random(seed);
+        const Value value = random.value(1 + static_cast<int>(seed % 5));
+        const std::string fault = testing::codecFault(value);
+        ASSERT_EQ(fault, "") << "seed " << seed << ": " << structured::writeJson(value);
+    }
 }
 
 } // namespace

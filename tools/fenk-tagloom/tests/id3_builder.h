@@ -56,6 +56,20 @@ inline std::string textPayload(std::string_view text, char encoding = '\x03')
     return out;
 }
 
+// An APIC payload in UTF-8: MIME type, picture type, description, image.
+inline std::string apic(std::string_view mime, std::uint8_t type, std::string_view description,
+                        std::string_view image)
+{
+    std::string out(1, '\x03');
+    out += mime;
+    out.push_back('\0');
+    out.push_back(static_cast<char>(type));
+    out += description;
+    out.push_back('\0');
+    out += image;
+    return out;
+}
+
 inline std::string bytes(std::initializer_list<int> values)
 {
     std::string out;

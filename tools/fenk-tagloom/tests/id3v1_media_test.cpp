@@ -6,6 +6,7 @@
 #include "entry_call.h"
 #include "lib.h"
 #include "structured.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -28,48 +29,11 @@ namespace fs = std::filesystem;
 using namespace fenk_tagloom::testing;
 using structured::Value;
 
-constexpr const char* kSystemPython = "/usr/bin/python3";
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "fenk-id3v1-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove_all(path, ignored);
-    }
-};
-
 bool ffmpegPresent()
 {
     return std::system("ffmpeg -hide_banner -loglevel error -f lavfi -i anullsrc -t 0.01 -c:a libmp3lame -f null - "
                        ">/dev/null 2>&1")
            == 0;
-}
-
-std::string contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        std::size_t n = 0;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            out.append(buffer.data(), n);
-        pclose(pipe);
-    }
-    return out;
 }
 
 using Metadata = std::vector<std::pair<std::string, std::string>>;
@@ -84,7 +48,7 @@ std::string ffmpegTail(const fs::path& dir, const std::string& name, const Metad
     for (const auto& [key, value] : metadata)
         command += " -metadata '" + key + "=" + value + "'";
     command += " '" + file.string() + "' 2>&1";
-    const std::string said = run(command);
+    const std::string said = commandOutput(command);
     EXPECT_EQ(said, "") << command;
     const std::string bytes = contents(file);
     return bytes.size() >= 128 ? bytes.substr(bytes.size() - 128) : std::string();
@@ -232,8 +196,7 @@ TEST(Id3v1Media, SyncOfTheWritersSourcesAgainstItsTails)
 
 TEST(Id3v1Media, MutagenReadsSyncedTails)
 {
-    if (!fs::exists(kSystemPython)
-        || std::system((std::string(kSystemPython) + " -c 'import mutagen.id3' >/dev/null 2>&1").c_str()) != 0)
+    if (!mutagenPresent())
         GTEST_SKIP() << "system python3 with mutagen is absent; mutagen read-back skipped";
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
@@ -267,9 +230,7 @@ TEST(Id3v1Media, MutagenReadsSyncedTails)
         ASSERT_EQ(d.raw.size(), 128u) << d.document;
         const fs::path tailFile = dir.path / "tail.bin";
         std::ofstream(tailFile, std::ios::binary).write(d.raw.data(), static_cast<std::streamsize>(d.raw.size()));
-        EXPECT_EQ(run(std::string("PYTHONIOENCODING=utf-8 ") + kSystemPython + " '" + scriptFile.string() + "' '"
-                      + tailFile.string() + "' 2>&1"),
-                  c.mutagen);
+        EXPECT_EQ(pythonSays("'" + scriptFile.string() + "'", {tailFile}), c.mutagen);
     }
 }
 

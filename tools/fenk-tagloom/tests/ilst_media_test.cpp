@@ -70,7 +70,7 @@ TEST_F(Mp4Files, InspectsTitleArtistAndTheProviderItem)
 TEST_F(Mp4Files, EditsAreRefusedAndLeaveTheFileAlone)
 {
     const fs::path file = tagged("edit.m4a");
-    const std::string before = testing::readFile(file);
+    const std::string before = testing::contents(file);
     struct Case {
         const char* name;
         std::string request;
@@ -89,13 +89,13 @@ TEST_F(Mp4Files, EditsAreRefusedAndLeaveTheFileAlone)
             EXPECT_EQ(doc["error"], c.error);
         else
             EXPECT_NE(doc["error"], std::string(ilst::kEditUnavailable));
-        EXPECT_EQ(testing::readFile(file), before);
+        EXPECT_EQ(testing::contents(file), before);
     }
 }
 
 TEST_F(Mp4Files, MalformedTreesAreRefusedThroughTheEntry)
 {
-    const std::string good = testing::readFile(tagged("tree.m4a"));
+    const std::string good = testing::contents(tagged("tree.m4a"));
     // Cutting the file inside its last box leaves that box reaching past the
     // end of the stream.
     testing::MemoryStream cut;

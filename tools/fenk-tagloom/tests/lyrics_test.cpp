@@ -2,6 +2,7 @@
 
 #include "id3_builder.h"
 #include "structured.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +14,6 @@ namespace {
 using namespace fenk_tagloom::testing;
 using namespace std::string_literals;
 using structured::Value;
-
-Tag parsed(std::string_view bytes)
-{
-    auto tag = parse(bytes);
-    EXPECT_TRUE(tag.ok()) << tag.error;
-    return tag.value;
-}
-
-Value json(std::string_view text)
-{
-    auto value = structured::readJson(text);
-    EXPECT_TRUE(value.ok()) << value.error << " in " << text;
-    return value.value;
-}
 
 // SYLT payload: encoding, language, format, content type, descriptor (with its
 // terminator), then the cue bytes.

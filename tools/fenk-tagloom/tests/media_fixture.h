@@ -4,6 +4,8 @@
 // fresh folder per test, and the decoded-audio hash that proves an edit left
 // the audio alone.
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,18 +28,7 @@ inline std::string shellQuote(const std::string& s)
 // Standard output of a command; stderr goes to the test log on failure.
 inline std::string capture(const std::string& command, int* status = nullptr)
 {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    const int rc = ::pclose(pipe);
-    if (status)
-        *status = rc;
-    return out;
+    return commandOutput(command + " 2>/dev/null", status);
 }
 
 inline bool run(const std::string& command)

@@ -47,8 +47,8 @@ std::string numbered(const char* prefix, int n)
 TEST(MediaEntry, NullCallbacksCallNothing)
 {
     MemoryStream m;
-    testing::StreamDelivery d;
-    media::fenk_tagloom_media(nullptr, &m, nullptr, 0, testing::collect, &d);
+    testing::Delivery d;
+    media::fenk_tagloom_media(nullptr, &m, nullptr, 0, testing::collectDelivery, &d);
     EXPECT_EQ(d.calls, 0);
     media::fenk_tagloom_media(testing::memoryCallback, &m, nullptr, 0, nullptr, &d);
     EXPECT_TRUE(m.calls.empty());
@@ -92,15 +92,16 @@ TEST(MediaEntry, ChecksAndDetection)
         m.reportedLength = c.reportedLength;
         m.failOp = c.failOp;
         std::string request(c.request ? c.requestLength : 0, ' ');
-        testing::StreamDelivery d;
+        testing::Delivery d;
         media::fenk_tagloom_media(testing::memoryCallback, &m,
                                   c.request || c.requestLength ? reinterpret_cast<const unsigned char*>(request.data())
                                                                : nullptr,
-                                  c.request ? request.size() : c.requestLength, testing::collect, &d);
+                                  c.request ? request.size() : c.requestLength, testing::collectDelivery, &d);
         if (!c.request && c.requestLength)
-            media::fenk_tagloom_media(testing::memoryCallback, &m, nullptr, c.requestLength, testing::collect, &d);
+            media::fenk_tagloom_media(testing::memoryCallback, &m, nullptr, c.requestLength, testing::collectDelivery, &d);
         ASSERT_GE(d.calls, 1);
-        EXPECT_EQ(d.rawLength, 0u);
+        EXPECT_TRUE(d.rawNull);
+        EXPECT_EQ(d.raw.size(), 0u);
         const Value doc = testing::parsed(d);
         if (c.error.empty()) {
             EXPECT_TRUE(doc["ok"].get<bool>()) << d.document;
@@ -119,9 +120,9 @@ TEST(MediaEntry, EmptyRequestIsWritableButFailsToDecodeBeforeWriting)
     MemoryStream m;
     m.data = std::string("ID3\x04\0\0\0\0\0\0", 10) + std::string(200, '\0');
     const std::string empty;
-    testing::StreamDelivery d;
+    testing::Delivery d;
     const unsigned char byte = 0;
-    media::fenk_tagloom_media(testing::memoryCallback, &m, &byte, 0, testing::collect, &d);
+    media::fenk_tagloom_media(testing::memoryCallback, &m, &byte, 0, testing::collectDelivery, &d);
     ASSERT_EQ(d.calls, 1);
     const auto decoded = structured::decode_bounded(empty, media::kMaxRequestBytes);
     ASSERT_FALSE(decoded.ok());
@@ -317,7 +318,7 @@ TEST_F(MediaFiles, FlacWithoutCommentsAndShownTotals)
 TEST_F(MediaFiles, VorbisSizeBoundWritesNothing)
 {
     const auto file = flacWith(*this, tone("a.flac"), {"TITLE=t"});
-    const std::string before = testing::readFile(file);
+    const std::string before = testing::contents(file);
     Value request = Value::object();
     const std::string value(4'096, 'v');
     for (int n = 0; n < 66; ++n) {
@@ -327,7 +328,7 @@ TEST_F(MediaFiles, VorbisSizeBoundWritesNothing)
         request["__custom"][numbered("BIG", n)] = std::move(list);
     }
     EXPECT_EQ(errorOf(editFile(file, request)), media::kVorbisTooLarge);
-    EXPECT_TRUE(testing::readFile(file) == before);
+    EXPECT_TRUE(testing::contents(file) == before);
 }
 
 struct RefusalCase {
@@ -339,7 +340,7 @@ struct RefusalCase {
 TEST_F(MediaFiles, FlacRefusalsLeaveTheFileUntouched)
 {
     const auto file = flacWith(*this, tone("a.flac"), {"TITLE=t"});
-    const std::string before = testing::readFile(file);
+    const std::string before = testing::contents(file);
     const RefusalCase kCases[] = {
         {"not an object", "[1]", media::kEditsObject},
         {"an unknown member", R"({"mood":"x"})", media::kUnknownField},
@@ -356,7 +357,7 @@ TEST_F(MediaFiles, FlacRefusalsLeaveTheFileUntouched)
         SCOPED_TRACE(c.name);
         const std::string text = c.request;
         EXPECT_EQ(errorOf(testing::runOnFile(file, &text)), c.error);
-        EXPECT_TRUE(testing::readFile(file) == before);
+        EXPECT_TRUE(testing::contents(file) == before);
     }
     Value big = Value::object();
     big["title"] = std::string(65'537, 'x');
@@ -366,7 +367,7 @@ TEST_F(MediaFiles, FlacRefusalsLeaveTheFileUntouched)
     for (int i = 0; i < 65; ++i)
         many["__artwork"].push_back(Value::object());
     EXPECT_EQ(errorOf(editFile(file, many)), rich::kTooManyPictures);
-    EXPECT_TRUE(testing::readFile(file) == before);
+    EXPECT_TRUE(testing::contents(file) == before);
 }
 
 TEST_F(MediaFiles, FlacPicturesKeepStoredBlocks)
@@ -389,9 +390,9 @@ TEST_F(MediaFiles, FlacPicturesKeepStoredBlocks)
 
     Value same = Value::object();
     same["__artwork"] = seen["artwork"];
-    const std::string before = testing::readFile(file);
+    const std::string before = testing::contents(file);
     ASSERT_TRUE(editFile(file, same)["ok"].get<bool>());
-    EXPECT_TRUE(testing::readFile(file) == before);
+    EXPECT_TRUE(testing::contents(file) == before);
 
     Value dropFirst = Value::object();
     dropFirst["__artwork"] = Value::array({seen["artwork"][1]});
@@ -406,7 +407,7 @@ TEST_F(MediaFiles, FlacPicturesKeepStoredBlocks)
     Value added = Value::object();
     added["__artwork"] = edited["artwork"];
     added["__artwork"].push_back(Value::parse(R"({"mime":"image/png","type":3,"description":"new"})"));
-    added["__artwork"][1]["data"] = base64::encode(testing::readFile(png));
+    added["__artwork"][1]["data"] = base64::encode(testing::contents(png));
     const Value grown = editFile(file, added);
     ASSERT_TRUE(grown["ok"].get<bool>()) << grown.dump();
     const std::string after = testing::capture("metaflac --list --block-type=PICTURE " + testing::shellQuote(file.string()));

@@ -5,6 +5,7 @@
 #include "lib.h"
 #include "rich.h"
 #include "structured.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,6 @@ namespace {
 using namespace fenk_tagloom::testing;
 using namespace std::string_literals;
 using structured::Value;
-
-Value json(std::string_view text)
-{
-    auto value = structured::readJson(text);
-    EXPECT_TRUE(value.ok()) << value.error << " in " << text;
-    return value.value;
-}
-
-Tag parsed(std::string_view bytes)
-{
-    auto tag = parse(bytes);
-    EXPECT_TRUE(tag.ok()) << tag.error;
-    return tag.value;
-}
 
 Result<compat::Review> review(std::string_view tagBytes, std::string_view plan)
 {
@@ -342,29 +329,10 @@ TEST(Review, ConvertedTagTooLarge)
     EXPECT_TRUE(review(tag, R"({"version":3,"encoding":"latin1"})").ok());
 }
 
-struct Delivery {
-    int calls = 0;
-    std::string document;
-    std::string raw;
-};
-
-void collect(const char* document, size_t documentLength, const unsigned char* raw, size_t rawLength, void* user)
-{
-    auto* d = static_cast<Delivery*>(user);
-    ++d->calls;
-    d->document.assign(document, documentLength);
-    d->raw.assign(reinterpret_cast<const char*>(raw), rawLength);
-}
-
-const unsigned char* bytesOf(std::string_view s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
-
 Delivery compatCall(std::string_view tag, std::string_view request)
 {
     Delivery d;
-    fenk_tagloom_compat(bytesOf(tag), tag.size(), bytesOf(request), request.size(), collect, &d);
+    fenk_tagloom_compat(bytePointer(tag), tag.size(), bytePointer(request), request.size(), collectDelivery, &d);
     EXPECT_EQ(d.calls, 1);
     return d;
 }
@@ -427,21 +395,21 @@ TEST(CompatEntry, Spans)
     const std::string tag = tagOf(4, {});
     const std::string plan = R"({"__id3":{"version":4}})";
     Delivery d;
-    fenk_tagloom_compat(nullptr, 0, bytesOf(plan), plan.size(), collect, &d);
+    fenk_tagloom_compat(nullptr, 0, bytePointer(plan), plan.size(), collectDelivery, &d);
     EXPECT_EQ(d.document, kInvalid);
     d = {};
-    fenk_tagloom_compat(bytesOf(tag), tag.size(), nullptr, 0, collect, &d);
+    fenk_tagloom_compat(bytePointer(tag), tag.size(), nullptr, 0, collectDelivery, &d);
     EXPECT_EQ(d.document, kInvalid);
     // Refused on the length alone: nothing is read.
     d = {};
-    fenk_tagloom_compat(bytesOf(tag), 16'777'227, bytesOf(plan), plan.size(), collect, &d);
+    fenk_tagloom_compat(bytePointer(tag), 16'777'227, bytePointer(plan), plan.size(), collectDelivery, &d);
     EXPECT_EQ(d.document, kInvalid);
     EXPECT_TRUE(d.raw.empty());
     d = {};
-    fenk_tagloom_compat(bytesOf(tag), tag.size(), bytesOf(plan), 33'554'433, collect, &d);
+    fenk_tagloom_compat(bytePointer(tag), tag.size(), bytePointer(plan), 33'554'433, collectDelivery, &d);
     EXPECT_EQ(d.document, kInvalid);
     d = {};
-    fenk_tagloom_compat(bytesOf(tag), tag.size(), bytesOf(plan), plan.size(), nullptr, &d);
+    fenk_tagloom_compat(bytePointer(tag), tag.size(), bytePointer(plan), plan.size(), nullptr, &d);
     EXPECT_EQ(d.calls, 0);
 }
 

@@ -7,9 +7,12 @@
 #include "lib.h"
 #include "rich_internal.h"
 #include "structured.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,32 +23,12 @@ using namespace fenk_tagloom::testing;
 using namespace std::string_literals;
 using structured::Value;
 
-Tag parsed(std::string_view bytes)
-{
-    auto tag = parse(bytes);
-    EXPECT_TRUE(tag.ok()) << tag.error;
-    return tag.value;
-}
-
-Value json(std::string_view text)
-{
-    auto value = structured::readJson(text);
-    EXPECT_TRUE(value.ok()) << value.error << " in " << text;
-    return value.value;
-}
-
 std::vector<std::string> framesOf(std::string_view bytes)
 {
     std::vector<std::string> out;
     for (const auto& f : parse(bytes).value.frames)
         out.push_back(f.raw);
     return out;
-}
-
-std::string apic(std::string_view mime, std::uint8_t type, std::string_view description, std::string_view image)
-{
-    return "\x03"s + std::string(mime) + '\0' + static_cast<char>(type) + std::string(description) + '\0'
-         + std::string(image);
 }
 
 std::string newPicture(std::string_view mime, std::string_view type, std::string_view image,
@@ -292,25 +275,6 @@ TEST(RichEdit, ReadBackRefusesWhatDoesNotMatch)
     }
 }
 
-struct Delivery {
-    int calls = 0;
-    std::string document;
-    std::string raw;
-};
-
-void collect(const char* document, size_t documentLength, const unsigned char* raw, size_t rawLength, void* user)
-{
-    auto* d = static_cast<Delivery*>(user);
-    ++d->calls;
-    d->document.assign(document, documentLength);
-    d->raw.assign(reinterpret_cast<const char*>(raw), rawLength);
-}
-
-const unsigned char* bytesOf(std::string_view s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
-
 TEST(RichEntry, Frame)
 {
     const std::string tag = tagOf(4, {F0, F1}, 4);
@@ -331,30 +295,79 @@ TEST(RichEntry, Frame)
         std::string raw;
     };
     const Case kCases[] = {
-        {"inspection only", bytesOf(tag), tag.size(), nullptr, 0, inspection, ""},
-        {"edit answers the tag as read", bytesOf(tag), tag.size(), bytesOf(edits), edits.size(), inspection, newTag},
-        {"edits as GCF", bytesOf(tag), tag.size(), bytesOf(gcfEdits), gcfEdits.size(), inspection, newTag},
+        {"inspection only", bytePointer(tag), tag.size(), nullptr, 0, inspection, ""},
+        {"edit answers the tag as read", bytePointer(tag), tag.size(), bytePointer(edits), edits.size(), inspection, newTag},
+        {"edits as GCF", bytePointer(tag), tag.size(), bytePointer(gcfEdits), gcfEdits.size(), inspection, newTag},
         {"null tag", nullptr, 0, nullptr, 0, R"({"ok":false,"error":"Invalid rich metadata span"})", ""},
-        {"tag over 16 MiB + 10", bytesOf(tag), 16'777'227, nullptr, 0, R"({"ok":false,"error":"Invalid rich metadata span"})", ""},
-        {"edits over 32 MiB", bytesOf(tag), tag.size(), kSome, 33'554'433, R"({"ok":false,"error":"Invalid rich metadata span"})", ""},
-        {"null edits with a length", bytesOf(tag), tag.size(), nullptr, 3, R"({"ok":false,"error":"Invalid rich metadata span"})", ""},
-        {"empty edits text", bytesOf(tag), tag.size(), kSome, 0,
+        {"tag over 16 MiB + 10", bytePointer(tag), 16'777'227, nullptr, 0, R"({"ok":false,"error":"Invalid rich metadata span"})", ""},
+        {"edits over 32 MiB", bytePointer(tag), tag.size(), kSome, 33'554'433, R"({"ok":false,"error":"Invalid rich metadata span"})", ""},
+        {"null edits with a length", bytePointer(tag), tag.size(), nullptr, 3, R"({"ok":false,"error":"Invalid rich metadata span"})", ""},
+        {"empty edits text", bytePointer(tag), tag.size(), kSome, 0,
          R"({"ok":false,"error":")" + structured::decode_bounded("", 64).error + "\"}", ""},
-        {"edits not an object", bytesOf(tag), tag.size(), bytesOf("[1]"), 3, R"({"ok":false,"error":"Edits must be an object"})", ""},
-        {"faulty edit", bytesOf(tag), tag.size(), bytesOf(R"({"rating":"1"})"), 14,
+        {"edits not an object", bytePointer(tag), tag.size(), bytePointer("[1]"), 3, R"({"ok":false,"error":"Edits must be an object"})", ""},
+        {"faulty edit", bytePointer(tag), tag.size(), bytePointer(R"({"rating":"1"})"), 14,
          R"({"ok":false,"error":"Unknown metadata field: rating"})", ""},
-        {"faulty tag wins over faulty edits", bytesOf(flagged), flagged.size(), bytesOf("[1]"), 3,
+        {"faulty tag wins over faulty edits", bytePointer(flagged), flagged.size(), bytePointer("[1]"), 3,
          R"({"ok":false,"error":"Flagged editable ID3 frames are unsupported; original file was preserved"})", ""},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Delivery d;
-        fenk_tagloom_rich(c.tag, c.tagLength, c.edits, c.editsLength, collect, &d);
+        fenk_tagloom_rich(c.tag, c.tagLength, c.edits, c.editsLength, collectDelivery, &d);
         EXPECT_EQ(d.calls, 1);
         EXPECT_EQ(d.document, c.document);
         EXPECT_EQ(d.raw, c.raw);
     }
-    fenk_tagloom_rich(bytesOf(tag), tag.size(), nullptr, 0, nullptr, nullptr);
+    fenk_tagloom_rich(bytePointer(tag), tag.size(), nullptr, 0, nullptr, nullptr);
+}
+
+template <typename Work>
+std::chrono::steady_clock::duration fastest(Work work)
+{
+    auto best = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::steady_clock::now() - start);
+    }
+    return best;
+}
+
+// Every custom edit looks the tag's entries up in one map built per edit, so
+// the most edits on a large tag cost a few inspections, not one per edit.
+TEST(RichEdit, ManyCustomEditsOnALargeTagCostAFewInspections)
+{
+    const std::string filler(1000, 'v');
+    std::string body;
+    std::vector<std::string> want;
+    std::vector<std::string> edited;
+    std::string edits = R"({"__custom":{)";
+    for (int i = 0; i < 4096; ++i) {
+        std::string other = frame("TXXX", "\x03" + numbered("F", i) + '\0' + filler);
+        body += other;
+        want.push_back(std::move(other));
+        if (i % 32 != 0)
+            continue;
+        const int e = i / 32;
+        body += frame("TXXX", "\x03" + numbered("D", e) + "\0old"s);
+        edited.push_back(frame("TXXX", "\x03" + numbered("D", e) + "\0new\0"s + numbered("n", e)));
+        edits += (e > 0 ? ",\"" : "\"") + numbered("D", e) + R"(":["new",")" + numbered("n", e) + "\"]";
+    }
+    edits += "}}";
+    ASSERT_EQ(edited.size(), rich::kMaxCustomEdits);
+    want.insert(want.end(), edited.begin(), edited.end());
+    std::string bytes = "ID3\x04\0\0"s + syncsafeBytes(static_cast<std::uint32_t>(body.size()));
+    bytes += body;
+    const Tag tag = parsed(bytes);
+    const Value request = json(edits);
+
+    Result<std::string> written;
+    const auto editTime = fastest([&] { written = rich::rewrite(tag, request); });
+    ASSERT_TRUE(written.ok()) << written.error;
+    EXPECT_EQ(framesOf(written.value), want);
+    const auto inspectTime = fastest([&] { (void)rich::inspect(tag); });
+    EXPECT_LT(editTime, 10 * inspectTime) << std::chrono::duration<double>(editTime).count() << " s against "
+                                          << std::chrono::duration<double>(inspectTime).count() << " s to inspect";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "id3_builder.h"
 #include "image_builder.h"
 #include "structured.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +16,6 @@ namespace {
 using namespace fenk_tagloom::testing;
 using namespace std::string_literals;
 using structured::Value;
-
-Tag parsed(std::string_view bytes)
-{
-    auto tag = parse(bytes);
-    EXPECT_TRUE(tag.ok()) << tag.error;
-    return tag.value;
-}
-
-Value json(std::string_view text)
-{
-    auto value = structured::readJson(text);
-    EXPECT_TRUE(value.ok()) << value.error << " in " << text;
-    return value.value;
-}
-
-std::string apic(std::string_view mime, std::uint8_t type, std::string_view description, std::string_view image)
-{
-    return "\x03"s + std::string(mime) + '\0' + static_cast<char>(type) + std::string(description) + '\0'
-         + std::string(image);
-}
 
 TEST(RichInspect, StreamWithoutTag)
 {

@@ -3,6 +3,7 @@
 #include "id3_builder.h"
 #include "lib.h"
 #include "structured.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,109 +26,23 @@ namespace fs = std::filesystem;
 using namespace fenk_tagloom::testing;
 using structured::Value;
 
-constexpr const char* kSystemPython = "/usr/bin/python3";
-
-std::vector<fs::path> sampleMp3s()
-{
-    std::vector<fs::path> files;
-    for (const char* folder : {"tag-samples-taglib", "tag-samples-mutagen"}) {
-        const fs::path dir = fs::path(FENK_SOURCE_DIR "/../shared/testdata") / folder;
-        if (!fs::is_directory(dir))
-            continue;
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.is_regular_file() && entry.path().extension() == ".mp3")
-                files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void store(const fs::path& path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A fresh folder under the system temporary directory, removed at the end.
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "fenk-tagloom-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove_all(path, ignored);
-    }
-};
-
-// True when the system Python has mutagen; the round trips are skipped
-// otherwise.
-bool mutagenPresent()
-{
-    if (!fs::exists(kSystemPython))
-        return false;
-    return std::system((std::string(kSystemPython) + " -c 'import mutagen.id3' >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Runs a short mutagen script on some files and hands back what it printed.
 std::string mutagenSays(const std::string& script, const std::vector<fs::path>& files)
 {
-    std::string command = std::string("PYTHONIOENCODING=utf-8 ") + kSystemPython + " -c '" + script + "'";
-    for (const auto& file : files)
-        command += " '" + file.string() + "'";
-    command += " 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        std::size_t n = 0;
-        while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            out.append(buffer.data(), n);
-        pclose(pipe);
-    }
-    return out;
-}
-
-struct Delivery {
-    int calls = 0;
-    std::string document;
-    std::string raw;
-};
-
-void collect(const char* document, size_t documentLength, const unsigned char* raw, size_t rawLength, void* user)
-{
-    auto* d = static_cast<Delivery*>(user);
-    ++d->calls;
-    d->document.assign(document, documentLength);
-    d->raw.assign(reinterpret_cast<const char*>(raw), rawLength);
-}
-
-const unsigned char* bytesOf(std::string_view s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
+    return pythonSays("-c '" + script + "'", files);
 }
 
 std::size_t tagLengthOf(const std::string& file)
 {
-    const std::int64_t extent = fenk_tagloom_extent(bytesOf(file), std::min<std::size_t>(file.size(), 10));
+    const std::int64_t extent = fenk_tagloom_extent(bytePointer(file), std::min<std::size_t>(file.size(), 10));
     return extent > 0 ? std::min<std::size_t>(file.size(), static_cast<std::size_t>(extent)) : file.size();
 }
 
 Delivery richCall(const std::string& file, const std::string* edits)
 {
     Delivery d;
-    fenk_tagloom_rich(bytesOf(file), tagLengthOf(file), edits ? bytesOf(*edits) : nullptr, edits ? edits->size() : 0,
-                      collect, &d);
+    fenk_tagloom_rich(bytePointer(file), tagLengthOf(file), edits ? bytePointer(*edits) : nullptr, edits ? edits->size() : 0,
+                      collectDelivery, &d);
     EXPECT_EQ(d.calls, 1);
     return d;
 }
@@ -239,7 +154,7 @@ TEST(RichSamples, ChapterOffsetsFollowTheAudio)
 
     const std::string emptyTitle = R"({"title":""})";
     Delivery shrunk;
-    fenk_tagloom_process(bytesOf(grownFile), tagLengthOf(grownFile), bytesOf(emptyTitle), emptyTitle.size(), collect,
+    fenk_tagloom_process(bytePointer(grownFile), tagLengthOf(grownFile), bytePointer(emptyTitle), emptyTitle.size(), collectDelivery,
                          &shrunk);
     ASSERT_FALSE(shrunk.raw.empty()) << shrunk.document;
     const std::string shrunkFile = shrunk.raw + grownFile.substr(grown.raw.size());

@@ -2,6 +2,9 @@
 #include "lib.h"
 #include "structured.h"
 
+#include "gcf_exactness.h"
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,49 +19,7 @@ namespace fenk_tagloom {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<fs::path> sampleMp3s()
-{
-    std::vector<fs::path> files;
-    for (const char* folder : {"tag-samples-taglib", "tag-samples-mutagen"}) {
-        const fs::path dir = fs::path(FENK_SOURCE_DIR "/../shared/testdata") / folder;
-        if (!fs::is_directory(dir))
-            continue;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            std::string ext = entry.path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (entry.is_regular_file() && ext == ".mp3")
-                files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Delivery {
-    int calls = 0;
-    std::string document;
-    std::string raw;
-};
-
-void collect(const char* document, size_t documentLength, const unsigned char* raw, size_t rawLength, void* user)
-{
-    auto* d = static_cast<Delivery*>(user);
-    ++d->calls;
-    d->document.assign(document, documentLength);
-    d->raw.assign(reinterpret_cast<const char*>(raw), rawLength);
-}
-
-const unsigned char* bytesOf(std::string_view s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
+using namespace fenk_tagloom::testing;
 
 // Every sentence the parser may refuse a real file with.
 const std::set<std::string> kParseSentences = {
@@ -85,12 +46,12 @@ TEST(Samples, EveryMp3IsReadOrRefused)
         SCOPED_TRACE(path.filename().string());
         const std::string file = contents(path);
         const std::size_t probe = std::min<std::size_t>(file.size(), 10);
-        const std::int64_t extent = fenk_tagloom_extent(bytesOf(file), probe);
+        const std::int64_t extent = fenk_tagloom_extent(bytePointer(file), probe);
         const std::size_t tagBytes =
             extent > 0 ? std::min<std::size_t>(file.size(), static_cast<std::size_t>(extent)) : file.size();
 
         Delivery d;
-        fenk_tagloom_process(bytesOf(file), tagBytes, nullptr, 0, collect, &d);
+        fenk_tagloom_process(bytePointer(file), tagBytes, nullptr, 0, collectDelivery, &d);
         ASSERT_EQ(d.calls, 1);
         const auto document = structured::readJson(d.document);
         ASSERT_TRUE(document.ok()) << d.document;
@@ -109,7 +70,7 @@ TEST(Samples, EveryMp3IsReadOrRefused)
         }
         const std::string request = structured::writeJson(edits);
         Delivery saved;
-        fenk_tagloom_process(bytesOf(file), tagBytes, bytesOf(request), request.size(), collect, &saved);
+        fenk_tagloom_process(bytePointer(file), tagBytes, bytePointer(request), request.size(), collectDelivery, &saved);
         ASSERT_EQ(saved.calls, 1);
         const auto again = parse(saved.raw);
         ASSERT_TRUE(again.ok()) << again.error << " " << saved.document;
@@ -128,8 +89,12 @@ TEST(Samples, EveryMp3IsReadOrRefused)
 namespace fenk_tagloom {
 namespace {
 
+using namespace fenk_tagloom::testing;
+
 // The JSON parsing suite: every y_ document is accepted and survives the trip
-// through GCF (or the automatic choice) and back; every n_ one is refused.
+// through GCF and back unless it holds one of the values GCF cannot carry,
+// and the automatic format picks the shorter exact form; every n_ one is
+// refused.
 TEST(Samples, JsonSuiteThroughTheCodec)
 {
     const fs::path dir = FENK_SOURCE_DIR "/../shared/testdata/json-test-suite/test_parsing";
@@ -149,16 +114,7 @@ TEST(Samples, JsonSuiteThroughTheCodec)
         }
         ASSERT_TRUE(decoded.ok()) << decoded.error;
         ++accepted;
-        for (std::uint32_t format = 1; format <= 2; ++format) {
-            const auto encoded = structured::encode(decoded.value, format);
-            if (!encoded.ok()) {
-                EXPECT_EQ(encoded.error, structured::kNotExact);
-                continue;
-            }
-            const auto back = structured::decode_bounded(encoded.value, structured::kMaxOutputBytes);
-            ASSERT_TRUE(back.ok()) << back.error << "\n" << encoded.value;
-            EXPECT_TRUE(structured::equal(back.value, decoded.value)) << encoded.value;
-        }
+        EXPECT_EQ(testing::codecFault(decoded.value), "");
     }
     EXPECT_GT(accepted, 90u);
 }

@@ -4,6 +4,7 @@
 // call and can be told to misbehave, one over a real file on disk.
 
 #include "media.h"
+#include "test_support.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,21 +129,7 @@ inline std::int64_t fileCallback(void* user, int32_t op, uint64_t argument, unsi
     return -1;
 }
 
-struct StreamDelivery {
-    int calls = 0;
-    std::string document;
-    std::size_t rawLength = 99;
-};
-
-inline void collect(const char* document, size_t length, const unsigned char* raw, size_t rawLength, void* user)
-{
-    auto& d = *static_cast<StreamDelivery*>(user);
-    ++d.calls;
-    d.document.assign(document, length);
-    d.rawLength = raw ? rawLength + 1000 : rawLength;
-}
-
-inline structured::Value parsed(const StreamDelivery& d)
+inline structured::Value parsed(const Delivery& d)
 {
     return structured::Value::parse(d.document);
 }
@@ -152,26 +139,20 @@ inline structured::Value runOnFile(const std::filesystem::path& path, const std:
 {
     FileStream file;
     file.fd = ::open(path.c_str(), request ? O_RDWR : O_RDONLY);
-    StreamDelivery d;
+    Delivery d;
     media::fenk_tagloom_media(fileCallback, &file,
                               request ? reinterpret_cast<const unsigned char*>(request->data()) : nullptr,
-                              request ? request->size() : 0, collect, &d);
+                              request ? request->size() : 0, collectDelivery, &d);
     return d.calls == 1 ? parsed(d) : structured::Value();
 }
 
 inline structured::Value runOnMemory(MemoryStream& s, const std::string* request)
 {
-    StreamDelivery d;
+    Delivery d;
     media::fenk_tagloom_media(memoryCallback, &s,
                               request ? reinterpret_cast<const unsigned char*>(request->data()) : nullptr,
-                              request ? request->size() : 0, collect, &d);
+                              request ? request->size() : 0, collectDelivery, &d);
     return d.calls == 1 ? parsed(d) : structured::Value();
-}
-
-inline std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace fenk_tagloom::testing

@@ -2,6 +2,8 @@
 
 #include "lib.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,12 +11,8 @@
 namespace fenk_tagloom::structured {
 namespace {
 
-Value json(std::string_view text)
-{
-    const auto read = readJson(text);
-    EXPECT_TRUE(read.ok()) << read.error;
-    return read.value;
-}
+using testing::bytePointer;
+using testing::json;
 
 struct Expect {
     std::string_view json;   // compact JSON of the decoded value, when it succeeds
@@ -110,6 +108,16 @@ TEST(Equal, KindsAndOrder)
     EXPECT_FALSE(equal(json("null"), json("false")));
 }
 
+// Songs each with their plays: the second row's table takes the first one's
+// columns and is written without them.
+constexpr std::string_view kTablesInRows =
+    R"({"songs":[{"plays":[{"dayOfTheWeek":"mon","count":1},{"dayOfTheWeek":"tue","count":2},)"
+    R"({"dayOfTheWeek":"wed","count":3}]},{"plays":[{"dayOfTheWeek":"thu","count":4},)"
+    R"({"dayOfTheWeek":"fri","count":5},{"dayOfTheWeek":"sat","count":6}]}]})";
+constexpr std::string_view kTablesInRowsGcf = "GCF profile=generic\n## songs [2]{plays}\n@0 ^\n"
+                                              ".plays [3]{dayOfTheWeek,count}\n    mon|1\n    tue|2\n    wed|3\n"
+                                              "@1 ^\n.plays [3]\n    thu|4\n    fri|5\n    sat|6\n";
+
 TEST(Encode, Formats)
 {
     struct Case {
@@ -138,6 +146,10 @@ TEST(Encode, Formats)
         {"writer failure falls back", R"({"n":9223372036854775808})", 2, ok(R"({"n":9223372036854775808})")},
         {"nested column names do not round-trip", R"({"r":[{"a>b":1},{"a>b":2}]})", 1,
          fails("GCF output cannot round-trip exactly")},
+        {"constant column holding a brace", R"({"r":[{"a":"{","b":1},{"a":"{","b":2}]})", 1,
+         ok("GCF profile=generic\n## r [2]{a=\"{\",b}\n1\n2\n")},
+        {"small tables in a column of every row", kTablesInRows, 1, ok(kTablesInRowsGcf)},
+        {"small tables in a column of every row, shorter as GCF", kTablesInRows, 2, ok(kTablesInRowsGcf)},
         {"unknown format", "{}", 3, fails("Unknown structured format")},
     };
     for (const auto& c : kCases) {
@@ -195,30 +207,25 @@ void collect(const unsigned char* bytes, std::size_t length, void* user)
     out->second.assign(reinterpret_cast<const char*>(bytes), length);
 }
 
-const unsigned char* bytesOf(std::string_view s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
-
 TEST(Transcode, Entry)
 {
     std::pair<int, std::string> out;
     const std::string_view kJson = R"({"name":"Ada","count":3})";
-    EXPECT_TRUE(fenk_tagloom_transcode(bytesOf(kJson), kJson.size(), 1, collect, &out));
+    EXPECT_TRUE(fenk_tagloom_transcode(bytePointer(kJson), kJson.size(), 1, collect, &out));
     EXPECT_EQ(out.first, 1);
     EXPECT_EQ(out.second, "GCF profile=generic\nname=Ada\ncount=3\n");
 
     const std::string gcf = out.second;
-    EXPECT_TRUE(fenk_tagloom_transcode(bytesOf(gcf), gcf.size(), 0, collect, &out));
+    EXPECT_TRUE(fenk_tagloom_transcode(bytePointer(gcf), gcf.size(), 0, collect, &out));
     EXPECT_EQ(out.first, 2);
     EXPECT_EQ(out.second, kJson);
 
-    EXPECT_FALSE(fenk_tagloom_transcode(bytesOf(kJson), kJson.size(), 7, collect, &out));
-    EXPECT_FALSE(fenk_tagloom_transcode(bytesOf(kJson), kJson.size(), 0, nullptr, &out));
+    EXPECT_FALSE(fenk_tagloom_transcode(bytePointer(kJson), kJson.size(), 7, collect, &out));
+    EXPECT_FALSE(fenk_tagloom_transcode(bytePointer(kJson), kJson.size(), 0, nullptr, &out));
     EXPECT_FALSE(fenk_tagloom_transcode(nullptr, 4, 0, collect, &out));
-    EXPECT_FALSE(fenk_tagloom_transcode(bytesOf(kJson), 0, 0, collect, &out));
-    EXPECT_FALSE(fenk_tagloom_transcode(bytesOf("{"), 1, 0, collect, &out));
-    EXPECT_FALSE(fenk_tagloom_transcode(bytesOf(kJson), kMaxOutputBytes + 1, 0, collect, &out));
+    EXPECT_FALSE(fenk_tagloom_transcode(bytePointer(kJson), 0, 0, collect, &out));
+    EXPECT_FALSE(fenk_tagloom_transcode(bytePointer("{"), 1, 0, collect, &out));
+    EXPECT_FALSE(fenk_tagloom_transcode(bytePointer(kJson), kMaxOutputBytes + 1, 0, collect, &out));
     EXPECT_EQ(out.first, 2);
 }
 

@@ -4,6 +4,7 @@
 #include "lib.h"
 #include "lyrics.h"
 #include "structured.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,28 +19,14 @@ using structured::Value;
 
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-struct Delivery {
-    int calls = 0;
-    std::string document;
-    std::size_t rawLength = 0;
-};
-
-void collect(const char* document, size_t documentLength, const unsigned char*, size_t rawLength, void* user)
-{
-    auto* d = static_cast<Delivery*>(user);
-    ++d->calls;
-    d->document.assign(document, documentLength);
-    d->rawLength = rawLength;
-}
-
 using Entry = void (*)(const unsigned char*, size_t, FenkTagloomResultCallback, void*);
 
 Delivery call(Entry entry, std::string_view request)
 {
     Delivery d;
-    entry(reinterpret_cast<const unsigned char*>(request.data()), request.size(), collect, &d);
+    entry(reinterpret_cast<const unsigned char*>(request.data()), request.size(), collectDelivery, &d);
     EXPECT_EQ(d.calls, 1);
-    EXPECT_EQ(d.rawLength, 0u);
+    EXPECT_EQ(d.raw.size(), 0u);
     return d;
 }
 
@@ -50,16 +37,27 @@ std::string failed(std::string_view sentence)
 
 constexpr std::string_view kAccepted = R"({"ok":true})";
 
-Tag parsed(std::string_view bytes)
-{
-    auto tag = parse(bytes);
-    EXPECT_TRUE(tag.ok()) << tag.error;
-    return tag.value;
-}
-
 std::string compact(const Value& value)
 {
     return structured::writeJson(value);
+}
+
+// A validation request: version, source, the entry's flag and the records.
+std::string draft(std::string_view version, std::string_view source, std::string_view flag, std::string_view flagValue,
+                  std::string_view records)
+{
+    return R"({"version":)" + std::string(version) + R"(,"source":)" + std::string(source) + ",\"" + std::string(flag)
+         + "\":" + std::string(flagValue) + R"(,"records":)" + std::string(records) + "}";
+}
+
+// `count` inspected records with the ordinals 0, 1, 2 and so on.
+std::string sourceRecords(int count)
+{
+    std::string out = "[";
+    for (int i = 0; i < count; ++i)
+        out += numbered(i > 0 ? R"(,{"readOnly":false,"sourceIndex":)" : R"({"readOnly":false,"sourceIndex":)", i) + "}";
+    out += "]";
+    return out;
 }
 
 TEST(LyricsValidate, Requests)
@@ -71,14 +69,8 @@ TEST(LyricsValidate, Requests)
         source.substr(0, source.size() - 1) + R"(,{"kind":"plain","language":"english","description":"x","text":"t"}])";
     const std::string edited = R"([{"kind":"plain","language":"eng","description":"d","sourceIndex":0,"readOnly":false,"text":"bye"}])";
     const auto request = [](std::string_view version, std::string_view src, std::string_view limited,
-                            std::string_view records) {
-        return R"({"version":)" + std::string(version) + R"(,"source":)" + std::string(src) + R"(,"limited":)"
-             + std::string(limited) + R"(,"records":)" + std::string(records) + "}";
-    };
-    std::string sixtyFive = "[";
-    for (int i = 0; i < 65; ++i)
-        sixtyFive += numbered(i > 0 ? R"(,{"readOnly":false,"sourceIndex":)" : R"({"readOnly":false,"sourceIndex":)", i) + "}";
-    sixtyFive += "]";
+                            std::string_view records) { return draft(version, src, "limited", limited, records); };
+    const std::string sixtyFive = sourceRecords(65);
     struct Case {
         const char* name;
         std::string request;
@@ -135,14 +127,8 @@ TEST(ChaptersValidate, Requests)
     Value noChildren = document["records"];
     noChildren[0]["children"] = Value::array();
     const auto request = [](std::string_view version, std::string_view src, std::string_view writable,
-                            std::string_view records) {
-        return R"({"version":)" + std::string(version) + R"(,"source":)" + std::string(src) + R"(,"writable":)"
-             + std::string(writable) + R"(,"records":)" + std::string(records) + "}";
-    };
-    std::string many = "[";
-    for (int i = 0; i < 513; ++i)
-        many += numbered(i > 0 ? R"(,{"readOnly":false,"sourceIndex":)" : R"({"readOnly":false,"sourceIndex":)", i) + "}";
-    many += "]";
+                            std::string_view records) { return draft(version, src, "writable", writable, records); };
+    const std::string many = sourceRecords(513);
     struct Case {
         const char* name;
         std::string request;
@@ -229,15 +215,15 @@ TEST(DraftEntries, Spans)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         Delivery d;
-        c.entry(nullptr, 0, collect, &d);
+        c.entry(nullptr, 0, collectDelivery, &d);
         EXPECT_EQ(d.document, failed(c.sentence));
         // Refused on the length alone: nothing is read.
         d = {};
-        c.entry(bytes, c.tooLong, collect, &d);
+        c.entry(bytes, c.tooLong, collectDelivery, &d);
         EXPECT_EQ(d.document, failed(c.sentence));
         // A non-null request of length 0 is decoded and fails as empty JSON.
         d = {};
-        c.entry(bytes, 0, collect, &d);
+        c.entry(bytes, 0, collectDelivery, &d);
         EXPECT_EQ(d.document, failed("unexpected end of input at line 1 column 1"));
         d = {};
         c.entry(bytes, request.size(), nullptr, &d);
