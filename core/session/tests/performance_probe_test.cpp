@@ -22,7 +22,6 @@
 #include <cstring>
 #include <limits>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -111,6 +110,25 @@ std::string rawNumber(const std::string& document, const std::string& key)
     return document.substr(start, end - start);
 }
 
+// "dated-timings-" + YYYYMMDD-HHMMSS + ".json".
+bool isDatedCopyName(const std::string& name)
+{
+    const std::string prefix = "dated-timings-";
+    const std::string suffix = ".json";
+    if (name.size() != prefix.size() + 15 + suffix.size() || name.rfind(prefix, 0) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    const std::string stamp = name.substr(prefix.size(), 15);
+    for (std::size_t i = 0; i < stamp.size(); ++i) {
+        const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
+        if (i == 8 ? stamp[i] != '-' : !digit) {
+            return false;
+        }
+    }
+    return true;
+}
+
 PerformanceProbeRequest smallRequest(const ProbeFolder& folder)
 {
     PerformanceProbeRequest request;
@@ -169,7 +187,7 @@ TEST(PerformanceProbe, SmallRunEndToEndWritesItsReportAndDatedCopy)
     // atomic writes; the payload is gone from the target folder.
     const std::vector<std::string> names = entries(diagnostics);
     ASSERT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
-    EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(dated-timings-\d{8}-\d{6}\.json)"))) << names[0];
+    EXPECT_TRUE(isDatedCopyName(names[0])) << names[0];
     EXPECT_EQ(names[1], "dated-timings.json");
     EXPECT_EQ(readFile(report), result.document + "\n");
     EXPECT_EQ(readFile(diagnostics / names[0]), result.document + "\n");
@@ -386,7 +404,7 @@ TEST(PerformanceProbe, SecondRunReplacesTheReportAndAddsNoStrayFiles)
     // One or two dated copies (two runs may share a second), never a
     // temporary file.
     for (const std::string& name : entries(folder / "diagnostics")) {
-        EXPECT_TRUE(std::regex_match(name, std::regex(R"(dated-timings(-\d{8}-\d{6})?\.json)"))) << name;
+        EXPECT_TRUE(name == "dated-timings.json" || isDatedCopyName(name)) << name;
     }
 }
 
