@@ -215,7 +215,13 @@ TEST(TaskExecutor, CloseRefusesNewTasksAndStillRunsWaitingOnes)
 TEST(TaskExecutor, ThrowingTaskFailsItsFutureAndTheNextTaskStillRuns)
 {
     BoundedTaskExecutor executor(1, 4);
-    std::future<void> throwing = executor.submit([](std::stop_token) { throw std::out_of_range("bad row 7"); });
+    // Shared futures, which keep their state while the exception is looked
+    // at: future::get() drops the state before the handler runs, and the
+    // exception's own reference count lives in the uninstrumented runtime,
+    // so ThreadSanitizer would take the worker's later release of that
+    // state for a race with the handler's reads.
+    const std::shared_future<void> throwing =
+        executor.submit([](std::stop_token) { throw std::out_of_range("bad row 7"); }).share();
     std::atomic<bool> nextRan{false};
     std::future<void> next = executor.submit([&](std::stop_token) { nextRan = true; });
 
@@ -363,7 +369,8 @@ TEST(TaskExecutor, HooksRunOnTheWorkerBeforeTheFutureIsReady)
             seen = e.what();
         }
     };
-    std::future<void> failed = executor.enqueue(std::move(failing));
+    // Shared for the reason given in the test of a throwing task.
+    const std::shared_future<void> failed = executor.enqueue(std::move(failing)).share();
     EXPECT_THROW(failed.get(), std::runtime_error);
     EXPECT_EQ(seen, "disk gone");
 
@@ -371,7 +378,8 @@ TEST(TaskExecutor, HooksRunOnTheWorkerBeforeTheFutureIsReady)
     BoundedTaskExecutor::PendingTask badHook;
     badHook.work = noop;
     badHook.onSuccess = [] { throw std::logic_error("hook broke"); };
-    EXPECT_THROW(executor.enqueue(std::move(badHook)).get(), std::logic_error);
+    const std::shared_future<void> hookFailed = executor.enqueue(std::move(badHook)).share();
+    EXPECT_THROW(hookFailed.get(), std::logic_error);
     executor.submit(noop).get();
     const TaskExecutorDiagnostics d = executor.diagnostics();
     EXPECT_EQ(d.completed, 3u);
