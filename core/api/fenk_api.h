@@ -1006,6 +1006,47 @@ uint64_t fenk_index_progress_processed(fenk_core* core);
 uint64_t fenk_index_progress_total(fenk_core* core);
 /* 1 when the last successful load, folder scan or import rebuilt an index. */
 int fenk_last_index_rebuilt(fenk_core* core);
+// ---- Performance probe summary: the outcome of a storage probe read back
+// from its report document, and the probe's display forms. No core, no lock:
+// each thread has its own summary slot and its own format text, so these may
+// be called from any thread at any time. Summary texts stay valid until the
+// next fenk_performance_probe_summary_load on the same thread, a format text
+// until the next fenk_performance_probe_format_ call on the same thread;
+// neither is ever null. Nothing here sets an error.
+
+// 104857600 (100 MiB), the probe's default payload.
+uint64_t fenk_performance_probe_default_write_bytes(void);
+// "core-managed".
+const char* fenk_performance_probe_identity(void);
+// Replaces the thread's summary with the one in the document (NUL-terminated
+// UTF-8 of at most 1 MiB; null is the empty text): 1 when it held a
+// well-formed "summary" object, else 0 with the empty summary in the slot
+// (every flag and number 0, every text empty, the identity "core-managed").
+int fenk_performance_probe_summary_load(const char* document);
+int fenk_performance_probe_summary_ok(void);
+const char* fenk_performance_probe_summary_status(void);
+const char* fenk_performance_probe_summary_message(void);
+int fenk_performance_probe_summary_exported(void);
+const char* fenk_performance_probe_summary_exported_path(void);
+int fenk_performance_probe_summary_write_present(void);
+uint64_t fenk_performance_probe_summary_write_bytes(void);
+double fenk_performance_probe_summary_write_bytes_per_second(void);
+uint64_t fenk_performance_probe_summary_write_bytes_per_second_integer(void);
+int fenk_performance_probe_summary_read_present(void);
+uint64_t fenk_performance_probe_summary_read_bytes(void);
+double fenk_performance_probe_summary_read_bytes_per_second(void);
+uint64_t fenk_performance_probe_summary_read_bytes_per_second_integer(void);
+double fenk_performance_probe_summary_total_milliseconds(void);
+uint64_t fenk_performance_probe_summary_payload_bytes(void);
+const char* fenk_performance_probe_summary_payload_label(void);
+const char* fenk_performance_probe_summary_probe_identity(void);
+int fenk_performance_probe_summary_read_may_include_cache(void);
+// "may include OS cache" when the read may have come from memory, else "".
+const char* fenk_performance_probe_summary_read_cache_hint(void);
+// "1.5 KiB", "238.4 MiB/s", "1.23 s" or "12 ms".
+const char* fenk_performance_probe_format_bytes(uint64_t bytes);
+const char* fenk_performance_probe_format_bytes_per_second(double bytesPerSecond);
+const char* fenk_performance_probe_format_duration_ms(double milliseconds);
 
 #ifdef __cplusplus
 }
