@@ -1,5 +1,7 @@
 #include "karaoke_provider.h"
 
+#include "core/primitives/file_handles.h"
+
 #include "fenk_plax_index.h"
 #include "plax_internal.h"
 #include "resource.h"
@@ -30,22 +32,7 @@ constexpr std::size_t kProviderBufferBytes = 4;
 
 static_assert(kMp4Freeform.size() == 38);
 
-class OpenFile {
-public:
-    explicit OpenFile(int fd) : m_fd(fd) {}
-    ~OpenFile()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+using OpenFile = fenk::core::detail::UniqueFd;
 
 // Reads exactly `size` bytes; false on a short read or an error.
 bool readExactly(int fd, char* out, std::size_t size)
@@ -211,20 +198,20 @@ Outcome read(const std::string& path)
     // Non-blocking, so a FIFO put where a media file was expected cannot
     // stall the scan: its first read fails instead.
     OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.fd() < 0) {
+    if (file.get() < 0) {
         return Outcome{};
     }
     std::array<char, kId3HeaderBytes> header{};
-    if (!readExactly(file.fd(), header.data(), header.size())) {
+    if (!readExactly(file.get(), header.data(), header.size())) {
         return Outcome{};
     }
     if (std::string_view(header.data(), 3) == "ID3") {
-        return fromId3(file.fd(), header);
+        return fromId3(file.get(), header);
     }
     if (!containerExtension(path)) {
         return Outcome{};
     }
-    return from_answer(mediaAnswer(file.fd()));
+    return from_answer(mediaAnswer(file.get()));
 }
 
 std::int64_t io(void* user, std::int32_t operation, std::uint64_t offset, unsigned char* buffer,

@@ -1,5 +1,7 @@
 #include "publication.h"
 
+#include "core/primitives/file_handles.h"
+
 #include "generation.h"
 #include "index.h"
 #include "resource.h"
@@ -42,23 +44,7 @@ bool digitName(std::string_view name)
 
 std::string joined(const std::string& base, std::string_view name) { return (fs::path(base) / name).string(); }
 
-// Closes a descriptor on every way out.
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+using Fd = fenk::core::detail::UniqueFd;
 
 Status createDirectories(const std::string& path)
 {
