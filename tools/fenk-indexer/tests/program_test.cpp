@@ -355,4 +355,63 @@ TEST_F(IndexerProgram, MissingOptionsFail)
     }
 }
 
+TEST_F(IndexerProgram, DataEncodesAndDecodes)
+{
+    spit(work / "doc.json", "{\"title\": \"Waterloo\", \"year\": 1974, \"tags\": [\"pop\", \"abba\"]}");
+    const ChildRun encoded = runIndexer({"data", "encode", (work / "doc.json").native()}, work);
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    ASSERT_FALSE(encoded.out.empty());
+    EXPECT_NE(encoded.out.front(), '{');
+    spit(work / "doc.gcf", encoded.out);
+    const ChildRun decoded = runIndexer({"data", "decode", (work / "doc.gcf").native()}, work);
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, "{\"title\":\"Waterloo\",\"year\":1974,\"tags\":[\"pop\",\"abba\"]}\n");
+    const ChildRun stats = runIndexer({"data", "stats", (work / "doc.json").native()}, work);
+    ASSERT_EQ(stats.status, 0) << stats.err;
+    EXPECT_EQ(stats.out, "{\"schemaVersion\":1,\"jsonBytes\":54,\"gcfBytes\":63,\"selected\":\"json\"}\n");
+}
+
+TEST_F(IndexerProgram, DataAndCapabilitiesFailures)
+{
+    spit(work / "doc.json", "{}");
+    struct Row {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string usage =
+        "{\"schemaVersion\":1,\"status\":\"error\",\"message\":\"Usage: data encode|decode|stats FILE|- "
+        "[--format json|gcf|auto]\"}\n";
+    const std::vector<Row> rows{
+        {{"data"}, usage},
+        {{"data", "shrink", (work / "doc.json").native()}, usage},
+        {{"data", "encode", (work / "doc.json").native(), (work / "doc.json").native()}, usage},
+        {{"data", "encode", (work / "doc.json").native(), "--format"},
+         "{\"schemaVersion\":1,\"status\":\"error\",\"message\":\"--format requires json, gcf or auto\"}\n"},
+        {{"capabilities", "extra"},
+         "{\"schemaVersion\":1,\"status\":\"error\",\"message\":\"capabilities accepts only --format\"}\n"},
+        {{"data", "decode", (work / "missing.json").native()},
+         "{\"schemaVersion\":1,\"status\":\"error\",\"message\":\"No such file or directory\"}\n"},
+    };
+    for (const Row& row : rows) {
+        const ChildRun run = runIndexer(row.args, work);
+        EXPECT_EQ(run.status, 1) << row.args.size();
+        EXPECT_EQ(run.err, row.err);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(IndexerProgram, CapabilitiesDocument)
+{
+    const ChildRun run = runIndexer({"capabilities"}, work);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "{\"schemaVersion\":1,\"tool\":\"fenk-indexer\",\"version\":\"0.1.0\",\"formats\":[\"json\",\"gcf\","
+              "\"auto\"],\"commands\":[\"capabilities\",\"data encode\",\"data decode\",\"data stats\",\"build\","
+              "\"watch\",\"search\",\"bench\"],\"maximumBytes\":67108864,\"dataCommandsReadOnly\":true,"
+              "\"mediaCommandsReadOnly\":true}\n");
+    const ChildRun gcf = runIndexer({"capabilities", "--format", "gcf"}, work);
+    ASSERT_EQ(gcf.status, 0) << gcf.err;
+    EXPECT_NE(gcf.out.front(), '{');
+}
+
 }  // namespace

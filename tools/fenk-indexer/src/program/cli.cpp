@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "build.h"
+#include "data_tool.h"
 #include "index.h"
 #include "output.h"
 #include "publication.h"
@@ -363,6 +364,12 @@ std::uint64_t parse_unsigned(const std::optional<std::string>& text, std::uint64
 
 int run(const std::vector<std::string>& args)
 {
+    const data_tool::Outcome data =
+        data_tool::run_for(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()),
+                           "fenk-indexer", "0.1.0");
+    if (data.handled) {
+        return data.status;
+    }
     const std::string command = args.size() > 1 ? args[1] : std::string();
     if (command == "rebuild") {
         return rebuild(args);
