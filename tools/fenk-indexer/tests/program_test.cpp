@@ -1,5 +1,6 @@
 #include "build.h"
 #include "cli.h"
+#include "media_probe.h"
 #include "output.h"
 #include "scan.h"
 
@@ -122,6 +123,9 @@ protected:
         spit(media / "ultrastar" / "Song" / "Europe - The Final Countdown.txt",
              "#TITLE:The Final Countdown\n#ARTIST:Europe\n#MP3:song.mp3\n#BPM:120\n: 0 4 0 We're\nE\n");
         spit(media / "notes" / "readme.md", "not media\n");
+        // No extension: known as MPEG audio by its first bytes, and paired like an MP3.
+        spit(media / "sniffed" / "Blondie - Call Me", slurp(song));
+        spit(media / "sniffed" / "Blondie - Call Me.cdg", cdgBytes(10));
     }
 
     fs::path work;
@@ -203,6 +207,62 @@ TEST(IndexerBuild, TokenKeys)
               (std::vector<std::string>{"don stop", "don t", "stop t"}));
 }
 
+TEST(IndexerMediaCapabilities, RowsAgreeWithTheCoreTable)
+{
+    struct Row {
+        std::string extension;
+        int kind, lyrics, inspection, companion, direct;
+    };
+    const std::vector<Row> rows{
+        {"avi", 1, 3, 0, 0, 1},  {"flac", 0, 0, 0, 0, 1}, {"m4a", 0, 0, 0, 0, 1},  {"m4v", 1, 3, 0, 0, 1},
+        {"mkv", 1, 3, 0, 0, 1},  {"mov", 1, 3, 0, 0, 1},  {"MP3", 0, 1, 0, 1, 1},  {".mp4", 1, 3, 0, 0, 1},
+        {"ogg", 0, 0, 0, 0, 1},  {"opus", 0, 0, 0, 0, 1}, {"Wav", 0, 0, 0, 0, 1},  {"webm", 1, 3, 0, 0, 1},
+        {"zip", 2, 3, 1, 2, 1},  {"txt", 3, 2, 2, 2, 0},
+    };
+    for (const Row& row : rows) {
+        const auto got = fenk_indexer::media_capabilities::for_extension(row.extension);
+        ASSERT_TRUE(got.has_value()) << row.extension;
+        EXPECT_EQ((std::vector<int>{got->kind, got->lyrics, got->inspection, got->companion, got->direct}),
+                  (std::vector<int>{row.kind, row.lyrics, row.inspection, row.companion, row.direct}))
+            << row.extension;
+    }
+    for (const std::string& missing : {std::string(), std::string("..mp3"), std::string("cdg"), std::string(16, 'a')}) {
+        EXPECT_FALSE(fenk_indexer::media_capabilities::for_extension(missing).has_value()) << missing;
+    }
+}
+
+TEST(IndexerMediaHeader, Mp3Prefix)
+{
+    struct Row {
+        std::vector<std::uint8_t> bytes;
+        bool mpeg;
+    };
+    std::vector<std::uint8_t> late(1030, 0);
+    late[1025] = 0xFF;
+    late[1026] = 0xFB;
+    late[1027] = 0x90;
+    std::vector<std::uint8_t> edge(1028, 0);
+    edge[1024] = 0xFF;
+    edge[1025] = 0xFB;
+    edge[1026] = 0x90;
+    const std::vector<Row> rows{
+        {{0xFF, 0xFB, 0x90, 0x00}, true},
+        {{0xFF, 0xFB, 0xF0, 0x00}, false},
+        {{0xFF, 0xFB, 0x00, 0x00}, false},
+        {{0xFF, 0xF3, 0x9C, 0x00}, false},
+        {{0xFF, 0xFB, 0x90}, false},
+        {{'I', 'D', '3', 4, 0, 0, 0, 0, 1, 0}, true},
+        {{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x00}, true},
+        {{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0x00, 0xFF, 0xFB, 0x90, 0x00}, false},
+        {{'I', 'D', '3', 4, 0, 0, 0x80, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x00}, true},
+        {late, false},
+        {edge, true},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(fenk_indexer::media_header::mp3_prefix(rows[i].bytes), rows[i].mpeg) << i;
+    }
+}
+
 TEST_F(IndexerProgram, UsageWithoutSubcommand)
 {
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"nonsense"}}) {
@@ -246,11 +306,11 @@ TEST_F(IndexerProgram, RebuildPublishesAndSearchFindsTypos)
         EXPECT_EQ(all[i].rfind("PROGRESS\t{\"percent\":", 0), 0u) << all[i];
     }
     EXPECT_NE(run.out.find("\"status\":\"Building search index\"}"), std::string::npos);
-    EXPECT_NE(run.out.find("PROGRESS\t{\"percent\":95,\"processed\":6,\"total\":6,\"status\":\"Replacing saved library cache\"}\n"),
+    EXPECT_NE(run.out.find("PROGRESS\t{\"percent\":95,\"processed\":7,\"total\":7,\"status\":\"Replacing saved library cache\"}\n"),
               std::string::npos);
-    EXPECT_EQ(all.back().rfind("UPDATED\ttracks=6\tkeys=", 0), 0u) << all.back();
+    EXPECT_EQ(all.back().rfind("UPDATED\ttracks=7\tkeys=", 0), 0u) << all.back();
     EXPECT_NE(all.back().find("\tindexBytes="), std::string::npos);
-    EXPECT_NE(run.err.find("fenk-indexer: published 6 tracks, "), std::string::npos);
+    EXPECT_NE(run.err.find("fenk-indexer: published 7 tracks, "), std::string::npos);
     EXPECT_NE(run.err.find("fenk-indexer: skipped 2 file or folder names that are not valid UTF-8\n"),
               std::string::npos);
 
@@ -273,6 +333,8 @@ TEST_F(IndexerProgram, RebuildPublishesAndSearchFindsTypos)
     EXPECT_NE(tracks.find("/zips/Nena - 99 Luftballons.zip\t\tNena\t99 Luftballons\t"), std::string::npos);
     EXPECT_NE(tracks.find("/video/Toto - Africa.mp4\t\tToto\tAfrica\t"), std::string::npos);
     EXPECT_EQ(tracks.find("readme"), std::string::npos);
+    EXPECT_NE(tracks.find("/sniffed/Blondie - Call Me\t" + root + "/sniffed/Blondie - Call Me.cdg\tBlondie\tCall Me\t"),
+              std::string::npos);
     EXPECT_EQ(tracks.find("Bad "), std::string::npos);
 
     struct Row {
@@ -301,7 +363,7 @@ TEST_F(IndexerProgram, RebuildPublishesAndSearchFindsTypos)
     const ChildRun again = runIndexer({"rebuild", "--media-root", media.native(), "--out", index.native()}, work);
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_NE(again.out.find("UPDATED\ttracks=6\t"), std::string::npos);
+    EXPECT_NE(again.out.find("UPDATED\ttracks=7\t"), std::string::npos);
     EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_NE(slurp(index / "current.txt"), pointer);
     std::size_t generations = 0;
@@ -318,14 +380,14 @@ TEST_F(IndexerProgram, BuildWritesOneLineAndNoProgress)
     const fs::path out = work / "direct";
     const ChildRun run = runIndexer({"build", "--media-root", media.native(), "--out", out.native()}, work);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out.rfind("{\"name\":\"fenk_indexer_build\",\"tracks\":5,\"keys\":", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("{\"name\":\"fenk_indexer_build\",\"tracks\":6,\"keys\":", 0), 0u) << run.out;
     EXPECT_EQ(run.out.find("PROGRESS"), std::string::npos);
     EXPECT_EQ(run.out.substr(run.out.size() - 12), ",\"ok\":true}\n");
     EXPECT_TRUE(fs::exists(out / "writer.lock"));
     EXPECT_TRUE(fs::exists(out / "keys.fst"));
     const std::string manifest = slurp(out / "manifest.json");
     EXPECT_NE(manifest.find("  \"companionPolicy\": \"unicode17-nfd-simple-unique-v1\",\n"), std::string::npos);
-    EXPECT_NE(manifest.find("  \"tracks\": 5,\n"), std::string::npos);
+    EXPECT_NE(manifest.find("  \"tracks\": 6,\n"), std::string::npos);
 
     const ChildRun found = runIndexer({"search", "--index", out.native(), "--query", "the final countdwn"}, work);
     ASSERT_EQ(found.status, 0) << found.err;

@@ -1,10 +1,11 @@
 #include "scan.h"
 
 #include "core/media/karaoke_provider.h"
-#include "core/media/media_library.h"
+#include "core/media/media_library_internal.h"
 #include "core/text/unicode_fold.h"
 #include "generation.h"
 #include "karaoke_provider.h"
+#include "media_probe.h"
 #include "output.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <system_error>
 
 namespace fenk_indexer {
@@ -67,18 +69,42 @@ std::string_view stemOf(std::string_view name)
     return name.substr(0, dot);
 }
 
-const fenk::core::MediaCapability* capabilityRow(std::string_view extension)
+std::optional<media_capabilities::Row> capabilityRow(std::string_view extension)
 {
-    if (extension.empty() || extension.size() > 15 || !isUtf8(extension)) {
-        return nullptr;
+    if (extension.empty() || !isUtf8(extension)) {
+        return std::nullopt;
     }
-    const std::string lower = lowerAscii(extension);
-    for (const fenk::core::MediaCapability& row : fenk::core::mediaCapabilities) {
-        if (row.extension == lower) {
-            return &row;
+    return media_capabilities::for_extension(extension);
+}
+
+// The media header test on the first bytes of a file without a known
+// extension; a file that cannot be read is no media.
+bool mediaHeader(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    std::string bytes(4096, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
     }
-    return nullptr;
+    ::close(fd);
+    bytes.resize(got);
+    return fenk::core::media::isMp4FamilyBytes(bytes) ||
+           media_header::mp3_prefix(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 std::string trimmed(std::string_view text)
@@ -273,10 +299,7 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
                 continue;
             }
             const std::string_view extension = extensionOf(name);
-            bool media = capabilityRow(extension) != nullptr;
-            if (!media && fenk::core::mediaCapabilityForPath(it->path()) != nullptr) {
-                media = true;
-            }
+            const bool media = capabilityRow(extension).has_value() || mediaHeader(path);
             if (media) {
                 if (!isUtf8(path)) {
                     ++output.skippedNames;
@@ -364,8 +387,8 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
             return rel.error();
         }
         track.media_rel = std::move(rel.value());
-        const fenk::core::MediaCapability* row = capabilityRow(extensionOf(name));
-        if (row == nullptr || row->cdgPairing != fenk::core::CdgPairing::SelfContained) {
+        const std::optional<media_capabilities::Row> row = capabilityRow(extensionOf(name));
+        if (!row || row->companion != 2) {
             const auto found = companions.find(CompanionKey{p.parent_path().native(), fenk::core::companionNameKey(stem)});
             if (found != companions.end() && found->second) {
                 auto cdg = relative_utf8(root, *found->second);
