@@ -1,5 +1,6 @@
 #include "build.h"
 #include "cli.h"
+#include "karaoke_zip_check.h"
 #include "media_probe.h"
 #include "output.h"
 #include "scan.h"
@@ -123,6 +124,9 @@ protected:
         spit(media / "ultrastar" / "Song" / "Europe - The Final Countdown.txt",
              "#TITLE:The Final Countdown\n#ARTIST:Europe\n#MP3:song.mp3\n#BPM:120\n: 0 4 0 We're\nE\n");
         spit(media / "notes" / "readme.md", "not media\n");
+        // Not a karaoke archive: a ZIP without the MP3 and CD+G pair.
+        const std::string plain = "cd '" + (media / "notes").native() + "' && zip -q Broken.zip readme.md";
+        ASSERT_EQ(std::system(plain.c_str()), 0);
         // No extension: known as MPEG audio by its first bytes, and paired like an MP3.
         spit(media / "sniffed" / "Blondie - Call Me", slurp(song));
         spit(media / "sniffed" / "Blondie - Call Me.cdg", cdgBytes(10));
@@ -263,6 +267,27 @@ TEST(IndexerMediaHeader, Mp3Prefix)
     }
 }
 
+TEST_F(IndexerProgram, KaraokeZipInspection)
+{
+    makeTree();
+    spit(work / "short.zip", std::string(21, 'x'));
+    fs::create_symlink(media / "zips" / "Nena - 99 Luftballons.zip", work / "link.zip");
+    struct Row {
+        fs::path path;
+        std::optional<std::string> failure;
+    };
+    const std::vector<Row> rows{
+        {media / "zips" / "Nena - 99 Luftballons.zip", std::nullopt},
+        {work / "short.zip", "ZIP size exceeds bounds"},
+        {work / "link.zip", "ZIP must be a regular non-symlink file"},
+        {work / "missing.zip", "No such file or directory"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(fenk_indexer::karaoke_zip::inspect(row.path.native()), row.failure) << row.path;
+    }
+    EXPECT_TRUE(fenk_indexer::karaoke_zip::inspect((media / "notes" / "Broken.zip").native()).has_value());
+}
+
 TEST_F(IndexerProgram, UsageWithoutSubcommand)
 {
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"nonsense"}}) {
@@ -333,6 +358,7 @@ TEST_F(IndexerProgram, RebuildPublishesAndSearchFindsTypos)
     EXPECT_NE(tracks.find("/zips/Nena - 99 Luftballons.zip\t\tNena\t99 Luftballons\t"), std::string::npos);
     EXPECT_NE(tracks.find("/video/Toto - Africa.mp4\t\tToto\tAfrica\t"), std::string::npos);
     EXPECT_EQ(tracks.find("readme"), std::string::npos);
+    EXPECT_EQ(tracks.find("Broken"), std::string::npos);
     EXPECT_NE(tracks.find("/sniffed/Blondie - Call Me\t" + root + "/sniffed/Blondie - Call Me.cdg\tBlondie\tCall Me\t"),
               std::string::npos);
     EXPECT_EQ(tracks.find("Bad "), std::string::npos);

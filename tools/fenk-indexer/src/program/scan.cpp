@@ -5,6 +5,7 @@
 #include "core/text/unicode_fold.h"
 #include "generation.h"
 #include "karaoke_provider.h"
+#include "karaoke_zip_check.h"
 #include "media_probe.h"
 #include "output.h"
 
@@ -299,7 +300,8 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
                 continue;
             }
             const std::string_view extension = extensionOf(name);
-            const bool media = capabilityRow(extension).has_value() || mediaHeader(path);
+            const std::optional<media_capabilities::Row> row = capabilityRow(extension);
+            const bool media = row ? (row->inspection != 1 || !karaoke_zip::inspect(path)) : mediaHeader(path);
             if (media) {
                 if (!isUtf8(path)) {
                     ++output.skippedNames;
