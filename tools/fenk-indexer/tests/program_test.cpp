@@ -121,8 +121,13 @@ protected:
         const std::string zip = "cd '" + (work / "zip").native() + "' && zip -q '" +
                                 (media / "zips" / "Nena - 99 Luftballons.zip").native() + "' *.mp3 *.cdg";
         ASSERT_EQ(std::system(zip.c_str()), 0);
-        spit(media / "ultrastar" / "Song" / "Europe - The Final Countdown.txt",
+        // Title and artist come from the header, not from the file name.
+        spit(media / "ultrastar" / "Song" / "notes.txt",
              "#TITLE:The Final Countdown\n#ARTIST:Europe\n#MP3:song.mp3\n#BPM:120\n: 0 4 0 We're\nE\n");
+        spit(media / "ultrastar" / "Song" / "song.mp3", slurp(song));
+        // Names an audio file that is not there: no song.
+        spit(media / "ultrastar" / "Lost" / "Lost - Song.txt",
+             "#TITLE:Lost\n#ARTIST:Nobody\n#MP3:gone.mp3\n#BPM:120\n: 0 4 0 la\nE\n");
         spit(media / "notes" / "readme.md", "not media\n");
         // Not a karaoke archive: a ZIP without the MP3 and CD+G pair.
         const std::string plain = "cd '" + (media / "notes").native() + "' && zip -q Broken.zip readme.md";
@@ -331,11 +336,11 @@ TEST_F(IndexerProgram, RebuildPublishesAndSearchFindsTypos)
         EXPECT_EQ(all[i].rfind("PROGRESS\t{\"percent\":", 0), 0u) << all[i];
     }
     EXPECT_NE(run.out.find("\"status\":\"Building search index\"}"), std::string::npos);
-    EXPECT_NE(run.out.find("PROGRESS\t{\"percent\":95,\"processed\":7,\"total\":7,\"status\":\"Replacing saved library cache\"}\n"),
+    EXPECT_NE(run.out.find("PROGRESS\t{\"percent\":95,\"processed\":8,\"total\":8,\"status\":\"Replacing saved library cache\"}\n"),
               std::string::npos);
-    EXPECT_EQ(all.back().rfind("UPDATED\ttracks=7\tkeys=", 0), 0u) << all.back();
+    EXPECT_EQ(all.back().rfind("UPDATED\ttracks=8\tkeys=", 0), 0u) << all.back();
     EXPECT_NE(all.back().find("\tindexBytes="), std::string::npos);
-    EXPECT_NE(run.err.find("fenk-indexer: published 7 tracks, "), std::string::npos);
+    EXPECT_NE(run.err.find("fenk-indexer: published 8 tracks, "), std::string::npos);
     EXPECT_NE(run.err.find("fenk-indexer: skipped 2 file or folder names that are not valid UTF-8\n"),
               std::string::npos);
 
@@ -359,6 +364,8 @@ TEST_F(IndexerProgram, RebuildPublishesAndSearchFindsTypos)
     EXPECT_NE(tracks.find("/video/Toto - Africa.mp4\t\tToto\tAfrica\t"), std::string::npos);
     EXPECT_EQ(tracks.find("readme"), std::string::npos);
     EXPECT_EQ(tracks.find("Broken"), std::string::npos);
+    EXPECT_NE(tracks.find("/ultrastar/Song/notes.txt\t\tEurope\tThe Final Countdown\t"), std::string::npos);
+    EXPECT_EQ(tracks.find("Lost"), std::string::npos);
     EXPECT_NE(tracks.find("/sniffed/Blondie - Call Me\t" + root + "/sniffed/Blondie - Call Me.cdg\tBlondie\tCall Me\t"),
               std::string::npos);
     EXPECT_EQ(tracks.find("Bad "), std::string::npos);
@@ -389,7 +396,7 @@ TEST_F(IndexerProgram, RebuildPublishesAndSearchFindsTypos)
     const ChildRun again = runIndexer({"rebuild", "--media-root", media.native(), "--out", index.native()}, work);
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_NE(again.out.find("UPDATED\ttracks=7\t"), std::string::npos);
+    EXPECT_NE(again.out.find("UPDATED\ttracks=8\t"), std::string::npos);
     EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_NE(slurp(index / "current.txt"), pointer);
     std::size_t generations = 0;
@@ -406,14 +413,14 @@ TEST_F(IndexerProgram, BuildWritesOneLineAndNoProgress)
     const fs::path out = work / "direct";
     const ChildRun run = runIndexer({"build", "--media-root", media.native(), "--out", out.native()}, work);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out.rfind("{\"name\":\"fenk_indexer_build\",\"tracks\":6,\"keys\":", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("{\"name\":\"fenk_indexer_build\",\"tracks\":7,\"keys\":", 0), 0u) << run.out;
     EXPECT_EQ(run.out.find("PROGRESS"), std::string::npos);
     EXPECT_EQ(run.out.substr(run.out.size() - 12), ",\"ok\":true}\n");
     EXPECT_TRUE(fs::exists(out / "writer.lock"));
     EXPECT_TRUE(fs::exists(out / "keys.fst"));
     const std::string manifest = slurp(out / "manifest.json");
     EXPECT_NE(manifest.find("  \"companionPolicy\": \"unicode17-nfd-simple-unique-v1\",\n"), std::string::npos);
-    EXPECT_NE(manifest.find("  \"tracks\": 6,\n"), std::string::npos);
+    EXPECT_NE(manifest.find("  \"tracks\": 7,\n"), std::string::npos);
 
     const ChildRun found = runIndexer({"search", "--index", out.native(), "--query", "the final countdwn"}, work);
     ASSERT_EQ(found.status, 0) << found.err;

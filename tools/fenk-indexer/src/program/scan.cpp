@@ -6,6 +6,7 @@
 #include "generation.h"
 #include "karaoke_provider.h"
 #include "karaoke_zip_check.h"
+#include "ultrastar_check.h"
 #include "media_probe.h"
 #include "output.h"
 
@@ -301,7 +302,16 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
             }
             const std::string_view extension = extensionOf(name);
             const std::optional<media_capabilities::Row> row = capabilityRow(extension);
-            const bool media = row ? (row->inspection != 1 || !karaoke_zip::inspect(path)) : mediaHeader(path);
+            bool media = false;
+            if (!row) {
+                media = mediaHeader(path);
+            } else if (row->inspection == 1) {
+                media = !karaoke_zip::inspect(path);
+            } else if (row->inspection == 2) {
+                media = ultrastar::inspect(path).has_value();
+            } else {
+                media = true;
+            }
             if (media) {
                 if (!isUtf8(path)) {
                     ++output.skippedNames;
@@ -369,6 +379,15 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
         TitleArtist parts = split_artist_title(named.remainingName);
         track.artist = std::move(parts.artist);
         track.title = std::move(parts.title);
+        if (lowerAscii(extensionOf(name)) == "txt") {
+            // Checked again: the text may have changed since the walk.
+            const std::optional<ultrastar::Song> song = ultrastar::inspect(path);
+            if (!song) {
+                continue;
+            }
+            track.title = song->title;
+            track.artist = song->artist;
+        }
         const karaoke_provider::Outcome tag = karaoke_provider::read(path);
         switch (tag.kind) {
         case karaoke_provider::Kind::NoRecord: track.provider = nameCode; break;
