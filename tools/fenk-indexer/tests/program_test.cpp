@@ -293,6 +293,22 @@ TEST_F(IndexerProgram, KaraokeZipInspection)
     EXPECT_TRUE(fenk_indexer::karaoke_zip::inspect((media / "notes" / "Broken.zip").native()).has_value());
 }
 
+TEST_F(IndexerProgram, BenchRunsTheFixedQueries)
+{
+    makeTree();
+    const ChildRun run = runIndexer({"bench", "--media-root", media.native()}, work);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("{\n  \"name\": \"fenk_indexer_bench\",\n  \"tracks\": 7,\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.find("PROGRESS"), std::string::npos);
+    for (const std::string name : {"typo", "reordered", "prefix", "title_artist", "miss"}) {
+        EXPECT_NE(run.out.find("    {\"name\": \"" + name + "\", \"query\": "), std::string::npos) << name;
+    }
+    EXPECT_NE(run.out.find("\"query\": \"bohemian rapsody\", \"distance\": 2, \"prefixMatches\": 0, \"fuzzyMatches\": 1,"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - 20), "  ],\n  \"ok\": true\n}\n");
+}
+
 TEST_F(IndexerProgram, UsageWithoutSubcommand)
 {
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"nonsense"}}) {

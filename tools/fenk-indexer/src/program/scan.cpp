@@ -3,7 +3,6 @@
 #include "core/media/karaoke_provider.h"
 #include "core/media/media_library_internal.h"
 #include "core/text/unicode_fold.h"
-#include "generation.h"
 #include "karaoke_provider.h"
 #include "karaoke_zip_check.h"
 #include "ultrastar_check.h"
