@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -307,6 +309,47 @@ TEST_F(IndexerProgram, BenchRunsTheFixedQueries)
               std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.substr(run.out.size() - 20), "  ],\n  \"ok\": true\n}\n");
+}
+
+TEST_F(IndexerProgram, WatchSweepsEverySecondAndPruneKeepsCurrent)
+{
+    makeTree();
+    const fs::path index = work / "index";
+    const fs::path outFile = work / "watch.out";
+    std::vector<std::string> argv{FENK_INDEXER_BINARY, "watch", "--media-root", media.native(), "--out",
+                                  index.native(), "--interval-seconds", "0"};
+    std::vector<char*> raw;
+    for (std::string& a : argv) {
+        raw.push_back(a.data());
+    }
+    raw.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::size_t updates = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (updates < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string out = slurp(outFile);
+        updates = 0;
+        for (std::size_t at = out.find("UPDATED\t"); at != std::string::npos; at = out.find("UPDATED\t", at + 1)) {
+            ++updates;
+        }
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(updates, 2u);
+
+    const ChildRun pruned = runIndexer({"prune-cache", "--out", index.native()}, work);
+    ASSERT_EQ(pruned.status, 0) << pruned.err;
+    EXPECT_EQ(pruned.out, "Current media cache retained; obsolete generations removed\n");
+    const ChildRun found = runIndexer({"search", "--index", index.native(), "--query", "waterloo"}, work);
+    EXPECT_NE(found.out.find("\"label\": \"ABBA - Waterloo\"}"), std::string::npos) << found.out << found.err;
 }
 
 TEST_F(IndexerProgram, UsageWithoutSubcommand)
