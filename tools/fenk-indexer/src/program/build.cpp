@@ -1,0 +1,338 @@
+#include "build.h"
+
+#include "core/media/karaoke_provider.h"
+#include "core/text/unicode_fold.h"
+#include "generation.h"
+#include "index.h"
+#include "keymap.h"
+#include "output.h"
+#include "resource.h"
+#include "scan.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+namespace fenk_indexer {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kRootLimit = 64;
+constexpr std::uint64_t kTrackLimit = 500000;
+constexpr std::uint64_t kTextTotal = 268435456;
+constexpr std::uint64_t kKeyBytes = 65536;
+constexpr std::uint64_t kKeyLimit = 16000000;
+constexpr std::uint64_t kPostingLimit = 32000000;
+constexpr std::uint64_t kKeyPostingLimit = 500000;
+constexpr std::uint64_t kEstimateLimit = 536870912;
+constexpr std::uint64_t kFstLimit = 67108864;
+constexpr std::uint64_t kManifestLimit = 1048576;
+
+double millisSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::vector<std::string> sortedTokens(std::string_view text)
+{
+    std::set<std::string> tokens;
+    std::istringstream in(normalize(text));
+    std::string token;
+    while (in >> token) {
+        tokens.insert(token);
+    }
+    return {tokens.begin(), tokens.end()};
+}
+
+Status writeText(const fs::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) {
+        return failure(std::strerror(errno != 0 ? errno : EIO));
+    }
+    return okStatus();
+}
+
+std::string fileStem(const std::string& path)
+{
+    const std::string name = fs::path(path).filename().native();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        return name;
+    }
+    return name.substr(0, dot);
+}
+
+}  // namespace
+
+std::string sorted_token_key(std::string_view text)
+{
+    std::string out;
+    for (const std::string& token : sortedTokens(text)) {
+        if (!out.empty()) {
+            out += ' ';
+        }
+        out += token;
+    }
+    return out;
+}
+
+std::vector<std::string> sorted_token_pair_keys(std::string_view text)
+{
+    const std::vector<std::string> tokens = sortedTokens(text);
+    std::vector<std::string> pairs;
+    if (tokens.size() < 2 || tokens.size() > 8) {
+        return pairs;
+    }
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        for (std::size_t j = i + 1; j < tokens.size(); ++j) {
+            pairs.push_back(tokens[i] + " " + tokens[j]);
+        }
+    }
+    return pairs;
+}
+
+Status add_key(KeyTable& table, resource::Reservation& reservation, const std::string& key, std::uint32_t ordinal)
+{
+    if (key.size() <= 1) {
+        return okStatus();
+    }
+    if (key.size() > kKeyBytes) {
+        return resource::bound_error();
+    }
+    auto found = table.keys.find(key);
+    const bool fresh = found == table.keys.end();
+    if (!fresh && found->second.back() == ordinal) {
+        return okStatus();
+    }
+    if ((fresh && table.keys.size() >= kKeyLimit) || table.postings >= kPostingLimit ||
+        (!fresh && found->second.size() >= kKeyPostingLimit)) {
+        return resource::bound_error();
+    }
+    const std::uint64_t estimate = table.estimate + (fresh ? key.size() + 8 : 7);
+    if (estimate > kEstimateLimit) {
+        return resource::bound_error();
+    }
+    if (auto charged = reservation.charge(fresh ? 136 + 2 * key.size() : 8); !charged.ok()) {
+        return charged.error();
+    }
+    if (fresh) {
+        found = table.keys.emplace(key, std::vector<std::uint32_t>()).first;
+    }
+    found->second.push_back(ordinal);
+    table.estimate = estimate;
+    ++table.postings;
+    return okStatus();
+}
+
+Result<BuildOutput> build_index(const std::vector<std::string>& roots, const std::string& out)
+{
+    if (roots.empty()) {
+        return failure("at least one --media-root is required");
+    }
+    if (roots.size() > kRootLimit) {
+        return resource::bound_error();
+    }
+    resource::Reservation reservation(resource::kIndexReservationBytes, resource::kProcessReservationBytes);
+    if (auto charged = reservation.charge(134217728); !charged.ok()) {
+        return charged.error();
+    }
+    std::vector<std::string> canonical;
+    for (const std::string& root : roots) {
+        std::error_code ec;
+        const fs::path path = fs::canonical(root, ec);
+        if (ec) {
+            return failure(ec.message());
+        }
+        canonical.push_back(path.native());
+    }
+    std::sort(canonical.begin(), canonical.end());
+    canonical.erase(std::unique(canonical.begin(), canonical.end()), canonical.end());
+
+    BuildOutput result;
+    const Clock::time_point scanStart = Clock::now();
+    std::map<std::string, ScanTrack> merged;
+    std::uint64_t textTotal = 0;
+    for (std::size_t p = 0; p < canonical.size(); ++p) {
+        const std::string& root = canonical[p];
+        if (!utf8Check(root).ok) {
+            return failure("invalid UTF-8 root");
+        }
+        if (auto ok = resource::field(root); !ok.ok()) {
+            return ok.error();
+        }
+        auto scanned = scan_tracks(root, p, canonical.size(), merged.size(), reservation);
+        if (!scanned.ok()) {
+            return scanned.error();
+        }
+        result.skippedNames += scanned.value().skippedNames;
+        for (ScanTrack& track : scanned.value().tracks) {
+            auto media = resource::joined_path(root, track.media_rel);
+            if (!media.ok()) {
+                return media.error();
+            }
+            auto cdg = resource::joined_path(root, track.cdg_rel);
+            if (!cdg.ok()) {
+                return cdg.error();
+            }
+            track.media_rel = std::move(media.value());
+            track.cdg_rel = std::move(cdg.value());
+            if (merged.count(track.media_rel) != 0) {
+                continue;
+            }
+            for (const std::string* text :
+                 {&track.media_rel, &track.cdg_rel, &track.artist, &track.title, &track.provider}) {
+                auto len = resource::encoded_len(*text);
+                if (!len.ok()) {
+                    return len.error();
+                }
+                textTotal += len.value();
+            }
+            textTotal += 16;
+            if (textTotal > kTextTotal || merged.size() >= kTrackLimit) {
+                return resource::bound_error();
+            }
+            if (auto charged = reservation.charge(384 + 2 * track.media_rel.size()); !charged.ok()) {
+                return charged.error();
+            }
+            std::string key = track.media_rel;
+            merged.emplace(std::move(key), std::move(track));
+        }
+    }
+    std::vector<ScanTrack> tracks;
+    tracks.reserve(merged.size());
+    for (auto& [path, track] : merged) {
+        track.ordinal = static_cast<std::uint32_t>(tracks.size());
+        tracks.push_back(std::move(track));
+    }
+    result.scanMs = millisSince(scanStart);
+
+    const Clock::time_point buildStart = Clock::now();
+    const std::uint64_t n = tracks.size();
+    const std::string buildStatus = "Building search index";
+    report_progress(70, n, n, buildStatus);
+    Clock::time_point last = buildStart;
+    KeyTable table;
+    for (const ScanTrack& track : tracks) {
+        if (Clock::now() - last >= std::chrono::milliseconds(200)) {
+            report_progress(70 + 15 * track.ordinal / n, track.ordinal, n, buildStatus);
+            last = Clock::now();
+        }
+        std::vector<std::string> keys{normalize(track.title)};
+        if (!track.provider.empty()) {
+            keys.push_back(normalize(track.provider));
+            for (const fenk::core::KaraokeProvider& entry : fenk::core::karaokeProviderCatalog) {
+                if (entry.code == track.provider) {
+                    keys.push_back(normalize(entry.name));
+                }
+            }
+        }
+        if (!track.artist.empty()) {
+            const std::string a = track.artist + " " + track.title;
+            const std::string b = track.title + " " + track.artist;
+            keys.push_back(normalize(a));
+            keys.push_back(normalize(b));
+            keys.push_back(sorted_token_key(a));
+            for (std::string& pair : sorted_token_pair_keys(a)) {
+                keys.push_back(std::move(pair));
+            }
+        }
+        const std::string stem = fileStem(track.media_rel);
+        keys.push_back(normalize(stem));
+        keys.push_back(sorted_token_key(stem));
+        for (std::string& pair : sorted_token_pair_keys(stem)) {
+            keys.push_back(std::move(pair));
+        }
+        for (const std::string& key : keys) {
+            if (auto added = add_key(table, reservation, key, track.ordinal); !added.ok()) {
+                return added.error();
+            }
+        }
+    }
+
+    report_progress(85, n, n, "Saving song table");
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    if (ec) {
+        return failure(ec.message());
+    }
+    std::string text = std::string(kTrackHeader6) + "\n";
+    for (const ScanTrack& track : tracks) {
+        text += std::to_string(track.ordinal) + "\t" + tsv_escape(track.media_rel) + "\t" + tsv_escape(track.cdg_rel) +
+                "\t" + tsv_escape(track.artist) + "\t" + tsv_escape(track.title) + "\t" +
+                tsv_escape(track.provider) + "\n";
+    }
+    if (auto written = writeText(fs::path(out) / kTracksFile, text); !written.ok()) {
+        return written.error();
+    }
+
+    report_progress(90, n, n, "Saving search index");
+    std::string postings;
+    KeyMapBuilder builder;
+    std::uint64_t k = 0;
+    for (const auto& [key, ordinals] : table.keys) {
+        if (auto inserted = builder.insert(key, k++); !inserted.ok()) {
+            return inserted.error();
+        }
+        postings += key;
+        for (const std::uint32_t ordinal : ordinals) {
+            postings += "\t" + std::to_string(ordinal);
+        }
+        postings += "\n";
+    }
+    if (auto written = writeText(fs::path(out) / kPostingsFile, postings); !written.ok()) {
+        return written.error();
+    }
+    const std::vector<std::uint8_t> fst = builder.finish();
+    if (fst.size() > kFstLimit) {
+        return resource::bound_error();
+    }
+    if (auto written = writeText(fs::path(out) / kKeysFile, std::string(fst.begin(), fst.end())); !written.ok()) {
+        return written.error();
+    }
+    result.tracks = n;
+    result.keys = table.keys.size();
+    result.indexBytes = fst.size();
+    result.buildMs = millisSince(buildStart);
+
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    if (since.count() < 0) {
+        return failure("system clock is before the Unix epoch");
+    }
+    const auto createdUnix = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    std::string rootsText;
+    for (const std::string& root : canonical) {
+        if (!rootsText.empty()) {
+            rootsText += ", ";
+        }
+        rootsText += "\"" + json_escape(root) + "\"";
+    }
+    const std::string manifest =
+        "{\n  \"schema\": \"" + std::string(kIndexSchema) + "\",\n  \"companionPolicy\": \"" +
+        std::string(fenk::core::companionMatchingPolicy) +
+        "\",\n  \"zipMemberLimits\": {\"audioBytes\": 268435456, \"graphicsBytes\": 67108864},\n  \"mediaRoot\": \"" +
+        json_escape(canonical.front()) + "\",\n  \"mediaRoots\": [" + rootsText + "],\n  \"tracks\": " +
+        std::to_string(result.tracks) + ",\n  \"keys\": " + std::to_string(result.keys) +
+        ",\n  \"indexBytes\": " + std::to_string(result.indexBytes) + ",\n  \"scanMs\": " + fixed(result.scanMs, 6) +
+        ",\n  \"buildMs\": " + fixed(result.buildMs, 6) + ",\n  \"createdUnix\": " + std::to_string(createdUnix) +
+        "\n}\n";
+    if (manifest.size() > kManifestLimit) {
+        return resource::bound_error();
+    }
+    if (auto written = writeText(fs::path(out) / kManifestFile, manifest); !written.ok()) {
+        return written.error();
+    }
+    return result;
+}
+
+}  // namespace fenk_indexer
