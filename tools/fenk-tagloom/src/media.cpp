@@ -1,8 +1,11 @@
 #include "media.h"
 
+#include "ape.h"
+#include "asf.h"
 #include "tagfile.h"
 
 #include <array>
+#include <optional>
 
 namespace fenk_tagloom::media {
 namespace {
@@ -51,6 +54,28 @@ Result<Value> nativeAdapter(const unsigned char* request, std::size_t requestLen
     return fails<Value>(kNoAdapter);
 }
 
+// The decoded request, or none for an inspection.
+Result<std::optional<Value>> decodedRequest(const unsigned char* request, std::size_t requestLength)
+{
+    using R = std::optional<Value>;
+    if (!request)
+        return success<R>(std::nullopt);
+    auto decoded = structured::decode_bounded(
+        std::string_view(reinterpret_cast<const char*>(request), requestLength), kMaxRequestBytes);
+    if (!decoded.ok())
+        return failure<R>(decoded.error);
+    return success<R>(std::move(decoded.value));
+}
+
+template <typename Adapter>
+Result<Value> withRequest(const unsigned char* request, std::size_t requestLength, Adapter adapter)
+{
+    auto edits = decodedRequest(request, requestLength);
+    if (!edits.ok())
+        return failure<Value>(edits.error);
+    return adapter(edits.value ? &*edits.value : nullptr);
+}
+
 Result<Value> run(FenkTagloomStreamCallback callback, void* streamUser, const unsigned char* request,
                   std::size_t requestLength)
 {
@@ -70,6 +95,8 @@ Result<Value> run(FenkTagloomStreamCallback callback, void* streamUser, const un
         native = signature(head);
     if (auto s = stream.rewind(); !s.ok())
         return failure<Value>(s.error);
+    if (native == Native::Asf)
+        return withRequest(request, requestLength, [&](const Value* edits) { return asf::process(stream, edits); });
     if (native != Native::None)
         return nativeAdapter(request, requestLength);
 
@@ -82,7 +109,8 @@ Result<Value> run(FenkTagloomStreamCallback callback, void* streamUser, const un
         return failure<Value>(s.error);
     const tags::TagKind primary = tags::primary_tag_kind(kind.value);
     if (primary == tags::TagKind::Ape)
-        return nativeAdapter(request, requestLength);
+        return withRequest(request, requestLength,
+                           [&](const Value* edits) { return ape::process(stream, kind.value, edits); });
     auto file = tagfile::read(stream, kind.value);
     if (!file.ok())
         return failure<Value>(file.error);

@@ -2,6 +2,7 @@
 // refused with one fixed sentence, and what is read agrees with
 // python3-mutagen reading the same file.
 
+#include "ape.h"
 #include "media.h"
 #include "media_fixture.h"
 #include "stream_fixture.h"
@@ -39,6 +40,9 @@ bool fixedSentence(const std::string& error)
 {
     static const std::set<std::string> kSentences = {
         "failed to parse file", std::string(media::kNoAdapter), std::string(media::kInspectionBounds),
+        // Damaged ASF headers and APEv2 tags that their adapters refuse.
+        "Invalid ASF trailing object extent", "ASF Data/File properties identity mismatch",
+        std::string(ape::kKeyLength), std::string(ape::kDamagedTag), std::string(ape::kDamagedItem),
     };
     if (kSentences.count(error))
         return true;
@@ -60,7 +64,11 @@ TEST(MediaSamples, EveryFileIsReadOrRefusedWithAFixedSentence)
         ASSERT_TRUE(doc.is_object());
         if (doc["ok"] == true) {
             ++read;
-            EXPECT_EQ(doc["customNameStyle"], "vorbis");
+            const std::string format = doc["format"].get<std::string>();
+            const char* style = format == "Asf"                                            ? "asf"
+                                : format == "Ape" || format == "Mpc" || format == "WavPack" ? "ape"
+                                                                                            : "vorbis";
+            EXPECT_EQ(doc["customNameStyle"], style);
             EXPECT_EQ(doc["fields"].is_object(), true);
             continue;
         }
