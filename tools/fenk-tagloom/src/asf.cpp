@@ -505,7 +505,20 @@ std::string encoded(std::string_view t)
 
 bool same(std::string_view a, std::string_view b)
 {
-    return a == b || lowered(a) == lowered(b);
+    if (a == b)
+        return true;
+    // Names are nearly always ASCII, where lower-casing is per byte; only
+    // other text goes through the full mapping (the Kelvin sign lowers to an
+    // ASCII k, so a mixed pair takes the full road too).
+    const auto ascii = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (ascii(a) && ascii(b)) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                                  [&](char x, char y) { return lower(x) == lower(y); });
+    }
+    return lowered(a) == lowered(b);
 }
 
 bool reserved(std::string_view name)

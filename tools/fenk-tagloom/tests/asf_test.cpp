@@ -274,6 +274,8 @@ TEST(AsfValues, TextDecodingAndNameComparison)
     EXPECT_TRUE(asf::same("WM/AlbumTitle", "wm/albumtitle"));
     EXPECT_TRUE(asf::same("\xC3\x84RGER", "\xC3\xA4rger"));  // Ä and ä
     EXPECT_FALSE(asf::same("Title ", "Title"));
+    EXPECT_TRUE(asf::same("WM/\xE2\x84\xAA" "ey", "wm/key"));  // the Kelvin sign lowers to k
+    EXPECT_TRUE(asf::same("\xC4\xB0", "i\xCC\x87"));        // İ lowers to i and a combining dot
     EXPECT_TRUE(asf::reserved("wm/genre"));
     EXPECT_FALSE(asf::reserved("Rating"));
     EXPECT_EQ(asf::u64_at("1234567", 0).error, "Truncated ASF QWORD");
