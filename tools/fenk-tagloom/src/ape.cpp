@@ -269,30 +269,46 @@ bool reserved(std::string_view name)
            std::any_of(kForbidden.begin(), kForbidden.end(), hit);
 }
 
+namespace {
+
+// The 32 bytes before `end`, or none when the stream is shorter.
+Result<std::string> frameBefore(media::Stream& stream, std::uint64_t end)
+{
+    if (end < kFrame)
+        return success(std::string());
+    if (auto s = stream.seek_to(end - kFrame); !s.ok())
+        return failure<std::string>(s.error);
+    return stream.read_string(kFrame);
+}
+
+} // namespace
+
 Result<Located> locate(media::Stream& stream)
 {
     auto length = stream.length();
     if (!length.ok())
         return failure<Located>(length.error);
     std::uint64_t end = length.value;
-    if (end >= kId3v1) {
+    auto footer = frameBefore(stream, end);
+    if (!footer.ok())
+        return failure<Located>(footer.error);
+    // A footer at the very end wins over an ID3v1 tail, whose "TAG" may be
+    // any three bytes of an item value.
+    if (footer.value.substr(0, 8) != "APETAGEX" && end >= kId3v1) {
         if (auto s = stream.seek_to(end - kId3v1); !s.ok())
             return failure<Located>(s.error);
         auto tail = stream.read_string(3);
         if (!tail.ok())
             return failure<Located>(tail.error);
-        if (tail.value == "TAG")
+        if (tail.value == "TAG") {
             end -= kId3v1;
+            footer = frameBefore(stream, end);
+            if (!footer.ok())
+                return failure<Located>(footer.error);
+        }
     }
     Located out;
     out.start = end;
-    if (end < kFrame)
-        return success(std::move(out));
-    if (auto s = stream.seek_to(end - kFrame); !s.ok())
-        return failure<Located>(s.error);
-    auto footer = stream.read_string(kFrame);
-    if (!footer.ok())
-        return failure<Located>(footer.error);
     const std::string_view f = footer.value;
     if (f.substr(0, 8) != "APETAGEX")
         return success(std::move(out));

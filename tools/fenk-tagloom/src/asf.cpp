@@ -987,7 +987,8 @@ Result<Value> process(media::Stream& stream, const Value* edits)
         return inspect(read.value.header);
     if (!edits->is_object())
         return fails<Value>("Edits must be an object");
-    for (const auto& [key, unused] : edits->items()) {
+    for (const auto& member : edits->items()) {
+        const std::string& key = member.key();
         const bool field = std::any_of(kFields.begin(), kFields.end(), [&](const FieldRow& r) { return r.field == key; });
         if (!field && key != "__values" && key != "__custom" && key != "__artwork")
             return fails<Value>("Unknown ASF edit field");

@@ -203,6 +203,17 @@ TEST(ApeInspect, ReservedNamesAndDamagedTags)
     }
 }
 
+TEST(ApeInspect, FooterAtTheEndWinsOverTagBytesInAValue)
+{
+    // "TAG" sits exactly 128 bytes before the end, inside the last value.
+    const std::string value = std::string(104, 'x') + "TAG" + std::string(93, 'y');
+    const std::string bytes = wavpack({{"Extra", value}});
+    ASSERT_EQ(bytes.substr(bytes.size() - 128, 3), "TAG");
+    const Value doc = inspectBytes(bytes);
+    ASSERT_EQ(doc.value("ok", false), true) << doc.dump();
+    EXPECT_EQ(doc["raw"][0]["value"], value);
+}
+
 TEST(ApeEdit, RefusalsWriteNothing)
 {
     const std::string plain = wavpack({{"Title", std::string("One\0Two", 7)}, {"Album", "Locked", 1},

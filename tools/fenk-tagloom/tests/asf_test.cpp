@@ -33,7 +33,7 @@ std::string le(std::uint64_t v, int width)
 {
     std::string out;
     for (int i = 0; i < width; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        out.push_back(i < 8 ? static_cast<char>((v >> (8 * i)) & 0xFF) : '\0');
     return out;
 }
 
