@@ -36,6 +36,14 @@ constexpr std::array<std::pair<std::string_view, ItemKind>, 18> kKeys = {{
 
 } // namespace
 
+std::optional<std::string_view> key_for(ItemKind kind)
+{
+    for (const auto& [name, k] : kKeys)
+        if (k == kind)
+            return name;
+    return std::nullopt;
+}
+
 Result<std::optional<tags::Tag>> read_before(media::Stream& stream, std::uint64_t end)
 {
     using R = std::optional<tags::Tag>;

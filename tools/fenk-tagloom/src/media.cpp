@@ -1,5 +1,7 @@
 #include "media.h"
 
+#include "ape.h"
+#include "asf.h"
 #include "dff.h"
 #include "dsf.h"
 #include "ilst.h"
@@ -55,6 +57,28 @@ Result<Value> nativeAdapter(const unsigned char* request, std::size_t requestLen
     return fails<Value>(kNoAdapter);
 }
 
+// The decoded request, or none for an inspection.
+Result<std::optional<Value>> decodedRequest(const unsigned char* request, std::size_t requestLength)
+{
+    using R = std::optional<Value>;
+    if (!request)
+        return success<R>(std::nullopt);
+    auto decoded = structured::decode_bounded(
+        std::string_view(reinterpret_cast<const char*>(request), requestLength), kMaxRequestBytes);
+    if (!decoded.ok())
+        return failure<R>(decoded.error);
+    return success<R>(std::move(decoded.value));
+}
+
+template <typename Adapter>
+Result<Value> withRequest(const unsigned char* request, std::size_t requestLength, Adapter adapter)
+{
+    auto edits = decodedRequest(request, requestLength);
+    if (!edits.ok())
+        return failure<Value>(edits.error);
+    return adapter(edits.value ? &*edits.value : nullptr);
+}
+
 Result<Value> run(FenkTagloomStreamCallback callback, void* streamUser, const unsigned char* request,
                   std::size_t requestLength)
 {
@@ -74,18 +98,12 @@ Result<Value> run(FenkTagloomStreamCallback callback, void* streamUser, const un
         native = signature(head);
     if (auto s = stream.rewind(); !s.ok())
         return failure<Value>(s.error);
-    if (native == Native::Dsf || native == Native::Dsdiff) {
-        std::optional<Value> edits;
-        if (request) {
-            auto decoded = structured::decode_bounded(
-                std::string_view(reinterpret_cast<const char*>(request), requestLength), kMaxRequestBytes);
-            if (!decoded.ok())
-                return failure<Value>(decoded.error);
-            edits = std::move(decoded.value);
-        }
-        const Value* edit = edits ? &*edits : nullptr;
-        return native == Native::Dsf ? dsf::process(stream, edit) : dff::process(stream, edit);
-    }
+    if (native == Native::Dsf)
+        return withRequest(request, requestLength, [&](const Value* edits) { return dsf::process(stream, edits); });
+    if (native == Native::Dsdiff)
+        return withRequest(request, requestLength, [&](const Value* edits) { return dff::process(stream, edits); });
+    if (native == Native::Asf)
+        return withRequest(request, requestLength, [&](const Value* edits) { return asf::process(stream, edits); });
     if (native != Native::None)
         return nativeAdapter(request, requestLength);
 
@@ -105,7 +123,8 @@ Result<Value> run(FenkTagloomStreamCallback callback, void* streamUser, const un
         return failure<Value>(s.error);
     const tags::TagKind primary = tags::primary_tag_kind(kind.value);
     if (primary == tags::TagKind::Ape)
-        return nativeAdapter(request, requestLength);
+        return withRequest(request, requestLength,
+                           [&](const Value* edits) { return ape::process(stream, kind.value, edits); });
     auto file = tagfile::read(stream, kind.value);
     if (!file.ok())
         return failure<Value>(file.error);

@@ -2,6 +2,7 @@
 // refused with one fixed sentence, and what is read agrees with
 // python3-mutagen reading the same file.
 
+#include "ape.h"
 #include "dff.h"
 #include "dsf.h"
 #include "ilst.h"
@@ -48,6 +49,9 @@ bool fixedSentence(const std::string& error)
         // the data.
         std::string(dsf::kAudioDescription), std::string(dsf::kPaddedSize), std::string(dff::kSoundIdentity),
         std::string(dff::kDstCountRate),
+        // Damaged ASF headers and APEv2 tags that their adapters refuse.
+        "Invalid ASF trailing object extent", "ASF Data/File properties identity mismatch",
+        std::string(ape::kKeyLength), std::string(ape::kDamagedTag), std::string(ape::kDamagedItem),
     };
     if (kSentences.count(error))
         return true;
@@ -69,8 +73,13 @@ TEST(MediaSamples, EveryFileIsReadOrRefusedWithAFixedSentence)
         ASSERT_TRUE(doc.is_object());
         if (doc["ok"] == true) {
             ++read;
-            const bool dsd = doc["format"] == "Dsf" || doc["format"] == "Dff";
-            EXPECT_EQ(doc["customNameStyle"], doc["format"] == "Mp4" ? "mp4" : dsd ? "id3" : "vorbis");
+            const std::string format = doc["format"].get<std::string>();
+            const char* style = format == "Asf"                                            ? "asf"
+                                : format == "Ape" || format == "Mpc" || format == "WavPack" ? "ape"
+                                : format == "Mp4"                                           ? "mp4"
+                                : format == "Dsf" || format == "Dff"                        ? "id3"
+                                                                                            : "vorbis";
+            EXPECT_EQ(doc["customNameStyle"], style);
             EXPECT_EQ(doc["fields"].is_object(), true);
             continue;
         }

@@ -81,7 +81,8 @@ TEST(MediaEntry, ChecksAndDetection)
         {"ten bytes of nothing known", std::string(10, 'x'), std::nullopt, -1, false, 0, "failed to parse file"},
         {"FRM8 without DSD goes to the reader", frm8, std::nullopt, -1, false, 0, "failed to parse file"},
         {"FRM8 with DSD goes to its adapter", dsdiff, std::nullopt, -1, false, 0, "Invalid DFF chunk header/extent"},
-        {"the ASF header GUID goes to its adapter", asf, std::nullopt, -1, false, 0, media::kNoAdapter},
+        {"the ASF header GUID goes to its adapter", asf, std::nullopt, -1, false, 0,
+         "ASF header exceeds bounds or missing Data object"},
         {"an ID3v2 tag hides a following signature",
          std::string("ID3\x04\0\0\0\0\0\0", 10) + "caff" + std::string(40, '\0'), std::nullopt, -1, false, 0, ""},
     };
