@@ -65,6 +65,23 @@ inline constexpr char kNeutralText[] = "";
 // only std::bad_alloc.
 const char* store_core_string(std::string_view text);
 
+// The frame of every entry point that takes a core: a null core gives the
+// neutral result without locking; the core's lock is held for the whole
+// body; no exception leaves.
+template <typename Result, typename Body>
+Result coreCall(fenk_core* core, Result neutral, Body&& body) noexcept
+{
+    if (core == nullptr) {
+        return neutral;
+    }
+    try {
+        std::lock_guard lock(core->apiMutex);
+        return body(*core);
+    } catch (...) {
+        return neutral;
+    }
+}
+
 // The text when a NUL lies within its first limit + 1 bytes (nothing beyond
 // them is read); null is the empty text; absent when longer. No encoding
 // check.

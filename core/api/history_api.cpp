@@ -7,24 +7,12 @@
 
 #include <cstdint>
 
+using fenk::core::detail::coreCall;
+
 namespace {
 
 constexpr int kActionLimit = static_cast<int>(fenk::core::kMaxOperatorHistoryActions);
 constexpr int kMetadataByteLimit = 134217728;
-
-template <typename Result, typename Body>
-Result historyCall(fenk_core* core, Result neutral, Body&& body) noexcept
-{
-    if (core == nullptr) {
-        return neutral;
-    }
-    try {
-        std::lock_guard lock(core->apiMutex);
-        return body(*core);
-    } catch (...) {
-        return neutral;
-    }
-}
 
 int countOf(std::uint64_t count) noexcept
 {
@@ -37,12 +25,12 @@ extern "C" {
 
 int fenk_operator_history_begin(fenk_core* core)
 {
-    return historyCall(core, 0, [](fenk_core& c) { return c.operatorHistory.begin(c.session) ? 1 : 0; });
+    return coreCall(core, 0, [](fenk_core& c) { return c.operatorHistory.begin(c.session) ? 1 : 0; });
 }
 
 int fenk_operator_history_commit(fenk_core* core)
 {
-    return historyCall(core, -1, [](fenk_core& c) {
+    return coreCall(core, -1, [](fenk_core& c) {
         if (!c.operatorHistory.transactionOpen()) {
             return -1;
         }
@@ -57,7 +45,7 @@ int fenk_operator_history_commit(fenk_core* core)
 
 void fenk_operator_history_cancel(fenk_core* core)
 {
-    historyCall(core, 0, [](fenk_core& c) {
+    coreCall(core, 0, [](fenk_core& c) {
         c.operatorHistory.cancel();
         return 0;
     });
@@ -65,17 +53,17 @@ void fenk_operator_history_cancel(fenk_core* core)
 
 int fenk_operator_history_undo(fenk_core* core)
 {
-    return historyCall(core, 0, [](fenk_core& c) { return c.operatorHistory.undo(c.session) ? 1 : 0; });
+    return coreCall(core, 0, [](fenk_core& c) { return c.operatorHistory.undo(c.session) ? 1 : 0; });
 }
 
 int fenk_operator_history_redo(fenk_core* core)
 {
-    return historyCall(core, 0, [](fenk_core& c) { return c.operatorHistory.redo(c.session) ? 1 : 0; });
+    return coreCall(core, 0, [](fenk_core& c) { return c.operatorHistory.redo(c.session) ? 1 : 0; });
 }
 
 void fenk_operator_history_clear(fenk_core* core)
 {
-    historyCall(core, 0, [](fenk_core& c) {
+    coreCall(core, 0, [](fenk_core& c) {
         c.operatorHistory.clear();
         return 0;
     });
@@ -83,27 +71,27 @@ void fenk_operator_history_clear(fenk_core* core)
 
 int fenk_operator_history_transaction_open(fenk_core* core)
 {
-    return historyCall(core, 0, [](fenk_core& c) { return c.operatorHistory.transactionOpen() ? 1 : 0; });
+    return coreCall(core, 0, [](fenk_core& c) { return c.operatorHistory.transactionOpen() ? 1 : 0; });
 }
 
 int fenk_operator_history_undo_count(fenk_core* core)
 {
-    return historyCall(core, 0, [](fenk_core& c) { return countOf(c.operatorHistory.undoCount()); });
+    return coreCall(core, 0, [](fenk_core& c) { return countOf(c.operatorHistory.undoCount()); });
 }
 
 int fenk_operator_history_redo_count(fenk_core* core)
 {
-    return historyCall(core, 0, [](fenk_core& c) { return countOf(c.operatorHistory.redoCount()); });
+    return coreCall(core, 0, [](fenk_core& c) { return countOf(c.operatorHistory.redoCount()); });
 }
 
 uint64_t fenk_operator_history_delta_bytes(fenk_core* core)
 {
-    return historyCall(core, std::uint64_t{0}, [](fenk_core& c) { return c.operatorHistory.deltaBytes(); });
+    return coreCall(core, std::uint64_t{0}, [](fenk_core& c) { return c.operatorHistory.deltaBytes(); });
 }
 
 uint64_t fenk_operator_history_resident_bytes(fenk_core* core)
 {
-    return historyCall(core, std::uint64_t{0}, [](fenk_core& c) { return c.operatorHistory.residentBytes(); });
+    return coreCall(core, std::uint64_t{0}, [](fenk_core& c) { return c.operatorHistory.residentBytes(); });
 }
 
 int fenk_operator_history_action_limit(void)

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+using fenk::core::detail::coreCall;
+
 namespace {
 
 using fenk::core::Song;
@@ -27,20 +29,6 @@ using fenk::core::detail::store_core_string;
 
 constexpr const char* kMediaScanFailed = "Media scan failed";
 
-template <typename Result, typename Body>
-Result libraryCall(fenk_core* core, Result neutral, Body&& body) noexcept
-{
-    if (core == nullptr) {
-        return neutral;
-    }
-    try {
-        std::lock_guard lock(core->apiMutex);
-        return body(*core);
-    } catch (...) {
-        return neutral;
-    }
-}
-
 const Song* songAt(const fenk_core& core, int index) noexcept
 {
     const auto songs = core.session.songs();
@@ -52,7 +40,7 @@ const Song* songAt(const fenk_core& core, int index) noexcept
 
 const char* songText(fenk_core* core, int index, std::string Song::*text) noexcept
 {
-    return libraryCall(core, static_cast<const char*>(kNeutralText), [&](fenk_core& c) -> const char* {
+    return coreCall(core, static_cast<const char*>(kNeutralText), [&](fenk_core& c) -> const char* {
         const Song* song = songAt(c, index);
         return song ? store_core_string(song->*text) : kNeutralText;
     });
@@ -101,14 +89,14 @@ extern "C" {
 
 int fenk_song_count(fenk_core* core)
 {
-    return libraryCall(core, 0, [](fenk_core& c) {
+    return coreCall(core, 0, [](fenk_core& c) {
         return static_cast<int>(std::min<std::size_t>(c.session.songs().size(), 2147483647));
     });
 }
 
 int fenk_song_id(fenk_core* core, int index)
 {
-    return libraryCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         const Song* song = songAt(c, index);
         return song ? static_cast<int>(song->id) : 0;
     });
@@ -149,7 +137,7 @@ int fenk_song_index_by_id(fenk_core* core, int songId)
     if (core == nullptr || songId <= 0) {
         return -1;
     }
-    return libraryCall(core, -1, [&](fenk_core& c) {
+    return coreCall(core, -1, [&](fenk_core& c) {
         const Song* song = c.session.findSong(songId);
         return song ? static_cast<int>(song - c.session.songs().data()) : -1;
     });
@@ -164,7 +152,7 @@ int fenk_song_id_for_path(fenk_core* core, const char* path)
     if (!text) {
         return 0;
     }
-    return libraryCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         const Song* song = c.session.findSongByPath(*text);
         return song ? static_cast<int>(song->id) : 0;
     });
@@ -247,7 +235,7 @@ int fenk_restore_history_media_with_provider(fenk_core* core, const char* path, 
                                              const char* artist, int singerId, const char* singerName,
                                              double playedAt, const char* provider)
 {
-    return libraryCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         const std::optional<std::string_view> mediaPath = boundedExternalPathString(path);
         const std::optional<std::string_view> givenTitle = bounded_c_string(title, kCoreTextLimitBytes);
         const std::optional<std::string_view> givenArtist = bounded_c_string(artist, kCoreTextLimitBytes);

@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace fenk::core::detail {
+
 namespace {
 
 constexpr int kDefaultPageSize = 100;
@@ -216,23 +217,9 @@ const Song* songAtResultIndex(const fenk_core& core, const std::vector<std::uint
     return position < songs.size() ? &songs[position] : nullptr;
 }
 
-template <typename Result, typename Body>
-Result libraryCall(fenk_core* core, Result neutral, Body&& body) noexcept
-{
-    if (core == nullptr) {
-        return neutral;
-    }
-    try {
-        std::lock_guard lock(core->apiMutex);
-        return body(*core);
-    } catch (...) {
-        return neutral;
-    }
-}
-
 int resultSongId(fenk_core* core, std::vector<std::uint64_t> LibraryQueryState::*list, int index) noexcept
 {
-    return libraryCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         const Song* song = songAtResultIndex(c, c.library.*list, index);
         return song ? static_cast<int>(song->id) : 0;
     });
@@ -241,7 +228,7 @@ int resultSongId(fenk_core* core, std::vector<std::uint64_t> LibraryQueryState::
 const char* resultSongText(fenk_core* core, std::vector<std::uint64_t> LibraryQueryState::*list, int index,
                            std::string Song::*text) noexcept
 {
-    return libraryCall(core, static_cast<const char*>(kNeutralText), [&](fenk_core& c) -> const char* {
+    return coreCall(core, static_cast<const char*>(kNeutralText), [&](fenk_core& c) -> const char* {
         const Song* song = songAtResultIndex(c, c.library.*list, index);
         return song ? store_core_string(song->*text) : kNeutralText;
     });
@@ -249,7 +236,7 @@ const char* resultSongText(fenk_core* core, std::vector<std::uint64_t> LibraryQu
 
 int resultCount(fenk_core* core, std::vector<std::uint64_t> LibraryQueryState::*list) noexcept
 {
-    return libraryCall(core, 0, [&](fenk_core& c) { return clampedTotal((c.library.*list).size()); });
+    return coreCall(core, 0, [&](fenk_core& c) { return clampedTotal((c.library.*list).size()); });
 }
 
 int libraryQuery(fenk_core& core, const char* query, int offset, int pageSize)
@@ -545,13 +532,13 @@ void populate_default_search_results(fenk_core& core) noexcept
 } // namespace fenk::core::detail
 
 using fenk::core::detail::LibraryQueryState;
-using fenk::core::detail::libraryCall;
+using fenk::core::detail::coreCall;
 
 extern "C" {
 
 int fenk_library_query(fenk_core* core, const char* query, int offset, int pageSize)
 {
-    return libraryCall(core, 0, [&](fenk_core& c) { return fenk::core::detail::libraryQuery(c, query, offset, pageSize); });
+    return coreCall(core, 0, [&](fenk_core& c) { return fenk::core::detail::libraryQuery(c, query, offset, pageSize); });
 }
 
 int fenk_library_query_filtered(fenk_core* core, const char* query, int offset, int pageSize, int field,
@@ -565,7 +552,7 @@ int fenk_library_query_filtered_with_provider(fenk_core* core, const char* query
                                               int field, int wordMode, int hideRecent, int venueFavorites,
                                               const char* provider)
 {
-    return libraryCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         return fenk::core::detail::filteredLibraryQuery(c, query, offset, pageSize, field, wordMode, hideRecent,
                                                         venueFavorites, provider);
     });
@@ -632,7 +619,7 @@ int fenk_search_filtered(fenk_core* core, const char* query, int limit, int fiel
 int fenk_search_filtered_with_provider(fenk_core* core, const char* query, int limit, int field, int wordMode,
                                        int hideRecent, int /*venueFavorites*/, const char* provider)
 {
-    return libraryCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         return fenk::core::detail::filteredSearch(c, query, limit, field, wordMode, hideRecent, provider);
     });
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+using fenk::core::detail::coreCall;
+
 namespace {
 
 using fenk::core::HistoryEntry;
@@ -23,22 +25,6 @@ using fenk::core::detail::kCoreTextLimitBytes;
 using fenk::core::detail::kNeutralText;
 using fenk::core::detail::kTextInputRefused;
 using fenk::core::detail::store_core_string;
-
-// The frame of every entry point: a null core gives the neutral result
-// without locking; the lock is held for the whole body; no exception leaves.
-template <typename Result, typename Body>
-Result sessionCall(fenk_core* core, Result neutral, Body&& body) noexcept
-{
-    if (core == nullptr) {
-        return neutral;
-    }
-    try {
-        std::lock_guard lock(core->apiMutex);
-        return body(*core);
-    } catch (...) {
-        return neutral;
-    }
-}
 
 template <typename Body>
 void sessionDo(fenk_core* core, Body&& body) noexcept
@@ -94,13 +80,13 @@ int withName(fenk_core& core, const char* name, Body&& body)
 
 int count(fenk_core* core, std::size_t (*size)(const Session&)) noexcept
 {
-    return sessionCall(core, 0, [&](fenk_core& c) { return static_cast<int>(size(c.session)); });
+    return coreCall(core, 0, [&](fenk_core& c) { return static_cast<int>(size(c.session)); });
 }
 
 template <typename Pick>
 int queueInt(fenk_core* core, int index, Pick pick) noexcept
 {
-    return sessionCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         const QueueEntry* entry = elementAt(c.session.queue(), index);
         return entry ? static_cast<int>(pick(*entry)) : 0;
     });
@@ -109,7 +95,7 @@ int queueInt(fenk_core* core, int index, Pick pick) noexcept
 template <typename Pick>
 const char* queueText(fenk_core* core, int index, Pick pick) noexcept
 {
-    return sessionCall(core, kNeutralText, [&](fenk_core& c) {
+    return coreCall(core, kNeutralText, [&](fenk_core& c) {
         const QueueEntry* entry = elementAt(c.session.queue(), index);
         return entry ? store_core_string(pick(*entry)) : kNeutralText;
     });
@@ -118,7 +104,7 @@ const char* queueText(fenk_core* core, int index, Pick pick) noexcept
 template <typename Pick>
 int currentInt(fenk_core* core, Pick pick) noexcept
 {
-    return sessionCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         const QueueEntry* entry = c.session.current();
         return entry ? static_cast<int>(pick(*entry)) : 0;
     });
@@ -127,7 +113,7 @@ int currentInt(fenk_core* core, Pick pick) noexcept
 template <typename Pick>
 const char* currentText(fenk_core* core, Pick pick) noexcept
 {
-    return sessionCall(core, kNeutralText, [&](fenk_core& c) {
+    return coreCall(core, kNeutralText, [&](fenk_core& c) {
         const QueueEntry* entry = c.session.current();
         return entry ? store_core_string(pick(*entry)) : kNeutralText;
     });
@@ -136,7 +122,7 @@ const char* currentText(fenk_core* core, Pick pick) noexcept
 template <typename Pick>
 int historyInt(fenk_core* core, int index, Pick pick) noexcept
 {
-    return sessionCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         const HistoryEntry* entry = elementAt(c.session.history(), index);
         return entry ? static_cast<int>(pick(*entry)) : 0;
     });
@@ -145,7 +131,7 @@ int historyInt(fenk_core* core, int index, Pick pick) noexcept
 template <typename Pick>
 const char* historyText(fenk_core* core, int index, Pick pick) noexcept
 {
-    return sessionCall(core, kNeutralText, [&](fenk_core& c) {
+    return coreCall(core, kNeutralText, [&](fenk_core& c) {
         const HistoryEntry* entry = elementAt(c.session.history(), index);
         return entry ? store_core_string(pick(*entry)) : kNeutralText;
     });
@@ -169,7 +155,7 @@ int fenk_singer_count(fenk_core* core)
 
 int fenk_singer_id(fenk_core* core, int index)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         const Singer* singer = elementAt(c.session.singers(), index);
         return singer ? singer->id : 0;
     });
@@ -177,7 +163,7 @@ int fenk_singer_id(fenk_core* core, int index)
 
 const char* fenk_singer_name(fenk_core* core, int index)
 {
-    return sessionCall(core, kNeutralText, [&](fenk_core& c) {
+    return coreCall(core, kNeutralText, [&](fenk_core& c) {
         const Singer* singer = elementAt(c.session.singers(), index);
         return singer ? store_core_string(singer->name) : kNeutralText;
     });
@@ -185,26 +171,26 @@ const char* fenk_singer_name(fenk_core* core, int index)
 
 int fenk_add_singer(fenk_core* core, const char* name)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         return withName(c, name, [&](std::string_view text) { return c.session.addSinger(text); });
     });
 }
 
 int fenk_update_singer(fenk_core* core, int singerId, const char* name)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         return withName(c, name, [&](std::string_view text) { return flag(c.session.updateSinger(singerId, text)); });
     });
 }
 
 int fenk_delete_singer(fenk_core* core, int singerId)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) { return flag(c.session.deleteSinger(singerId)); });
+    return coreCall(core, 0, [&](fenk_core& c) { return flag(c.session.deleteSinger(singerId)); });
 }
 
 int fenk_move_singer_before(fenk_core* core, int singerId, int beforeSingerId)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) { return flag(c.session.moveSingerBefore(singerId, beforeSingerId)); });
+    return coreCall(core, 0, [&](fenk_core& c) { return flag(c.session.moveSingerBefore(singerId, beforeSingerId)); });
 }
 
 // Queue -----------------------------------------------------------------------
@@ -279,34 +265,34 @@ const char* fenk_queue_partner_name(fenk_core* core, int index, int slot)
 
 int fenk_enqueue(fenk_core* core, int songId, const char* singerName)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         return withName(c, singerName, [&](std::string_view text) { return c.session.enqueue(songId, text); });
     });
 }
 
 int fenk_enqueue_for_singer(fenk_core* core, int songId, int singerId)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) { return c.session.enqueueForSinger(songId, singerId); });
+    return coreCall(core, 0, [&](fenk_core& c) { return c.session.enqueueForSinger(songId, singerId); });
 }
 
 int fenk_remove_queued_entry(fenk_core* core, int entryId)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) { return flag(c.session.removeQueuedEntry(entryId)); });
+    return coreCall(core, 0, [&](fenk_core& c) { return flag(c.session.removeQueuedEntry(entryId)); });
 }
 
 int fenk_move_queued_entry(fenk_core* core, int entryId, int direction)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) { return flag(c.session.moveQueuedEntry(entryId, direction)); });
+    return coreCall(core, 0, [&](fenk_core& c) { return flag(c.session.moveQueuedEntry(entryId, direction)); });
 }
 
 int fenk_move_queued_entry_to_top(fenk_core* core, int entryId)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) { return flag(c.session.moveQueuedEntryToTop(entryId)); });
+    return coreCall(core, 0, [&](fenk_core& c) { return flag(c.session.moveQueuedEntryToTop(entryId)); });
 }
 
 int fenk_move_queued_entry_to_singer_before(fenk_core* core, int entryId, int singerId, int beforeEntryId)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         return flag(c.session.moveQueuedEntryToSingerBefore(entryId, singerId, beforeEntryId));
     });
 }
@@ -316,7 +302,7 @@ int fenk_set_queued_entry_partners(fenk_core* core, int entryId, const int* part
     if (!partnerListAccepted(partnerIds, count)) {
         return 0;
     }
-    return sessionCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         return flag(c.session.setQueuedEntryPartners(entryId, partnerList(partnerIds, count)));
     });
 }
@@ -388,32 +374,32 @@ const char* fenk_current_partner_name(fenk_core* core, int slot)
 
 int fenk_activate_queued_entry(fenk_core* core, int entryId)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) { return flag(c.session.activateQueuedEntry(entryId)); });
+    return coreCall(core, 0, [&](fenk_core& c) { return flag(c.session.activateQueuedEntry(entryId)); });
 }
 
 int fenk_advance(fenk_core* core)
 {
-    return sessionCall(core, 0, [](fenk_core& c) { return flag(c.session.advance()); });
+    return coreCall(core, 0, [](fenk_core& c) { return flag(c.session.advance()); });
 }
 
 int fenk_advance_for_singer(fenk_core* core, int singerId)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) { return flag(c.session.advanceForSinger(singerId)); });
+    return coreCall(core, 0, [&](fenk_core& c) { return flag(c.session.advanceForSinger(singerId)); });
 }
 
 int fenk_previous(fenk_core* core)
 {
-    return sessionCall(core, 0, [](fenk_core& c) { return flag(c.session.previous()); });
+    return coreCall(core, 0, [](fenk_core& c) { return flag(c.session.previous()); });
 }
 
 int fenk_replay_history_entry(fenk_core* core, int historyEntryId, int singerId)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) { return flag(c.session.replayHistoryEntry(historyEntryId, singerId)); });
+    return coreCall(core, 0, [&](fenk_core& c) { return flag(c.session.replayHistoryEntry(historyEntryId, singerId)); });
 }
 
 int fenk_restore_current(fenk_core* core, int songId, int singerId)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) { return flag(c.session.restoreCurrent(songId, singerId)); });
+    return coreCall(core, 0, [&](fenk_core& c) { return flag(c.session.restoreCurrent(songId, singerId)); });
 }
 
 int fenk_restore_current_partners(fenk_core* core, const int* partnerIds, int count)
@@ -421,7 +407,7 @@ int fenk_restore_current_partners(fenk_core* core, const int* partnerIds, int co
     if (!partnerListAccepted(partnerIds, count)) {
         return 0;
     }
-    return sessionCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         return flag(c.session.restoreCurrentPartners(partnerList(partnerIds, count)));
     });
 }
@@ -455,7 +441,7 @@ int fenk_history_song_id(fenk_core* core, int index)
 
 double fenk_history_played_at(fenk_core* core, int index)
 {
-    return sessionCall(core, 0.0, [&](fenk_core& c) {
+    return coreCall(core, 0.0, [&](fenk_core& c) {
         const HistoryEntry* entry = elementAt(c.session.history(), index);
         return entry ? entry->playedAt : 0.0;
     });
@@ -511,7 +497,7 @@ const char* fenk_history_partner_name(fenk_core* core, int index, int slot)
 
 int fenk_restore_history_entry(fenk_core* core, int songId, int singerId, const char* singerName, double playedAt)
 {
-    return sessionCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         return withName(c, singerName, [&](std::string_view text) {
             return flag(c.session.restoreHistoryEntry(songId, singerId, text, playedAt));
         });
@@ -523,7 +509,7 @@ int fenk_restore_history_partners(fenk_core* core, int index, const fenk_event_p
     if (static_cast<unsigned>(count) > kMaxPerformancePartners || (partners == nullptr && count > 0)) {
         return 0;
     }
-    return sessionCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, 0, [&](fenk_core& c) {
         const HistoryEntry* entry = elementAt(c.session.history(), index);
         if (entry == nullptr) {
             return 0;
@@ -554,7 +540,7 @@ void fenk_reset_event(fenk_core* core)
 
 int fenk_play(fenk_core* core)
 {
-    return sessionCall(core, 0, [](fenk_core& c) { return flag(c.session.play()); });
+    return coreCall(core, 0, [](fenk_core& c) { return flag(c.session.play()); });
 }
 
 void fenk_pause(fenk_core* core)
@@ -569,7 +555,7 @@ void fenk_stop(fenk_core* core)
 
 const char* fenk_playback_status(fenk_core* core)
 {
-    return sessionCall(core, "stopped", [](fenk_core& c) {
+    return coreCall(core, "stopped", [](fenk_core& c) {
         switch (c.session.playbackState().status) {
         case fenk::core::kPlaybackPlaying:
             return "playing";
@@ -583,7 +569,7 @@ const char* fenk_playback_status(fenk_core* core)
 
 double fenk_music_volume(fenk_core* core)
 {
-    return sessionCall(core, 0.0, [](fenk_core& c) { return c.session.playbackState().musicVolume; });
+    return coreCall(core, 0.0, [](fenk_core& c) { return c.session.playbackState().musicVolume; });
 }
 
 void fenk_set_music_volume(fenk_core* core, double volume)
@@ -593,17 +579,17 @@ void fenk_set_music_volume(fenk_core* core, double volume)
 
 std::uint64_t fenk_singer_revision(fenk_core* core)
 {
-    return sessionCall<std::uint64_t>(core, 0, [](fenk_core& c) { return c.session.singerRevision(); });
+    return coreCall<std::uint64_t>(core, 0, [](fenk_core& c) { return c.session.singerRevision(); });
 }
 
 std::uint64_t fenk_queue_revision(fenk_core* core)
 {
-    return sessionCall<std::uint64_t>(core, 0, [](fenk_core& c) { return c.session.queueRevision(); });
+    return coreCall<std::uint64_t>(core, 0, [](fenk_core& c) { return c.session.queueRevision(); });
 }
 
 std::uint64_t fenk_history_revision(fenk_core* core)
 {
-    return sessionCall<std::uint64_t>(core, 0, [](fenk_core& c) { return c.session.historyRevision(); });
+    return coreCall<std::uint64_t>(core, 0, [](fenk_core& c) { return c.session.historyRevision(); });
 }
 
 } // extern "C"
