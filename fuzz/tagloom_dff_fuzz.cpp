@@ -4,6 +4,8 @@
 
 #include "dff.h"
 
+#include "memory_stream.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,38 +15,14 @@
 
 namespace {
 
-struct Memory {
-    std::string data;
-    std::uint64_t pos = 0;
-};
-
-std::int64_t callback(void* user, int32_t op, uint64_t argument, unsigned char* buffer, size_t length)
-{
-    auto& m = *static_cast<Memory*>(user);
-    switch (op) {
-    case 0: {
-        const std::size_t n = m.pos >= m.data.size() ? 0 : std::min<std::size_t>(length, m.data.size() - m.pos);
-        std::memcpy(buffer, m.data.data() + m.pos, n);
-        m.pos += n;
-        return static_cast<std::int64_t>(n);
-    }
-    case 2:
-        if (length != 0)
-            return -1;
-        m.pos = argument;
-        return static_cast<std::int64_t>(argument);
-    case 3:
-        return static_cast<std::int64_t>(m.data.size());
-    }
-    return -1;
-}
+using fenk_fuzz::Memory;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Memory m{std::string(reinterpret_cast<const char*>(data), size), 0};
-    fenk_tagloom::media::Stream stream{callback, &m, false};
+    fenk_tagloom::media::Stream stream{fenk_fuzz::memoryStream, &m, false};
     const auto src = fenk_tagloom::dff::source(stream);
     if (!src.ok()) {
         if (src.error.empty())

@@ -4,6 +4,8 @@
 
 #include "media.h"
 
+#include "memory_stream.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,49 +15,7 @@
 
 namespace {
 
-struct Memory {
-    std::string data;
-    std::uint64_t pos = 0;
-};
-
-std::int64_t callback(void* user, int32_t op, uint64_t argument, unsigned char* buffer, size_t length)
-{
-    auto& m = *static_cast<Memory*>(user);
-    switch (op) {
-    case 0: {
-        const std::size_t n = m.pos >= m.data.size() ? 0 : std::min<std::size_t>(length, m.data.size() - m.pos);
-        std::memcpy(buffer, m.data.data() + m.pos, n);
-        m.pos += n;
-        return static_cast<std::int64_t>(n);
-    }
-    case 1:
-        if (m.data.size() < m.pos + length)
-            m.data.resize(m.pos + length);
-        std::memcpy(m.data.data() + m.pos, buffer, length);
-        m.pos += length;
-        return static_cast<std::int64_t>(length);
-    case 2: {
-        const std::int64_t base = length == 0 ? 0 : length == 1 ? static_cast<std::int64_t>(m.data.size())
-                                                                : static_cast<std::int64_t>(m.pos);
-        const std::int64_t target = base + static_cast<std::int64_t>(argument);
-        if (length > 2 || target < 0)
-            return -1;
-        m.pos = static_cast<std::uint64_t>(target);
-        return target;
-    }
-    case 3:
-        return static_cast<std::int64_t>(m.data.size());
-    case 4:
-        // Growth past 64 MiB is refused, as a full disk would.
-        if (argument > 67'108'864)
-            return -1;
-        m.data.resize(argument);
-        return 0;
-    case 5:
-        return 0;
-    }
-    return -1;
-}
+using fenk_fuzz::Memory;
 
 // The documents are compact JSON with members in a fixed order: a failure
 // starts with "ok" false, and a success has `fields` opening with `title`.
@@ -83,7 +43,7 @@ Answer run(Memory& memory, const std::string* request)
     Answer answer;
     memory.pos = 0;
     fenk_tagloom::media::fenk_tagloom_media(
-        callback, &memory, request ? reinterpret_cast<const unsigned char*>(request->data()) : nullptr,
+        fenk_fuzz::memoryStream, &memory, request ? reinterpret_cast<const unsigned char*>(request->data()) : nullptr,
         request ? request->size() : 0, collect, &answer);
     if (answer.calls != 1 || answer.document.empty() || answer.document.front() != '{' ||
         answer.document.back() != '}')
