@@ -128,19 +128,25 @@ TEST(MediaIndexApi, RefusalsLeaveTheLibrary)
     }
     EXPECT_EQ(first.calls, 1) << "stopped before any scan work";
 
-    // Turning non-zero only after the loader returned still discards the songs.
+    // Turning non-zero only after the loader returned still discards the
+    // songs: a core of its own counts how often a load of the same 7-song
+    // tree asks, and the probe answers 1 only to the last question.
     fillFolder(dir / "lib", 5);
-    CancelProbe counter;
-    counter.core = core;
-    EXPECT_EQ(fenk_load_or_rebuild_index_mode_cancellable(core, lib.c_str(), cache.c_str(), 2, &CancelProbe::ask,
-                                                          &counter),
-              5);
+    ASSERT_EQ(fenk_load_or_rebuild_index_mode(core, lib.c_str(), cache.c_str(), 2), 5);
     fillFolder(dir / "lib", 7);
+    ApiCore counting;
+    CancelProbe counter;
+    counter.core = counting;
+    const std::string countingCache = (dir / "counting.cache").string();
+    ASSERT_EQ(fenk_load_or_rebuild_index_mode_cancellable(counting, lib.c_str(), countingCache.c_str(), 2,
+                                                          &CancelProbe::ask, &counter),
+              7);
     CancelProbe last;
     last.core = core;
     last.stopAt = counter.calls - 1;
     EXPECT_EQ(fenk_load_or_rebuild_index_mode_cancellable(core, lib.c_str(), cache.c_str(), 2, &CancelProbe::ask, &last),
               0);
+    EXPECT_EQ(last.calls, counter.calls) << "stopped at the question after the loader returned";
     EXPECT_STREQ(fenk_last_error(core), "Media indexing cancelled");
     EXPECT_EQ(fenk_song_count(core), 5) << "the 7-song result was thrown away";
 
