@@ -9,8 +9,8 @@
 namespace fenk::qtquick {
 namespace {
 
-// Long enough for a file name or a probe identity, short enough for one
-// line of the diagnostics panel.
+// A detail is a short note beside the numbers in the diagnostics panel, not
+// a place for whole documents.
 constexpr qsizetype kMaxTimingDetailCodeUnits = 240;
 
 } // namespace
