@@ -18,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,9 @@ namespace fenk::qtquick {
 //
 // GUI thread only: every member runs there, so the waiting lists, counters
 // and the list of running flags need no lock. Worker threads only run `work`
-// and read its cancel flag.
+// and read its cancel flag. Qt's thread pool hands a task to a thread through
+// its own locks, which ThreadSanitizer cannot see (Qt is not built with it),
+// so a job and its result cross between the threads under `handoffMutex`.
 class FenkMediaWorkQueue : public QObject {
     Q_OBJECT
 
@@ -65,6 +68,9 @@ public:
         close();
         for (QThreadPool& pool : lanePools)
             pool.waitForDone();
+        // Takes in what the last workers published before their jobs are
+        // destroyed here without a finish step.
+        const std::lock_guard lock(handoffMutex);
     }
 
     FenkMediaWorkQueue(const FenkMediaWorkQueue&) = delete;
@@ -118,6 +124,14 @@ public:
     }
 
 private:
+    // One started job: filled by the GUI thread before the worker sees it,
+    // its result read by the GUI thread after the worker is done with it.
+    struct RunningJob {
+        Work work;
+        CancelFlag cancelled;
+        QVariantMap result;
+    };
+
     static QVariantMap cancelledResult()
     {
         return QVariantMap{{QStringLiteral("cancelled"), true}};
@@ -155,28 +169,43 @@ private:
 
             ++laneRunning[index];
             runningCancelFlags.push_back(job.cancelled);
-            auto* watcher = new QFutureWatcher<QVariantMap>(this);
+            auto running = std::make_shared<RunningJob>(RunningJob{std::move(job.work), job.cancelled, {}});
+            auto* watcher = new QFutureWatcher<void>(this);
             connect(watcher, &QFutureWatcherBase::finished, this,
-                    [this, watcher, lane, flag = job.cancelled, completion = std::move(job.completion)] {
-                        finish(watcher, lane, flag, completion);
+                    [this, watcher, lane, running, completion = std::move(job.completion)] {
+                        finish(watcher, lane, *running, completion);
                     });
-            watcher->setFuture(QtConcurrent::run(&lanePools[index],
-                                                 [work = std::move(job.work), flag = job.cancelled] {
-                                                     return runWork(work, flag);
-                                                 }));
+            // Held while the task is built and queued, so the worker's first
+            // lock sees the job complete.
+            const std::lock_guard lock(handoffMutex);
+            watcher->setFuture(QtConcurrent::run(&lanePools[index], [this, job = running.get()] { runJob(*job); }));
         }
+    }
+
+    // Worker thread. The first lock takes in the job as pump left it; the
+    // result and everything the work wrote go back under the second.
+    void runJob(RunningJob& running)
+    {
+        { const std::lock_guard lock(handoffMutex); }
+        QVariantMap result = runWork(running.work, running.cancelled);
+        const std::lock_guard lock(handoffMutex);
+        running.result = std::move(result);
     }
 
     // The completion runs before the lane's next job starts, so a completion
     // that submits new work finds the thread its own job used already free.
-    void finish(QFutureWatcher<QVariantMap>* watcher, int lane, const CancelFlag& flag,
-                const Completion& completion)
+    void finish(QFutureWatcher<void>* watcher, int lane, RunningJob& running, const Completion& completion)
     {
         const auto index = static_cast<std::size_t>(lane);
         --laneRunning[index];
-        runningCancelFlags.erase(std::remove(runningCancelFlags.begin(), runningCancelFlags.end(), flag),
-                                 runningCancelFlags.end());
-        const QVariantMap result = watcher->result();
+        runningCancelFlags.erase(
+            std::remove(runningCancelFlags.begin(), runningCancelFlags.end(), running.cancelled),
+            runningCancelFlags.end());
+        QVariantMap result;
+        {
+            const std::lock_guard lock(handoffMutex);
+            result = std::move(running.result);
+        }
         watcher->deleteLater();
         if (!closed)
             completion(result);
@@ -199,6 +228,7 @@ private:
     // Flags of the running jobs of every lane, so that closing reaches them.
     std::vector<CancelFlag> runningCancelFlags;
     bool closed = false;
+    std::mutex handoffMutex;
 };
 
 } // namespace fenk::qtquick
