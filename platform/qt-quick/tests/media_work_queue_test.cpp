@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -24,15 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 using Queue = FenkMediaWorkQueue;
 
-// Work blocks on a gate until the test opens it. The destructor opens it too,
-// so a test that fails early never leaves a worker waiting while the queue's
-// destructor waits for that worker: declare gates after the queue.
+// Work blocks on a gate until the test opens it.
 class Gate {
 public:
-    Gate() = default;
-    Gate(const Gate&) = delete;
-    Gate& operator=(const Gate&) = delete;
-    ~Gate() { open(); }
 
     void open()
     {
@@ -51,6 +46,24 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_open = false;
+};
+
+// Declared after the queue, so that a test that stops early opens its gates
+// before the queue's destructor waits for the workers blocked on them. What
+// the work touches is declared before the queue and outlives the workers.
+class OpenAtExit {
+public:
+    explicit OpenAtExit(std::initializer_list<Gate*> gates) : m_gates(gates) {}
+    OpenAtExit(const OpenAtExit&) = delete;
+    OpenAtExit& operator=(const OpenAtExit&) = delete;
+    ~OpenAtExit()
+    {
+        for (Gate* gate : m_gates)
+            gate->open();
+    }
+
+private:
+    std::vector<Gate*> m_gates;
 };
 
 // Runs the GUI event loop until `done` holds; false after the time limit.
@@ -124,11 +137,12 @@ TEST(FenkMediaWorkQueueTest, LaneRunsItsThreadLimitQueuesItsWaitingLimitAndRefus
 {
     for (const LaneCase& row : kLaneCases) {
         SCOPED_TRACE(row.name);
-        Queue queue;
         Gate gate;
         Concurrency concurrency;
         std::vector<int> completed;
         std::vector<QVariantMap> refusals;
+        Queue queue;
+        const OpenAtExit opener{&gate};
         const int accepted = row.threads + row.waiting;
 
         for (int number = 0; number < accepted; ++number) {
@@ -179,12 +193,13 @@ TEST(FenkMediaWorkQueueTest, WaitingJobWhoseFlagIsSetIsCancelledWithoutRunning)
 {
     for (const CancelCase& row : kCancelCases) {
         SCOPED_TRACE(row.name);
-        Queue queue;
         Gate gate;
         std::atomic<int> firstStarted{0};
         std::atomic<int> cancelledRuns{0};
         std::vector<QVariantMap> cancelledResults;
         std::vector<int> completed;
+        Queue queue;
+        const OpenAtExit opener{&gate};
         const auto complete = [&](const QVariantMap& result) {
             completed.push_back(result.value(QStringLiteral("number")).toInt());
         };
@@ -227,10 +242,11 @@ TEST(FenkMediaWorkQueueTest, WaitingJobWhoseFlagIsSetIsCancelledWithoutRunning)
 
 TEST(FenkMediaWorkQueueTest, CancelledWaitingJobsDoNotCountAgainstTheLimit)
 {
-    Queue queue;
     Gate gate;
     std::atomic<int> firstStarted{0};
     std::vector<QVariantMap> results;
+    Queue queue;
+    const OpenAtExit opener{&gate};
     const auto record = [&](const QVariantMap& result) { results.push_back(result); };
 
     queue.submit(
@@ -274,8 +290,8 @@ TEST(FenkMediaWorkQueueTest, WorkThatThrowsReportsAnErrorAndTheLaneGoesOn)
     };
     for (const ThrowCase& row : cases) {
         SCOPED_TRACE(row.name);
-        Queue queue;
         std::vector<QVariantMap> results;
+        Queue queue;
         const auto record = [&](const QVariantMap& result) { results.push_back(result); };
         queue.submit(
             [&row]() -> QVariantMap {
@@ -292,10 +308,11 @@ TEST(FenkMediaWorkQueueTest, WorkThatThrowsReportsAnErrorAndTheLaneGoesOn)
 
 TEST(FenkMediaWorkQueueTest, JobCancelledWhileRunningDeliversWhatItsWorkReturns)
 {
-    Queue queue;
     Gate gate;
     std::atomic<int> started{0};
     std::vector<QVariantMap> results;
+    Queue queue;
+    const OpenAtExit opener{&gate};
     const Queue::CancelFlag flag = newFlag();
     queue.submit(
         [&, flag] {
@@ -313,8 +330,8 @@ TEST(FenkMediaWorkQueueTest, JobCancelledWhileRunningDeliversWhatItsWorkReturns)
 
 TEST(FenkMediaWorkQueueTest, JobWithoutAFlagRunsAndDeliversItsResult)
 {
-    Queue queue;
     std::vector<QVariantMap> results;
+    Queue queue;
     queue.submit([] { return numbered(9); }, [&](const QVariantMap& result) { results.push_back(result); },
                  Queue::Preload, nullptr);
     ASSERT_TRUE(spinUntil([&] { return results.size() == 1; }));
@@ -336,11 +353,12 @@ TEST(FenkMediaWorkQueueTest, GeneralLaneRunsTwoLongJobsAndStartsTheThirdAfterACo
 {
     for (const OverlapCase& row : kOverlapCases) {
         SCOPED_TRACE(row.name);
-        Queue queue;
         std::array<Gate, 3> gates;
         std::array<std::atomic<int>, 3> started{};
         std::vector<int> completed;
         std::vector<int> startedWhenCompleted;
+        Queue queue;
+        const OpenAtExit opener{&gates[0], &gates[1], &gates[2]};
 
         for (int number = 0; number < 3; ++number) {
             const auto index = static_cast<std::size_t>(number);
@@ -377,10 +395,11 @@ TEST(FenkMediaWorkQueueTest, GeneralLaneRunsTwoLongJobsAndStartsTheThirdAfterACo
 
 TEST(FenkMediaWorkQueueTest, LanesDoNotWaitForEachOther)
 {
-    Queue queue;
     Gate gate;
     std::atomic<int> blocked{0};
     std::vector<QVariantMap> activeResults;
+    Queue queue;
+    const OpenAtExit opener{&gate};
     for (const int lane : {Queue::General, Queue::General, Queue::Preload}) {
         queue.submit(
             [&blocked, &gate, lane] {
@@ -399,8 +418,8 @@ TEST(FenkMediaWorkQueueTest, LanesDoNotWaitForEachOther)
 
 TEST(FenkMediaWorkQueueTest, CompletionThatSubmitsFindsItsThreadFree)
 {
-    Queue queue;
     std::vector<QVariantMap> results;
+    Queue queue;
     queue.submit(
         [] { return numbered(1); },
         [&](const QVariantMap& result) {
@@ -432,11 +451,12 @@ struct FlagWatcher {
 
 TEST(FenkMediaWorkQueueTest, CloseDropsWaitingJobsStopsRunningOnesAndDeliversNothing)
 {
-    Queue queue;
     FlagWatcher active;
     FlagWatcher general;
     std::atomic<int> waitingRuns{0};
+    std::atomic<int> lateRuns{0};
     int completions = 0;
+    Queue queue;
     const auto count = [&](const QVariantMap&) { ++completions; };
 
     const Queue::CancelFlag activeFlag = newFlag();
@@ -464,7 +484,6 @@ TEST(FenkMediaWorkQueueTest, CloseDropsWaitingJobsStopsRunningOnesAndDeliversNot
     EXPECT_TRUE(generalFlag->load());
     ASSERT_TRUE(spinUntil([&] { return active.sawFlag.load() == 1 && general.sawFlag.load() == 1; }));
 
-    std::atomic<int> lateRuns{0};
     queue.submit(
         [&] {
             lateRuns.fetch_add(1);
