@@ -1,7 +1,7 @@
 #pragma once
 
 // The adapter of containers whose own tag is APEv2 (Monkey's Audio, Musepack,
-// WavPack): the tag at the end of the stream (before any ID3v1 tail) is read
+// WavPack, TAK): the tag at the end of the stream (before any ID3v1 tail) is read
 // whole with its binary and locator items and read-only flags, inspected,
 // edited in memory and written back in place of the old tag, keeping every
 // other byte of the stream. Any thread; no state.
