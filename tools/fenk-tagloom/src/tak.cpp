@@ -14,7 +14,6 @@ constexpr std::uint64_t kCrcBytes = 3;
 constexpr std::uint64_t kFrame = 32;
 constexpr std::uint64_t kId3v1 = 128;
 constexpr std::uint32_t kApeVersion = 2000;
-constexpr std::uint32_t kMaxFooterBytes = kMaxApeTagBytes;
 constexpr std::uint32_t kReadOnlyFlag = 1u;
 constexpr std::uint32_t kNoFooterFlag = 1u << 30;
 constexpr std::uint32_t kHasHeaderFlag = 1u << 31;
@@ -130,7 +129,7 @@ Result<Native> walkBlocks(media::Stream& stream, std::uint64_t length)
 bool footerValid(std::string_view f)
 {
     const std::uint32_t size = bytes::le32(f, 12);
-    return bytes::le32(f, 8) == kApeVersion && size >= kFrame && size <= kMaxFooterBytes &&
+    return bytes::le32(f, 8) == kApeVersion && size >= kFrame && size <= kMaxApeTagBytes &&
            bytes::le32(f, 16) <= kMaxItems && (bytes::le32(f, 20) & ~kFooterFlags) == 0 &&
            f.substr(24, 8) == std::string_view("\0\0\0\0\0\0\0\0", 8);
 }

@@ -559,6 +559,29 @@ TEST(TakMedia, EditRewritesOnlyTheTagSpanAndTheTailMoves)
     EXPECT_EQ(cleared["apeOffset"], audioEnd);
 }
 
+// Damages the stream information once the edit has flushed its bytes, so
+// only the load after the write can see it.
+std::int64_t damagingFlush(void* user, int32_t op, uint64_t argument, unsigned char* buffer, size_t length)
+{
+    auto& m = *static_cast<MemoryStream*>(user);
+    if (op == 5)
+        m.data[10] = static_cast<char>(m.data[10] ^ 0x01);
+    return testing::memoryCallback(user, op, argument, buffer, length);
+}
+
+TEST(TakMedia, FailedLoadAfterTheWriteIsTheResult)
+{
+    MemoryStream m;
+    m.data = plainTak();
+    const std::string request = R"({"title":"New"})";
+    testing::Delivery d;
+    media::fenk_tagloom_media(damagingFlush, &m, testing::bytePointer(request), request.size(),
+                              testing::collectDelivery, &d);
+    ASSERT_EQ(d.calls, 1);
+    EXPECT_EQ(d.document, R"({"ok":false,"error":"TAK metadata CRC mismatch"})");
+    EXPECT_EQ(m.data.substr(kPlainAudioStart + kAudio.size()), apeTag({{"Title", "New"}}));
+}
+
 TEST(TakMedia, UnchangedEditWritesNothing)
 {
     const std::string original = plainTak(apeTag({{"Title", "Same"}}));
