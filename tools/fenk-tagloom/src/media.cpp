@@ -5,8 +5,8 @@
 #include "dff.h"
 #include "dsf.h"
 #include "ilst.h"
-#include "tak.h"
 #include "tagfile.h"
+#include "tak.h"
 
 #include <array>
 #include <optional>
