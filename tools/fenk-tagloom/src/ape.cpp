@@ -5,6 +5,7 @@
 #include "media.h"
 #include "rich.h"
 #include "stream_replace.h"
+#include "tak.h"
 #include "utf8.h"
 
 #include <algorithm>
@@ -623,15 +624,30 @@ Result<bool> applyEdits(Tag& tag, const Value& edits)
     return success(changed);
 }
 
+// The strict TAK reader's tag and span, in the shape the other containers'
+// reader gives.
+Result<Located> takLocated(media::Stream& stream)
+{
+    auto loaded = tak::load(stream);
+    if (!loaded.ok())
+        return failure<Located>(loaded.error);
+    Located out;
+    out.tag = std::move(loaded.value.tag);
+    out.start = loaded.value.layout.apeOffset;
+    out.length = loaded.value.layout.apeSize;
+    return success(std::move(out));
+}
+
 } // namespace
 
 Result<Value> process(media::Stream& stream, tags::FileKind kind, const Value* edits)
 {
     if (auto s = stream.rewind(); !s.ok())
         return failure<Value>(s.error);
-    if (kind != tags::FileKind::Ape && kind != tags::FileKind::Mpc && kind != tags::FileKind::WavPack)
+    const bool isTak = kind == tags::FileKind::Tak;
+    if (kind != tags::FileKind::Ape && kind != tags::FileKind::Mpc && kind != tags::FileKind::WavPack && !isTak)
         return fails<Value>(kNotApe);
-    auto located = locate(stream);
+    auto located = isTak ? takLocated(stream) : locate(stream);
     if (!located.ok())
         return failure<Value>(located.error);
     Tag& tag = located.value.tag;
@@ -655,9 +671,11 @@ Result<Value> process(media::Stream& stream, tags::FileKind kind, const Value* e
         return fails<Value>("APE metadata exceeds 16 MiB");
     if (auto s = stream.rewind(); !s.ok())
         return failure<Value>(s.error);
-    const std::string bytes = serialise(tag);
-    if (auto s = stream_replace::replace(stream, located.value.start, located.value.length, bytes); !s.ok())
-        return failure<Value>(s.error);
+    const Status saved = isTak ? tak::save(stream, tag, located.value.start, located.value.length)
+                               : stream_replace::replace(stream, located.value.start, located.value.length,
+                                                         serialise(tag));
+    if (!saved.ok())
+        return failure<Value>(saved.error);
     return success(inspect(tag, kind));
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 // The adapter of containers whose own tag is APEv2 (Monkey's Audio, Musepack,
-// WavPack): the tag at the end of the stream (before any ID3v1 tail) is read
-// whole with its binary and locator items and read-only flags, inspected,
-// edited in memory and written back in place of the old tag, keeping every
-// other byte of the stream. Any thread; no state.
+// WavPack, and TAK through its own strict reader): the tag at the end of the
+// stream (before any ID3v1 tail) is read whole with its binary and locator
+// items and read-only flags, inspected, edited in memory and written back in
+// place of the old tag, keeping every other byte of the stream. Any thread;
+// no state.
 
 #include "json_rules.h"
 #include "result.h"

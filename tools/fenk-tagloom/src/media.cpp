@@ -6,6 +6,7 @@
 #include "dsf.h"
 #include "ilst.h"
 #include "tagfile.h"
+#include "tak.h"
 
 #include <array>
 #include <optional>
@@ -104,6 +105,18 @@ Result<Value> run(FenkTagloomStreamCallback callback, void* streamUser, const un
         return withRequest(request, requestLength, [&](const Value* edits) { return dff::process(stream, edits); });
     if (native == Native::Asf)
         return withRequest(request, requestLength, [&](const Value* edits) { return asf::process(stream, edits); });
+    if (native == Native::Tak)
+        return withRequest(request, requestLength, [&](const Value* edits) -> Result<Value> {
+            auto document = ape::process(stream, tags::FileKind::Tak, edits);
+            if (!document.ok())
+                return document;
+            // Loaded again so the layout shown is the one now on the stream.
+            auto loaded = tak::load(stream);
+            if (!loaded.ok())
+                return failure<Value>(loaded.error);
+            tak::annotate(document.value, loaded.value.layout);
+            return document;
+        });
     if (native != Native::None)
         return nativeAdapter(request, requestLength);
 

@@ -202,6 +202,7 @@ std::string_view file_kind_name(FileKind kind)
     case FileKind::Speex: return "Speex";
     case FileKind::Wav: return "Wav";
     case FileKind::WavPack: return "WavPack";
+    case FileKind::Tak: return "Tak";
     }
     return "";
 }
@@ -231,6 +232,7 @@ TagKind primary_tag_kind(FileKind kind)
     case FileKind::Ape:
     case FileKind::Mpc:
     case FileKind::WavPack:
+    case FileKind::Tak:
         return TagKind::Ape;
     default:
         return TagKind::Id3v2;

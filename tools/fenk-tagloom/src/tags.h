@@ -17,7 +17,8 @@
 
 namespace fenk_tagloom::tags {
 
-enum class FileKind { Aac, Aiff, Ape, Flac, Mpeg, Mp4, Mpc, Opus, Vorbis, Speex, Wav, WavPack };
+// Tak is never probed: the media entry picks it by its magic alone.
+enum class FileKind { Aac, Aiff, Ape, Flac, Mpeg, Mp4, Mpc, Opus, Vorbis, Speex, Wav, WavPack, Tak };
 enum class TagKind { Id3v2, VorbisComments, RiffInfo, AiffText, Ape, Id3v1, Mp4Ilst };
 
 std::string_view file_kind_name(FileKind kind);

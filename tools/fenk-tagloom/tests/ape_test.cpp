@@ -1,5 +1,6 @@
 #include "ape.h"
 #include "base64.h"
+#include "image_builder.h"
 #include "media.h"
 #include "media_fixture.h"
 #include "stream_fixture.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace fenk_tagloom {
 namespace {
@@ -326,6 +328,177 @@ TEST(ApeEdit, TooLargeTagIsRefused)
     m.data = wavpack({});
     EXPECT_EQ(errorOf(testing::runOnMemory(m, &text)), "APE metadata exceeds 16 MiB");
     EXPECT_EQ(writes(m), 0u);
+}
+
+struct PictureCase {
+    const char* name;
+    std::vector<ape::Item> items;
+    // Per emitted picture: mime, type, description, data, source index, read-only.
+    std::vector<std::tuple<std::string, int, std::string, std::string, int, bool>> want;
+};
+
+ape::Item binary(const std::string& key, const std::string& value, bool readOnly = false)
+{
+    return {key, ape::ItemType::Binary, value, readOnly};
+}
+
+TEST(ApeProjection, Pictures)
+{
+    const std::string jpeg = testing::jpegImage(16, 16);
+    const std::string png = testing::pngImage(8, 8, 4);
+    const std::string gif = "GIF89a" + std::string(10, '\x01');
+    const std::string tiffLe = std::string("II\x2A\0", 4) + std::string(8, '\0');
+    const std::string tiffBe = std::string("MM\0\x2A", 4) + std::string(8, '\0');
+    const std::string bmp = "BM" + std::string(10, '\0');
+    const std::string noNul = "front" + jpeg;
+    const std::string shortImage = std::string("d\0", 2) + std::string("\xFF\xD8\xFF\xE0\0\x10\x4A", 7);
+    const std::string otherSignature = std::string("d\0", 2) + "RIFF0000WEBP";
+    const std::string badDescription = std::string("\xC3(\0", 3) + jpeg;
+    const std::string nulInImage = std::string("d\0", 2) + jpeg + std::string("\0x", 2);
+    const PictureCase kCases[] = {
+        {"lower-case front cover with a JPEG", {binary("cover art (front)", std::string("front\0", 6) + jpeg)},
+         {{"image/jpeg", 3, "front", jpeg, 0, false}}},
+        {"PNG as the other type", {binary("Cover Art (Other)", std::string("\0", 1) + png)},
+         {{"image/png", 0, "", png, 0, false}}},
+        {"publisher logotype is type 20", {binary("COVER ART (PUBLISHER LOGOTYPE)", std::string("p\0", 2) + jpeg)},
+         {{"image/jpeg", 20, "p", jpeg, 0, false}}},
+        {"GIF is read-only", {binary("Cover Art (Back)", std::string("g\0", 2) + gif)},
+         {{"image/gif", 4, "g", gif, 0, true}}},
+        {"little-endian TIFF", {binary("Cover Art (Media)", std::string("t\0", 2) + tiffLe)},
+         {{"image/tiff", 6, "t", tiffLe, 0, true}}},
+        {"big-endian TIFF", {binary("Cover Art (Media)", std::string("t\0", 2) + tiffBe)},
+         {{"image/tiff", 6, "t", tiffBe, 0, true}}},
+        {"BMP", {binary("Cover Art (Icon)", std::string("b\0", 2) + bmp)}, {{"image/bmp", 2, "b", bmp, 0, true}}},
+        {"no NUL keeps the whole value", {binary("Cover Art (Front)", noNul)}, {{"", 3, "", noNul, 0, true}}},
+        {"seven image bytes keep the whole value", {binary("Cover Art (Front)", shortImage)},
+         {{"", 3, "", shortImage, 0, true}}},
+        {"unknown signature keeps the whole value", {binary("Cover Art (Front)", otherSignature)},
+         {{"", 3, "", otherSignature, 0, true}}},
+        {"empty value", {binary("Cover Art (Front)", "")}, {{"", 3, "", "", 0, true}}},
+        {"description not UTF-8", {binary("Cover Art (Front)", badDescription)}, {{"image/jpeg", 3, "", jpeg, 0, true}}},
+        {"a NUL inside the image stays image", {binary("Cover Art (Front)", nulInImage)},
+         {{"image/jpeg", 3, "d", jpeg + std::string("\0x", 2), 0, false}}},
+        {"read-only item", {binary("Cover Art (Front)", std::string("d\0", 2) + jpeg, true)},
+         {{"image/jpeg", 3, "d", jpeg, 0, true}}},
+        {"text item under a cover name is no picture", {{"Cover Art (Back)", ape::ItemType::Text, "text", false}}, {}},
+        {"locator under a cover name is no picture", {{"Cover Art (Back)", ape::ItemType::Locator, "http://x", false}},
+         {}},
+        {"prefix or padded names are no cover names",
+         {binary("Cover Art (Front) ", std::string("d\0", 2) + jpeg), binary("Cover Art", std::string("d\0", 2) + jpeg)},
+         {}},
+        {"source index counts pictures only",
+         {binary("Cover Art (Front)", std::string("a\0", 2) + jpeg), {"Title", ape::ItemType::Text, "T", false},
+          {"Cover Art (Leaflet)", ape::ItemType::Text, "no", false},
+          binary("Cover Art (Back)", std::string("b\0", 2) + png)},
+         {{"image/jpeg", 3, "a", jpeg, 0, false}, {"image/png", 4, "b", png, 1, false}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto got = ape::pictures(c.items);
+        ASSERT_EQ(got.size(), c.want.size());
+        std::size_t pictureItems = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const auto& [mime, type, description, data, source, readOnly] = c.want[i];
+            Value want = Value::object();
+            want["mime"] = mime;
+            want["type"] = type;
+            want["description"] = description;
+            want["data"] = base64::encode(data);
+            want["sourceIndex"] = source;
+            want["readOnly"] = readOnly;
+            EXPECT_EQ(got[i].second.dump(), want.dump());
+            while (c.items[pictureItems].type != ape::ItemType::Binary)
+                ++pictureItems;
+            EXPECT_EQ(got[i].first, c.items[pictureItems++]);
+        }
+    }
+}
+
+TEST(ApeProjection, CustomRecords)
+{
+    std::string parts65;
+    for (int i = 0; i < 65; ++i) {
+        if (i)
+            parts65.push_back('\0');
+        parts65 += numbered("p", i);
+    }
+    Value first64 = Value::array();
+    for (int i = 0; i < 64; ++i)
+        first64.push_back(numbered("p", i));
+    const std::string longPart = std::string(4'095, 'a') + "\xC3\xA9" + "zz";
+    const std::string longText = std::string(1'023, 'b') + "\xC3\xA9" + "tail";
+    struct Case {
+        const char* name;
+        ape::Item item;
+        bool tagReadOnly;
+        std::string want;  // the record as JSON, or empty for no record
+    };
+    const Case kCases[] = {
+        {"two words", {"Extra", ape::ItemType::Text, std::string("one\0two", 7), false}, false,
+         R"({"key":"Extra","value":"one\u0000two","values":["one","two"],"readOnly":false})"},
+        {"trailing NUL leaves an empty part", {"Extra", ape::ItemType::Text, std::string("one\0", 4), false}, false,
+         R"({"key":"Extra","value":"one\u0000","values":["one",""],"readOnly":true})"},
+        {"empty value is one empty part", {"Extra", ape::ItemType::Text, "", false}, false,
+         R"({"key":"Extra","value":"","values":[""],"readOnly":true})"},
+        {"65 parts list 64", {"Extra", ape::ItemType::Text, parts65, false}, false,
+         Value({{"key", "Extra"}, {"value", parts65}, {"values", first64}, {"readOnly", true}}).dump()},
+        {"binary item", {"Blob", ape::ItemType::Binary, std::string("\0\1", 2), false}, false,
+         R"({"key":"Blob","value":"[binary/locator]","values":[],"readOnly":true})"},
+        {"locator item", {"Link", ape::ItemType::Locator, std::string("a\0b", 3), false}, false,
+         R"({"key":"Link","value":"[binary/locator]","values":["a","b"],"readOnly":true})"},
+        {"read-only item", {"Extra", ape::ItemType::Text, "x", true}, false,
+         R"({"key":"Extra","value":"x","values":["x"],"readOnly":true})"},
+        {"read-only tag", {"Extra", ape::ItemType::Text, "x", false}, true,
+         R"({"key":"Extra","value":"x","values":["x"],"readOnly":true})"},
+        {"name with a trailing space", {"Extra ", ape::ItemType::Text, "x", false}, false,
+         R"({"key":"Extra ","value":"x","values":["x"],"readOnly":true})"},
+        {"parts cut to 4,096 characters", {"Extra", ape::ItemType::Text, longPart, false}, false,
+         Value({{"key", "Extra"}, {"value", longPart.substr(0, 1'024)},
+                {"values", Value::array({longPart.substr(0, 4'097)})}, {"readOnly", true}}).dump()},
+        {"value cut to 1,024 characters", {"Extra", ape::ItemType::Text, longText, false}, false,
+         Value({{"key", "Extra"}, {"value", longText.substr(0, 1'025)}, {"values", Value::array({longText})},
+                {"readOnly", false}}).dump()},
+        {"ARTIST is reserved", {"ARTIST", ape::ItemType::Text, "x", false}, false, ""},
+        {"cover name as text is reserved", {"Cover Art (Back)", ape::ItemType::Text, "x", false}, false, ""},
+        {"INITIALKEY is reserved", {"initialkey", ape::ItemType::Text, "x", false}, false, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ape::Tag tag;
+        tag.items = {c.item};
+        tag.read_only = c.tagReadOnly;
+        const Value doc = ape::inspect(tag, tags::FileKind::Ape);
+        if (c.want.empty()) {
+            EXPECT_TRUE(doc["custom"].empty());
+            EXPECT_EQ(doc["raw"].size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(doc["custom"].size(), 1u);
+        EXPECT_EQ(doc["custom"][0].dump(), c.want);
+    }
+}
+
+TEST(ApeProjection, DedicatedValuesSplitAtNul)
+{
+    std::string many;
+    for (int i = 0; i < 70; ++i) {
+        if (i)
+            many.push_back('\0');
+        many += numbered("g", i);
+    }
+    ape::Tag tag;
+    tag.items = {{"Genre", ape::ItemType::Text, many, false},
+                 {"Title", ape::ItemType::Locator, std::string("t1\0t2", 5), false},
+                 {"Album", ape::ItemType::Binary, std::string("a\0b", 3), false},
+                 {"Comment", ape::ItemType::Text, std::string(4'100, 'c'), false}};
+    const Value doc = ape::inspect(tag, tags::FileKind::Ape);
+    ASSERT_EQ(doc["multiple"]["genre"].size(), 64u);
+    EXPECT_EQ(doc["multiple"]["genre"][63], "g63");
+    EXPECT_EQ(doc["fields"]["genre"], "g0");
+    EXPECT_EQ(doc["multiple"]["title"], Value::parse(R"(["t1","t2"])"));
+    EXPECT_EQ(doc["fields"]["album"], "");
+    EXPECT_TRUE(doc["multiple"]["album"].empty());
+    EXPECT_EQ(doc["multiple"]["comment"][0], std::string(4'096, 'c'));
 }
 
 // The lines of a text in sorted order; mutagen stores items by size.

@@ -75,7 +75,8 @@ TEST(MediaSamples, EveryFileIsReadOrRefusedWithAFixedSentence)
             ++read;
             const std::string format = doc["format"].get<std::string>();
             const char* style = format == "Asf"                                            ? "asf"
-                                : format == "Ape" || format == "Mpc" || format == "WavPack" ? "ape"
+                                : format == "Ape" || format == "Mpc" || format == "WavPack" ||
+                                          format == "Tak"                                   ? "ape"
                                 : format == "Mp4"                                           ? "mp4"
                                 : format == "Dsf" || format == "Dff"                        ? "id3"
                                                                                             : "vorbis";
