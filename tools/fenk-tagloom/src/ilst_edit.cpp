@@ -21,7 +21,6 @@ using tags::ItemKind;
 constexpr std::string_view kValues = "__values";
 constexpr std::string_view kCustom = "__custom";
 constexpr std::string_view kArtwork = "__artwork";
-constexpr std::size_t kMaxFieldBytes = 65'536;
 
 template <typename T>
 Result<T> fails(std::string_view sentence)
@@ -141,7 +140,7 @@ Status singleFields(ItemList& working, const Value& edit, const Value& current, 
         const auto& value = it->get_ref<const std::string&>();
         if (current[name] == value)
             continue;
-        if (value.size() > kMaxFieldBytes || value.find('\0') != std::string::npos)
+        if (value.size() > media::kMaxFieldValueBytes || value.find('\0') != std::string::npos)
             return stop(media::kInvalidField);
         const ItemKind kind = mp4Kind(field);
         if (!writable(working, name, kind))

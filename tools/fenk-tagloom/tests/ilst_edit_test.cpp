@@ -149,6 +149,17 @@ TEST(IlstEdit, Requests)
         std::string want;
     };
     const std::string png = testing::pngImage(2, 2, 16);
+    std::string manyCustom = R"({"__custom":{)";
+    for (int i = 0; i < 129; ++i) {
+        manyCustom += i ? ",\"K" : "\"K";
+        manyCustom += std::to_string(i);
+        manyCustom += "\":[\"v\"]";
+    }
+    manyCustom += "}}";
+    std::string manyValues = R"({"__values":{"artist":[)";
+    for (int i = 0; i < 65; ++i)
+        manyValues += i ? ",\"v\"" : "\"v\"";
+    manyValues += "]}}";
     const Case kCases[] = {
         {"a title replaces the old one", kTagged, R"({"title":"New Title"})", "", "title", "New Title"},
         {"an empty title removes it", kTagged, R"({"title":""})", "", "title", ""},
@@ -170,6 +181,11 @@ TEST(IlstEdit, Requests)
         {"an empty publisher equals the current text", kTagged, R"({"publisher":""})", "", "title", "Old Title"},
         {"publisher values", kTagged, R"({"__values":{"publisher":["L"]}})", std::string(ilst::kMultiNotWritable), "", ""},
         {"values win over the field", kTagged, R"({"title":5,"__values":{"title":["A","B"]}})", "", "title", "A"},
+        {"an empty value list removes the item", kTagged, R"({"__values":{"artist":[]}})", "", "artist", ""},
+        {"65 values", kTagged, manyValues, "At most 64 values are supported", "", ""},
+        {"an empty text makes the field read only", text("\xA9" "ART", ""), R"({"artist":"X"})",
+         "artist has unsupported data; original preserved", "", ""},
+        {"129 custom edits", kTagged, manyCustom, std::string(ilst::kTooManyCustom), "", ""},
         {"values must be a list", kTagged, R"({"__values":{"title":"A"}})", "Values must be an array", "", ""},
         {"values of a single-value field", kTagged, R"({"__values":{"year":["2020"]}})",
          std::string(media::kUnknownMulti), "", ""},
