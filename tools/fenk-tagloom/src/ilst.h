@@ -54,8 +54,10 @@ inline constexpr std::string_view kReadOnlyWarning =
     "unavailable until its preserving adapter exists.";
 inline constexpr std::string_view kReadbackMismatch =
     "MP4 native atom readback mismatch; staged stream must not be published";
-// An identity stored in more than one item: a rewrite could not keep the
-// copies apart from what an edit meant, so those items are read only.
+// An identity stored in more than one item: an edit cannot tell which copy
+// it means, and replacing the item would drop the others, so those items are
+// read only; the writer keeps every copy as stored, so the rest stays
+// editable.
 inline constexpr std::string_view kRepeated = " is stored more than once in this MP4 file; original preserved";
 inline constexpr std::string_view kRepeatedWarning = ": stored more than once; read only";
 inline constexpr std::size_t kMaxCustomEdits = 128;
