@@ -266,5 +266,43 @@ TEST(Mp4Samples, InspectedFieldsAgreeWithMutagen)
     EXPECT_GT(inspected, files.size() / 2);
 }
 
+// Every shared sample edited on a copy: the edit succeeds and mutagen reads
+// the new title with the audio packets unchanged, or it is refused and the
+// copy is left exactly as it was.
+TEST(Mp4Samples, EditedCopiesReadBackAndKeepTheirAudio)
+{
+    const auto files = mp4Samples();
+    if (files.empty())
+        GTEST_SKIP() << "shared tag samples are absent";
+    const std::string python = testing::mutagenPython();
+    if (python.empty() || !testing::haveTool("ffmpeg"))
+        GTEST_SKIP() << "python3-mutagen or ffmpeg is absent";
+    testing::TempDir temp;
+    const std::string request = R"({"title":"Edited title","__custom":{"KARAOKE_PROVIDER":["SF"]}})";
+    const std::string title = "import sys\nfrom mutagen.mp4 import MP4\nprint(MP4(sys.argv[1]).tags['\\xa9nam'][0])\n";
+    std::size_t edited = 0;
+    for (const auto& sample : files) {
+        SCOPED_TRACE(sample.filename().string());
+        const fs::path copy = temp.path / ("copy-" + sample.parent_path().filename().string() + "-" +
+                                           sample.filename().string());
+        fs::copy_file(sample, copy, fs::copy_options::overwrite_existing);
+        const std::string before = testing::contents(copy);
+        const std::string audio = "ffmpeg -v error -i " + shellQuote(copy.string()) + " -map 0:a -c copy -f md5 -";
+        const std::string packets = testing::capture(audio);
+        const Value doc = testing::runOnFile(copy, &request);
+        ASSERT_TRUE(doc.is_object());
+        if (doc["ok"] != true) {
+            EXPECT_EQ(testing::contents(copy), before) << doc["error"];
+            continue;
+        }
+        ++edited;
+        EXPECT_EQ(doc["fields"]["title"], "Edited title");
+        EXPECT_EQ(testing::capture(python + " -c " + shellQuote(title) + " " + shellQuote(copy.string())),
+                  "Edited title\n");
+        EXPECT_EQ(testing::capture(audio), packets);
+    }
+    EXPECT_GT(edited, files.size() / 2);
+}
+
 } // namespace
 } // namespace fenk_tagloom
