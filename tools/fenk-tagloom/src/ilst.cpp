@@ -175,6 +175,8 @@ Atom decodeAtom(const Ident& ident, std::uint32_t code, std::string_view payload
     atom.code = code;
     atom.bytes = std::string(payload);
     const bool widthOk = payload.size() == 1 || payload.size() == 2 || payload.size() == 4 || payload.size() == 8;
+    // Kept so an untouched number is written back in its stored width.
+    const auto width = static_cast<std::uint8_t>(payload.size());
     switch (code) {
     case 1:
         if (!utf8::findFault(payload)) {
@@ -206,12 +208,12 @@ Atom decodeAtom(const Ident& ident, std::uint32_t code, std::string_view payload
             if (bits < 64 && (raw >> (bits - 1)) != 0)
                 value = static_cast<std::int64_t>(raw) - static_cast<std::int64_t>(std::uint64_t{1} << bits);
             const bool flag = flagItem(ident) && payload.size() == 1 && (raw == 0 || raw == 1);
-            atom = Atom{flag ? AtomKind::Boolean : AtomKind::SignedInteger, {}, {}, {}, value, 0};
+            atom = Atom{flag ? AtomKind::Boolean : AtomKind::SignedInteger, {}, {}, {}, value, 0, width};
         }
         break;
     case 22:
         if (widthOk && !(payload.size() == 8 && (bigEndian(payload) >> 63) != 0))
-            atom = Atom{AtomKind::UnsignedInteger, {}, {}, {}, static_cast<std::int64_t>(bigEndian(payload)), 0};
+            atom = Atom{AtomKind::UnsignedInteger, {}, {}, {}, static_cast<std::int64_t>(bigEndian(payload)), 0, width};
         break;
     default:
         break;
@@ -657,26 +659,6 @@ Result<Value> inspect(const ItemList& items)
     doc["raw"] = std::move(raw);
     doc["warnings"] = std::move(warnings);
     return success(std::move(doc));
-}
-
-Result<Value> process(media::Stream& stream, const Value* edit)
-{
-    auto length = stream.length();
-    if (!length.ok())
-        return failure<Value>(std::string(media::kCallerFailed));
-    preflight::Walk state;
-    if (auto s = preflight::walk(stream, 0, length.value, 0, state); !s.ok())
-        return failure<Value>(s.error);
-    if (edit)
-        return failure<Value>(std::string(kEditUnavailable));
-    ItemList items;
-    if (state.ilstSeen) {
-        auto read = ilst::read(stream, state.ilstPayload, state.ilstEnd);
-        if (!read.ok())
-            return failure<Value>(read.error);
-        items = std::move(read.value);
-    }
-    return inspect(items);
 }
 
 } // namespace fenk_tagloom::ilst
