@@ -2,6 +2,7 @@
 
 #include "ape.h"
 #include "asf.h"
+#include "caf.h"
 #include "dff.h"
 #include "dsf.h"
 #include "ilst.h"
@@ -104,6 +105,8 @@ Result<Value> run(FenkTagloomStreamCallback callback, void* streamUser, const un
         return withRequest(request, requestLength, [&](const Value* edits) { return dff::process(stream, edits); });
     if (native == Native::Asf)
         return withRequest(request, requestLength, [&](const Value* edits) { return asf::process(stream, edits); });
+    if (native == Native::Caf)
+        return withRequest(request, requestLength, [&](const Value* edits) { return caf::process(stream, edits); });
     if (native != Native::None)
         return nativeAdapter(request, requestLength);
 
