@@ -684,6 +684,10 @@ Result<Value> process(media::Stream& stream, const Value* edits)
         start = old.offset;
         oldLength = kChunkHeaderBytes + old.size;
     } else {
+        // A new chunk in a file already at the chunk cap would be written and
+        // then refused by the read-back walk, with the file already changed.
+        if (walked.value.chunks.size() >= kMaxChunks)
+            return fails<Value>(kChunkBounds);
         for (const auto& c : walked.value.chunks)
             if (c.kind == kData)
                 start = c.offset;

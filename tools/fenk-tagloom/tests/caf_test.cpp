@@ -769,6 +769,35 @@ TEST(CafEdit, InformationBounds)
     }
 }
 
+// The walk accepts at most 65,536 chunks, so a file already holding that
+// many cannot take a new Information chunk: refused before anything is
+// written rather than failing its own read-back.
+TEST(CafEdit, NoNewChunkBeyondTheChunkCap)
+{
+    struct Case {
+        const char* name;
+        int freeChunks;
+        std::string_view error;
+    };
+    const Case kCases[] = {
+        {"65,535 chunks take one more", 65'533, ""},
+        {"65,536 chunks take none", 65'534, caf::kChunkBounds},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string between;
+        for (int i = 0; i < c.freeChunks; ++i)
+            between += cafChunk("free", "");
+        const std::string file = cafFile(between);
+        const auto a = run(file, std::string(R"({"title":"T"})"));
+        EXPECT_EQ(errorOf(a.doc), c.error);
+        EXPECT_EQ(a.bytes == file, !c.error.empty());
+        if (c.error.empty()) {
+            EXPECT_EQ(a.doc["fields"]["title"], "T");
+        }
+    }
+}
+
 TEST(CafEdit, StreamFailuresPassThrough)
 {
     struct Case {
