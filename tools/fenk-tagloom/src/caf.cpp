@@ -63,6 +63,22 @@ bool valid(std::string_view bytes)
     return !utf8::findFault(bytes).has_value();
 }
 
+// Whether the entry's key text is `name`. Names are valid UTF-8, so equal
+// bytes are equal text and a key that is not UTF-8 never matches; no copy of
+// the key is made, which matters with 65,536 entries per field lookup.
+bool keyIs(const Entry& e, std::string_view name)
+{
+    return e.raw_key == name;
+}
+
+bool keyIs(const Entry& e, const std::vector<std::string_view>& names)
+{
+    for (auto name : names)
+        if (e.raw_key == name)
+            return true;
+    return false;
+}
+
 // The first `count` code points of valid UTF-8.
 std::string cut(std::string_view text, std::size_t count)
 {
@@ -279,13 +295,11 @@ Status editCustom(Caf& caf, bool sourceReadOnly, const Value& custom)
         if (!desired.ok())
             return refused(desired.error);
         const Entry* existing = nullptr;
-        for (const auto& e : caf.info.entries) {
-            const auto key = e.key();
-            if (key.ok() && key.value == name) {
+        for (const auto& e : caf.info.entries)
+            if (keyIs(e, name)) {
                 existing = &e;
                 break;
             }
-        }
         std::vector<std::string> current;
         if (existing) {
             auto value = text(existing->raw_value);
@@ -376,16 +390,9 @@ std::vector<std::size_t> matching(const std::vector<Entry>& entries, std::string
 {
     const auto aliases = names(name);
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto key = entries[i].key();
-        if (!key.ok())
-            continue;
-        for (auto alias : aliases)
-            if (key.value == alias) {
-                out.push_back(i);
-                break;
-            }
-    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (keyIs(entries[i], aliases))
+            out.push_back(i);
     return out;
 }
 
@@ -637,16 +644,13 @@ Value inspect(const Caf& caf)
 void set(Caf& caf, std::string_view key, std::string_view value)
 {
     auto& entries = caf.info.entries;
-    const auto keyIs = [&](const Entry& e) {
-        const auto k = e.key();
-        return k.ok() && k.value == key;
-    };
+    const auto named = [&](const Entry& e) { return keyIs(e, key); };
     if (value.empty()) {
-        std::erase_if(entries, keyIs);
+        std::erase_if(entries, named);
         return;
     }
     for (auto& e : entries)
-        if (keyIs(e)) {
+        if (named(e)) {
             e.raw_key = std::string(key);
             e.raw_value = std::string(value);
             return;
