@@ -2,6 +2,7 @@
 
 #include "ape.h"
 #include "asf.h"
+#include "caf.h"
 #include "dff.h"
 #include "dsf.h"
 #include "ilst.h"
@@ -43,19 +44,6 @@ Native signature(const std::array<unsigned char, kSignatureBytes>& b)
     if (head.substr(0, 4) == "tBaK")
         return Native::Tak;
     return Native::None;
-}
-
-// Containers whose own adapters answer for them; until an adapter is built
-// the request is still checked and the call refused with one sentence.
-Result<Value> nativeAdapter(const unsigned char* request, std::size_t requestLength)
-{
-    if (request) {
-        auto decoded = structured::decode_bounded(
-            std::string_view(reinterpret_cast<const char*>(request), requestLength), kMaxRequestBytes);
-        if (!decoded.ok())
-            return failure<Value>(decoded.error);
-    }
-    return fails<Value>(kNoAdapter);
 }
 
 // The decoded request, or none for an inspection.
@@ -117,8 +105,8 @@ Result<Value> run(FenkTagloomStreamCallback callback, void* streamUser, const un
             tak::annotate(document.value, loaded.value.layout);
             return document;
         });
-    if (native != Native::None)
-        return nativeAdapter(request, requestLength);
+    if (native == Native::Caf)
+        return withRequest(request, requestLength, [&](const Value* edits) { return caf::process(stream, edits); });
 
     auto kind = tagfile::probe(stream);
     if (!kind.ok())

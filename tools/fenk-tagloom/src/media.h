@@ -43,7 +43,6 @@ inline constexpr std::size_t kMaxRawChars = 1'024;
 inline constexpr std::string_view kInvalidEditSpan = "Invalid edit span";
 inline constexpr std::string_view kStreamTooLarge = "Audio stream exceeds 4 GiB";
 inline constexpr std::string_view kAdapterFailed = "TagLoom media adapter failed";
-inline constexpr std::string_view kNoAdapter = "This container's tag adapter is not available";
 inline constexpr std::string_view kEditsObject = "Edits must be an object";
 inline constexpr std::string_view kUnknownField = "Unknown metadata field";
 inline constexpr std::string_view kNoPrimaryTag = "Primary tag unavailable";

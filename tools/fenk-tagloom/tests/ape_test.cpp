@@ -624,7 +624,6 @@ TEST_F(ApeFiles, SharedSamplesAreReadOrRefusedAndEditsReadInMutagen)
             if (!doc.value("ok", false)) {
                 const std::string error = errorOf(doc);
                 EXPECT_NE(error, media::kAdapterFailed);
-                EXPECT_NE(error, media::kNoAdapter);
                 continue;
             }
             EXPECT_EQ(doc["customNameStyle"], "ape");

@@ -42,7 +42,7 @@ std::vector<fs::path> samples()
 bool fixedSentence(const std::string& error)
 {
     static const std::set<std::string> kSentences = {
-        "failed to parse file", std::string(media::kNoAdapter), std::string(media::kInspectionBounds),
+        "failed to parse file", std::string(media::kInspectionBounds),
         std::string(ilst::preflight::kOutside), std::string(ilst::preflight::kBounds), std::string(ilst::kUnreadable),
         // The DSD samples the adapters' audio rules refuse: zero-length
         // sound, a DST frame count of 0, sample counts that disagree with

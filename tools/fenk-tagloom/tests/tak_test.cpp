@@ -526,7 +526,6 @@ TEST(TakMedia, RefusalsAndLoadFailures)
         if (!c.error.empty()) {
             EXPECT_EQ(errorOf(doc), c.error);
         }
-        EXPECT_NE(errorOf(doc), media::kNoAdapter);
         EXPECT_EQ(bytes, c.file);
     }
 }
