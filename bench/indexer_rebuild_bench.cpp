@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -106,29 +107,40 @@ const Tree& tree()
 
 std::string quoted(const fs::path& path) { return "'" + path.native() + "'"; }
 
-void BM_FindListing(benchmark::State& state)
+double childCpuMs()
 {
-    const std::string command = "find " + quoted(tree().media()) + " > /dev/null";
+    struct rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Runs `command` once per iteration; the processor time the children used
+// is counted too, since on a busy machine the wall clock mostly measures
+// waiting for a processor.
+void runCommand(benchmark::State& state, const std::string& command)
+{
+    const double before = childCpuMs();
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("find failed");
+            state.SkipWithError(command.c_str());
             return;
         }
     }
+    state.counters["childCpuMs"] =
+        benchmark::Counter(childCpuMs() - before, benchmark::Counter::kAvgIterations);
+}
+
+void BM_FindListing(benchmark::State& state)
+{
+    runCommand(state, "find " + quoted(tree().media()) + " > /dev/null");
 }
 
 // The whole program, as the application starts it.
 void BM_RebuildCommand(benchmark::State& state)
 {
-    const fs::path index = tree().base() / "index";
-    const std::string command = std::string(FENK_INDEXER_BINARY) + " rebuild --media-root " + quoted(tree().media()) +
-                                " --out " + quoted(index) + " > /dev/null 2>&1";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("rebuild failed");
-            return;
-        }
-    }
+    runCommand(state, std::string(FENK_INDEXER_BINARY) + " rebuild --media-root " + quoted(tree().media()) +
+                          " --out " + quoted(tree().base() / "index") + " > /dev/null 2>&1");
 }
 
 void BM_BuildIndex(benchmark::State& state)
@@ -147,8 +159,8 @@ void BM_BuildIndex(benchmark::State& state)
     }
 }
 
-// Two typing slips in a title the tree holds.
-constexpr const char* kQuery = "bohemain rapsody";
+// Two typing slips in words of titles the tree holds.
+constexpr const char* kQuery = "bohemain rhapsody";
 
 void BM_SearchQuery(benchmark::State& state)
 {
@@ -173,14 +185,8 @@ void BM_SearchQuery(benchmark::State& state)
 // Load and query together, as `search` does it on every call.
 void BM_SearchCommand(benchmark::State& state)
 {
-    const std::string command = std::string(FENK_INDEXER_BINARY) + " search --index " +
-                                quoted(tree().base() / "index") + " --query '" + kQuery + "' > /dev/null 2>&1";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("search failed");
-            return;
-        }
-    }
+    runCommand(state, std::string(FENK_INDEXER_BINARY) + " search --index " + quoted(tree().base() / "index") +
+                          " --query '" + kQuery + "' > /dev/null 2>&1");
 }
 
 // Registration order is run order: the first rebuild meets an empty root.

@@ -560,4 +560,38 @@ TEST_F(IndexerProgram, DataEncodesStandardInput)
     EXPECT_EQ(decoded.out, "{\"a\":[1,2]}\n");
 }
 
+TEST_F(IndexerProgram, SearchShowsTheFirst25Of30Matches)
+{
+    for (int i = 0; i < 30; ++i) {
+        spit(media / ("folder " + std::to_string(100 + i)) / "Singer - Waterloo.mp3", "x");
+    }
+    const fs::path out = work / "index";
+    ASSERT_EQ(runIndexer({"build", "--media-root", media.native(), "--out", out.native()}, work).status, 0);
+    const ChildRun run = runIndexer({"search", "--index", out.native(), "--query", "Waterlo!", "--distance", "+1"}, work);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string results;
+    for (int i = 0; i < 25; ++i) {
+        results += "    {\"ordinal\": " + std::to_string(i) + ", \"label\": \"Singer - Waterloo\"}" + (i < 24 ? ",\n" : "\n");
+    }
+    EXPECT_EQ(run.out.substr(run.out.find("  \"matches\"")),
+              "  \"matches\": 30,\n  \"results\": [\n" + results + "  ],\n  \"ok\": true\n}\n");
+    EXPECT_NE(run.out.find("  \"query\": \"waterlo\",\n  \"distance\": 1,\n"), std::string::npos) << run.out;
+}
+
+TEST_F(IndexerProgram, DataInputCap)
+{
+    // A document padded with blanks to exactly the cap, and one blank more.
+    const std::size_t cap = 67108864;
+    spit(work / "cap.json", "[1]" + std::string(cap - 3, ' '));
+    spit(work / "over.json", "[1]" + std::string(cap - 2, ' '));
+    const ChildRun atCap = runIndexer({"data", "decode", (work / "cap.json").native()}, work);
+    EXPECT_EQ(atCap.status, 0) << atCap.err;
+    EXPECT_EQ(atCap.out, "[1]\n");
+    const ChildRun over = runIndexer({"data", "decode", (work / "over.json").native()}, work);
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.out, "");
+    EXPECT_EQ(over.err,
+              "{\"schemaVersion\":1,\"status\":\"error\",\"message\":\"Structured input exceeds byte limit\"}\n");
+}
+
 }  // namespace

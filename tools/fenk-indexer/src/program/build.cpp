@@ -16,8 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <locale>
-#include <set>
-#include <sstream>
+#include <map>
 #include <system_error>
 
 namespace fenk_indexer {
@@ -44,13 +43,16 @@ double millisSince(Clock::time_point start)
 
 std::vector<std::string> sortedTokens(std::string_view text)
 {
-    std::set<std::string> tokens;
-    std::istringstream in(normalize(text));
-    std::string token;
-    while (in >> token) {
-        tokens.insert(token);
+    const std::string normalized = normalize(text);
+    std::vector<std::string> tokens;
+    for (std::size_t begin = 0; begin < normalized.size();) {
+        const std::size_t end = std::min(normalized.find(' ', begin), normalized.size());
+        tokens.emplace_back(normalized, begin, end - begin);
+        begin = end + 1;
     }
-    return {tokens.begin(), tokens.end()};
+    std::sort(tokens.begin(), tokens.end());
+    tokens.erase(std::unique(tokens.begin(), tokens.end()), tokens.end());
+    return tokens;
 }
 
 IndexError streamFailure() { return failure(std::strerror(errno != 0 ? errno : EIO)); }
@@ -301,7 +303,16 @@ Result<BuildOutput> build_index(const std::vector<std::string>& roots, const std
         }
         postings.imbue(std::locale::classic());
         std::uint64_t k = 0;
-        for (const auto& [key, ordinals] : table.keys) {
+        // The key map and the posting table need the keys in byte order.
+        std::vector<const KeyTable::Keys::value_type*> ordered;
+        ordered.reserve(table.keys.size());
+        for (const auto& entry : table.keys) {
+            ordered.push_back(&entry);
+        }
+        std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        for (const auto* entry : ordered) {
+            const std::string& key = entry->first;
+            const std::vector<std::uint32_t>& ordinals = entry->second;
             if (auto inserted = builder.insert(key, k++); !inserted.ok()) {
                 return inserted.error();
             }
