@@ -5,6 +5,8 @@
 #include "output.h"
 #include "scan.h"
 
+#include "program_support.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,79 +24,11 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ChildRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-// Runs the built program as a child with its output captured in files.
-ChildRun runIndexer(const std::vector<std::string>& args, const fs::path& work)
-{
-    const fs::path outFile = work / "child.out";
-    const fs::path errFile = work / "child.err";
-    std::vector<std::string> argv{FENK_INDEXER_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (std::string& a : argv) {
-        raw.push_back(a.data());
-    }
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ChildRun run;
-    if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = slurp(outFile);
-    run.err = slurp(errFile);
-    return run;
-}
-
-// A CD+G stream of memory-preset packets: the packet test accepts it
-// whatever the file is called.
-std::string cdgBytes(std::size_t packets)
-{
-    std::string bytes(packets * 24, '\0');
-    for (std::size_t i = 0; i < packets; ++i) {
-        bytes[i * 24] = 9;
-        bytes[i * 24 + 1] = 1;
-    }
-    return bytes;
-}
-
-void ffmpeg(const std::string& args)
-{
-    const std::string command = "ffmpeg -loglevel error -y " + args + " </dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
+using namespace program_support;
 
 class IndexerProgram : public ::testing::Test {
 protected:
@@ -201,6 +135,8 @@ TEST(IndexerScan, ArtistTitleSplit)
         {"Just A Title", "", "Just A Title"},
         {"Artist -", "", "Artist -"},
         {" - Title", "", "- Title"},
+        {"\xe3\x80\x80" "Artist\xc2\xa0 - \xe2\x80\x83" "Title\xe2\x80\xa8", "Artist", "Title"},
+        {"\xc2\xa0 - Title", "", "- Title"},
     };
     for (const Row& row : rows) {
         const auto got = fenk_indexer::split_artist_title(row.name);
@@ -566,6 +502,96 @@ TEST_F(IndexerProgram, CapabilitiesDocument)
     const ChildRun gcf = runIndexer({"capabilities", "--format", "gcf"}, work);
     ASSERT_EQ(gcf.status, 0) << gcf.err;
     EXPECT_NE(gcf.out.front(), '{');
+}
+
+TEST_F(IndexerProgram, BuildTakesTheLeaseBeforeLookingAtRoots)
+{
+    const fs::path out = work / "made" / "here";
+    const ChildRun run = runIndexer({"build", "--out", out.native()}, work);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error: \"at least one --media-root is required\"\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(fs::is_regular_file(out / "writer.lock"));
+}
+
+TEST_F(IndexerProgram, RebuildOfTwoRootsReportsEachFolder)
+{
+    spit(media / "one" / "A - One.mp3", "x");
+    spit(media / "one" / "A - Two.mp3", "x");
+    spit(media / "two" / "B - Three.mp3", "x");
+    const fs::path index = work / "index";
+    const std::string first = fs::canonical(media / "one").native();
+    const std::string second = fs::canonical(media / "two").native();
+    const ChildRun run = runIndexer({"rebuild", "--media-root", (media / "two").native(), "--media-root",
+                                     (media / "one").native(), "--out", index.native()},
+                                    work);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> want{
+        "PROGRESS\t{\"percent\":0,\"processed\":0,\"total\":0,\"status\":\"Scanning folder 1 of 2: " + first + "\"}",
+        "PROGRESS\t{\"percent\":10,\"processed\":0,\"total\":2,\"status\":\"Reading song metadata \u00b7 folder 1 of 2\"}",
+        "PROGRESS\t{\"percent\":35,\"processed\":2,\"total\":0,\"status\":\"Scanning folder 2 of 2: " + second + "\"}",
+        "PROGRESS\t{\"percent\":45,\"processed\":2,\"total\":3,\"status\":\"Reading song metadata \u00b7 folder 2 of 2\"}",
+        "PROGRESS\t{\"percent\":70,\"processed\":3,\"total\":3,\"status\":\"Building search index\"}",
+        "PROGRESS\t{\"percent\":85,\"processed\":3,\"total\":3,\"status\":\"Saving song table\"}",
+        "PROGRESS\t{\"percent\":90,\"processed\":3,\"total\":3,\"status\":\"Saving search index\"}",
+        "PROGRESS\t{\"percent\":95,\"processed\":3,\"total\":3,\"status\":\"Replacing saved library cache\"}",
+        "PROGRESS\t{\"percent\":97,\"processed\":3,\"total\":3,\"status\":\"Removing previous cache files\"}",
+    };
+    std::istringstream lines(run.out);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) {
+        got.push_back(line);
+    }
+    ASSERT_EQ(got.size(), want.size() + 1) << run.out;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i], want[i]);
+    }
+    EXPECT_EQ(got.back().rfind("UPDATED\ttracks=3\tkeys=", 0), 0u) << got.back();
+}
+
+TEST_F(IndexerProgram, DataEncodesStandardInput)
+{
+    spit(work / "doc.json", "{\"a\": [1, 2]}");
+    const ChildRun encoded = runIndexer({"data", "encode", "-"}, work, work / "doc.json");
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    spit(work / "doc.gcf", encoded.out);
+    const ChildRun decoded = runIndexer({"data", "decode", "-", "--format", "json"}, work, work / "doc.gcf");
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, "{\"a\":[1,2]}\n");
+}
+
+TEST_F(IndexerProgram, SearchShowsTheFirst25Of30Matches)
+{
+    for (int i = 0; i < 30; ++i) {
+        spit(media / ("folder " + std::to_string(100 + i)) / "Singer - Waterloo.mp3", "x");
+    }
+    const fs::path out = work / "index";
+    ASSERT_EQ(runIndexer({"build", "--media-root", media.native(), "--out", out.native()}, work).status, 0);
+    const ChildRun run = runIndexer({"search", "--index", out.native(), "--query", "Waterlo!", "--distance", "+1"}, work);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string results;
+    for (int i = 0; i < 25; ++i) {
+        results += "    {\"ordinal\": " + std::to_string(i) + ", \"label\": \"Singer - Waterloo\"}" + (i < 24 ? ",\n" : "\n");
+    }
+    EXPECT_EQ(run.out.substr(run.out.find("  \"matches\"")),
+              "  \"matches\": 30,\n  \"results\": [\n" + results + "  ],\n  \"ok\": true\n}\n");
+    EXPECT_NE(run.out.find("  \"query\": \"waterlo\",\n  \"distance\": 1,\n"), std::string::npos) << run.out;
+}
+
+TEST_F(IndexerProgram, DataInputCap)
+{
+    // A document padded with blanks to exactly the cap, and one blank more.
+    const std::size_t cap = 67108864;
+    spit(work / "cap.json", "[1]" + std::string(cap - 3, ' '));
+    spit(work / "over.json", "[1]" + std::string(cap - 2, ' '));
+    const ChildRun atCap = runIndexer({"data", "decode", (work / "cap.json").native()}, work);
+    EXPECT_EQ(atCap.status, 0) << atCap.err;
+    EXPECT_EQ(atCap.out, "[1]\n");
+    const ChildRun over = runIndexer({"data", "decode", (work / "over.json").native()}, work);
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.out, "");
+    EXPECT_EQ(over.err,
+              "{\"schemaVersion\":1,\"status\":\"error\",\"message\":\"Structured input exceeds byte limit\"}\n");
 }
 
 }  // namespace

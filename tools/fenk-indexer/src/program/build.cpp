@@ -15,8 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <set>
-#include <sstream>
+#include <locale>
+#include <map>
 #include <system_error>
 
 namespace fenk_indexer {
@@ -43,22 +43,30 @@ double millisSince(Clock::time_point start)
 
 std::vector<std::string> sortedTokens(std::string_view text)
 {
-    std::set<std::string> tokens;
-    std::istringstream in(normalize(text));
-    std::string token;
-    while (in >> token) {
-        tokens.insert(token);
+    const std::string normalized = normalize(text);
+    std::vector<std::string> tokens;
+    for (std::size_t begin = 0; begin < normalized.size();) {
+        const std::size_t end = std::min(normalized.find(' ', begin), normalized.size());
+        tokens.emplace_back(normalized, begin, end - begin);
+        begin = end + 1;
     }
-    return {tokens.begin(), tokens.end()};
+    std::sort(tokens.begin(), tokens.end());
+    tokens.erase(std::unique(tokens.begin(), tokens.end()), tokens.end());
+    return tokens;
 }
+
+IndexError streamFailure() { return failure(std::strerror(errno != 0 ? errno : EIO)); }
 
 Status writeText(const fs::path& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        return streamFailure();
+    }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (!out) {
-        return failure(std::strerror(errno != 0 ? errno : EIO));
+        return streamFailure();
     }
     return okStatus();
 }
@@ -266,32 +274,58 @@ Result<BuildOutput> build_index(const std::vector<std::string>& roots, const std
     if (ec) {
         return failure(ec.message());
     }
-    std::string text = std::string(kTrackHeader6) + "\n";
-    for (const ScanTrack& track : tracks) {
-        text += std::to_string(track.ordinal) + "\t" + tsv_escape(track.media_rel) + "\t" + tsv_escape(track.cdg_rel) +
-                "\t" + tsv_escape(track.artist) + "\t" + tsv_escape(track.title) + "\t" +
-                tsv_escape(track.provider) + "\n";
-    }
-    if (auto written = writeText(fs::path(out) / kTracksFile, text); !written.ok()) {
-        return written.error();
+    {
+        // Rows go out through the stream's own small buffer: the table is
+        // never held whole in memory.
+        std::ofstream table(fs::path(out) / kTracksFile, std::ios::binary | std::ios::trunc);
+        if (!table) {
+            return streamFailure();
+        }
+        table.imbue(std::locale::classic());
+        table << kTrackHeader6 << '\n';
+        for (const ScanTrack& track : tracks) {
+            table << track.ordinal << '\t' << tsv_escape(track.media_rel) << '\t' << tsv_escape(track.cdg_rel) << '\t'
+                  << tsv_escape(track.artist) << '\t' << tsv_escape(track.title) << '\t'
+                  << tsv_escape(track.provider) << '\n';
+        }
+        table.flush();
+        if (!table) {
+            return streamFailure();
+        }
     }
 
     report_progress(90, n, n, "Saving search index");
-    std::string postings;
     KeyMapBuilder builder;
-    std::uint64_t k = 0;
-    for (const auto& [key, ordinals] : table.keys) {
-        if (auto inserted = builder.insert(key, k++); !inserted.ok()) {
-            return inserted.error();
+    {
+        std::ofstream postings(fs::path(out) / kPostingsFile, std::ios::binary | std::ios::trunc);
+        if (!postings) {
+            return streamFailure();
         }
-        postings += key;
-        for (const std::uint32_t ordinal : ordinals) {
-            postings += "\t" + std::to_string(ordinal);
+        postings.imbue(std::locale::classic());
+        std::uint64_t k = 0;
+        // The key map and the posting table need the keys in byte order.
+        std::vector<const KeyTable::Keys::value_type*> ordered;
+        ordered.reserve(table.keys.size());
+        for (const auto& entry : table.keys) {
+            ordered.push_back(&entry);
         }
-        postings += "\n";
-    }
-    if (auto written = writeText(fs::path(out) / kPostingsFile, postings); !written.ok()) {
-        return written.error();
+        std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        for (const auto* entry : ordered) {
+            const std::string& key = entry->first;
+            const std::vector<std::uint32_t>& ordinals = entry->second;
+            if (auto inserted = builder.insert(key, k++); !inserted.ok()) {
+                return inserted.error();
+            }
+            postings << key;
+            for (const std::uint32_t ordinal : ordinals) {
+                postings << '\t' << ordinal;
+            }
+            postings << '\n';
+        }
+        postings.flush();
+        if (!postings) {
+            return streamFailure();
+        }
     }
     const std::vector<std::uint8_t> fst = builder.finish();
     if (fst.size() > kFstLimit) {

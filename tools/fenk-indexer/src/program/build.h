@@ -3,7 +3,7 @@
 #include "result.h"
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +23,12 @@ struct BuildOutput {
     std::uint64_t skippedNames = 0;
 };
 
+// Keys are gathered in a hash table and put in byte order once, when the
+// files are written: one sort instead of a tree descent for every key of
+// every track.
 struct KeyTable {
-    std::map<std::string, std::vector<std::uint32_t>> keys;
+    using Keys = std::unordered_map<std::string, std::vector<std::uint32_t>>;
+    Keys keys;
     std::uint64_t postings = 0;
     std::uint64_t estimate = 0;
 };

@@ -5,11 +5,13 @@
 #include "core/text/unicode_fold.h"
 #include "karaoke_provider.h"
 #include "karaoke_zip_check.h"
-#include "ultrastar_check.h"
 #include "media_probe.h"
 #include "output.h"
+#include "ultrastar_check.h"
+#include "utf8.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,15 +110,51 @@ bool mediaHeader(const std::string& path)
            media_header::mp3_prefix(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-std::string trimmed(std::string_view text)
+std::string trimmed(std::string_view text) { return std::string(fenk_tagloom::utf8::trimSpace(text)); }
+
+// Metadata read without following a link; nothing for anything but a
+// regular file, or when it cannot be read.
+std::optional<std::uint64_t> regularFileSize(const std::string& path)
 {
-    const char* blanks = " \t\n\v\f\r";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
     }
-    const std::size_t last = text.find_last_not_of(blanks);
-    return std::string(text.substr(first, last - first + 1));
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+// Component by component, each as bytes, so "a/b" sorts before "a-b".
+bool componentOrder(const std::string& a, const std::string& b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (;;) {
+        if (i >= a.size() || j >= b.size()) {
+            return i >= a.size() && j < b.size();
+        }
+        const std::size_t aEnd = std::min(a.find('/', i), a.size());
+        const std::size_t bEnd = std::min(b.find('/', j), b.size());
+        const int order = std::string_view(a).substr(i, aEnd - i).compare(std::string_view(b).substr(j, bEnd - j));
+        if (order != 0) {
+            return order < 0;
+        }
+        i = aEnd + 1;
+        j = bEnd + 1;
+    }
+}
+
+// Invalid sequences become U+FFFD.
+std::string lossyUtf8(std::string_view bytes)
+{
+    std::string out;
+    while (const auto fault = fenk_tagloom::utf8::findFault(bytes)) {
+        out.append(bytes.substr(0, fault->index));
+        out += "\xEF\xBF\xBD";
+        const std::size_t skip = fault->length == 0 ? bytes.size() - fault->index : fault->length;
+        bytes.remove_prefix(fault->index + skip);
+    }
+    out.append(bytes);
+    return out;
 }
 
 struct CompanionKey {
@@ -175,10 +213,7 @@ Result<std::string> relative_utf8(const std::string& root, const std::string& pa
         }
         out += pi->native();
     }
-    if (!isUtf8(out)) {
-        return failure("invalid UTF-8 media path");
-    }
-    return out;
+    return lossyUtf8(out);
 }
 
 bool looks_like_cdg(const std::string& path, std::uint64_t size)
@@ -228,18 +263,8 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
 {
     const std::uint64_t base = folderIndex * 70 / folderCount;
     const std::string folderText = std::to_string(folderIndex + 1) + " of " + std::to_string(folderCount);
-    const std::string scanStatus = "Scanning folder " + folderText + ": " + root;
     Clock::time_point last = Clock::now();
-    report_progress(base, processedBase, processedBase, scanStatus);
-
-    std::error_code ec;
-    const fs::file_status rootStatus = fs::status(root, ec);
-    if (ec) {
-        return failure(ec.message());
-    }
-    if (!fs::is_directory(rootStatus)) {
-        return failure(std::make_error_code(std::errc::not_a_directory).message());
-    }
+    report_progress(base, processedBase, 0, "Scanning folder " + folderText + ": " + root);
 
     ScanOutput output;
     std::deque<std::pair<std::string, std::uint64_t>> queue;
@@ -247,6 +272,7 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
     std::map<CompanionKey, std::optional<std::string>> companions;
     std::uint64_t directories = 0;
     std::uint64_t entries = 0;
+    std::error_code ec;
     if (auto charged = reservation.charge(2 * root.size() + 64); !charged.ok()) {
         return charged.error();
     }
@@ -254,9 +280,13 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
     while (!queue.empty()) {
         auto [dir, depth] = std::move(queue.front());
         queue.pop_front();
-        if (++directories > kDirectoryLimit) {
+        if (depth > kDepthLimit) {
+            return failure("Media folder nesting exceeded the safe depth limit: " + dir);
+        }
+        if (directories >= kDirectoryLimit) {
             return failure("Media folder exceeded the safe directory limit");
         }
+        ++directories;
         fs::directory_iterator it(dir, ec);
         if (ec) {
             return failure(ec.message());
@@ -268,10 +298,9 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
             if (++entries > kEntryLimit) {
                 return failure("Media folder exceeded the safe entry limit");
             }
-            progressIfDue(last, base, processedBase + candidates.size(), processedBase + candidates.size(),
+            progressIfDue(last, base + (entries * 20 / (entries + 5000)) / folderCount,
+                          candidates.size() + processedBase, 0,
                           "Scanning folder " + folderText + " \u00b7 " + std::to_string(entries) + " entries checked");
-            const std::string path = it->path().native();
-            const std::string name = it->path().filename().native();
             const fs::file_status st = it->symlink_status(ec);
             if (ec) {
                 return failure(ec.message());
@@ -279,24 +308,26 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
             if (fs::is_symlink(st)) {
                 continue;
             }
+            const std::string path = it->path().native();
+            const std::string name = it->path().filename().native();
             if (fs::is_directory(st)) {
                 if (!isUtf8(name)) {
                     ++output.skippedNames;
                     continue;
                 }
-                if (depth + 1 > kDepthLimit) {
-                    return failure("Media folder nesting exceeded the safe depth limit: " + path);
-                }
-                if (queue.size() >= kQueueLimit) {
-                    return resource::bound_error();
+                if (auto ok = resource::field(path); !ok.ok()) {
+                    return ok.error();
                 }
                 if (auto charged = reservation.charge(2 * path.size() + 64); !charged.ok()) {
                     return charged.error();
                 }
+                if (queue.size() >= kQueueLimit) {
+                    return resource::bound_error();
+                }
                 queue.emplace_back(path, depth + 1);
                 continue;
             }
-            if (!fs::is_regular_file(st)) {
+            if (!fs::is_regular_file(st) || !regularFileSize(path)) {
                 continue;
             }
             const std::string_view extension = extensionOf(name);
@@ -312,12 +343,12 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
                 media = true;
             }
             if (media) {
-                if (!isUtf8(path)) {
-                    ++output.skippedNames;
-                    continue;
-                }
                 if (candidates.size() + processedBase > kCandidateLimit - 1) {
                     return resource::bound_error();
+                }
+                if (!isUtf8(name)) {
+                    ++output.skippedNames;
+                    continue;
                 }
                 if (auto ok = resource::field(path); !ok.ok()) {
                     return ok.error();
@@ -328,16 +359,15 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
                 candidates.push_back(path);
                 continue;
             }
-            const std::uint64_t size = fs::file_size(it->path(), ec);
-            if (ec) {
-                ec.clear();
+            const std::optional<std::uint64_t> size = regularFileSize(path);
+            if (!size) {
                 continue;
             }
             const bool cdgName = extension.size() == 3 && lowerAscii(extension) == "cdg";
-            if (!cdgName && !(size > 0 && size % 24 == 0 && looks_like_cdg(path, size))) {
+            if (!cdgName && !(*size > 0 && *size % 24 == 0 && looks_like_cdg(path, *size))) {
                 continue;
             }
-            if (!isUtf8(path)) {
+            if (!isUtf8(name)) {
                 ++output.skippedNames;
                 continue;
             }
@@ -358,7 +388,7 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
         }
     }
 
-    std::sort(candidates.begin(), candidates.end());
+    std::stable_sort(candidates.begin(), candidates.end(), componentOrder);
     if (auto charged = reservation.charge(128 * candidates.size()); !charged.ok()) {
         return charged.error();
     }
