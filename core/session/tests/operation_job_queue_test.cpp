@@ -49,8 +49,10 @@ Handler answering(OperationResult result)
 
 const Handler kOk = answering(resultWith(200, "ok", "done"));
 
-// Holds the handlers made by `blocker()` until opened. Tests wait for
-// `started` before they rely on the worker being busy.
+// Holds the handlers made by `blocker()` until opened or destroyed. The
+// handlers share the gate's state, so a gate may go before the queue whose
+// worker it holds. Tests wait for `started` before they rely on the worker
+// being busy.
 class Gate {
 public:
     Gate() : m_open(m_opener.get_future().share()) {}
@@ -58,19 +60,19 @@ public:
 
     Handler blocker()
     {
-        return [this](const OperationRequest&, std::stop_token) {
-            m_started.fetch_add(1);
-            m_open.wait();
+        return [open = m_open, started = m_started](const OperationRequest&, std::stop_token) {
+            started->fetch_add(1);
+            open.wait();
             return resultWith(200, "ok", "released");
         };
     }
     void waitStarted(int count) const
     {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (m_started.load() < count && std::chrono::steady_clock::now() < deadline) {
+        while (m_started->load() < count && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
         }
-        ASSERT_GE(m_started.load(), count) << "the worker did not start the blocking job";
+        ASSERT_GE(m_started->load(), count) << "the worker did not start the blocking job";
     }
     void open()
     {
@@ -80,7 +82,7 @@ public:
 private:
     std::promise<void> m_opener;
     std::shared_future<void> m_open;
-    std::atomic<int> m_started{0};
+    std::shared_ptr<std::atomic<int>> m_started = std::make_shared<std::atomic<int>>(0);
     std::once_flag m_once;
 };
 
