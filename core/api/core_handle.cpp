@@ -1,5 +1,6 @@
 #include "core/api/core_handle.h"
 
+#include "core/api/operation_api.h"
 #include "core/text/text_kernel.h"
 
 #include <atomic>
@@ -72,6 +73,12 @@ fenk_core* fenk_core_create(void)
 
 void fenk_core_destroy(fenk_core* core)
 {
+    if (core == nullptr) {
+        return;
+    }
+    // Only this thread's entries can be reached; other threads drop theirs
+    // when they end.
+    fenk::core::detail::forget_thread_operation_state(core->serial);
     delete core;
 }
 

@@ -1048,6 +1048,34 @@ const char* fenk_performance_probe_format_bytes(uint64_t bytes);
 const char* fenk_performance_probe_format_bytes_per_second(double bytesPerSecond);
 const char* fenk_performance_probe_format_duration_ms(double milliseconds);
 
+/* Generic operations -------------------------------------------------------
+ * Any named core operation on the core's event: clear the parameters, set
+ * each one, dispatch the name, then read the result. Parameters and the last
+ * result are kept per calling thread and per core, so threads sharing a core
+ * never see each other's; dispatching does not consume the parameters. A
+ * name or key may hold 128 bytes, a value 32 KiB. */
+
+/* Also forgets a refused parameter, which blocks every dispatch until then. */
+void fenk_api_params_clear(fenk_core* core);
+/* A null or empty key does nothing; a null value is the empty text. A key or
+ * value that is too large is not stored and leaves "API parameter key is too
+ * large" or "API parameter value is too large" for fenk_last_error. */
+void fenk_api_param_set(fenk_core* core, const char* key, const char* value);
+/* 1 when the result's status is "ok" (which clears the last error), else 0
+ * with the result's message as the last error. A null or empty name returns
+ * 0 and changes nothing. */
+int fenk_api_dispatch(fenk_core* core, const char* name);
+/* The calling thread's last result on this core: 200, "ok", "" and "" before
+ * its first dispatch; 500, "error", "Invalid Fenk core" and the matching
+ * JSON for a null core. The texts are copies in the thread's scratch. */
+int fenk_api_status_code(fenk_core* core);
+const char* fenk_api_status(fenk_core* core);
+const char* fenk_api_message(fenk_core* core);
+const char* fenk_api_result_json(fenk_core* core);
+/* Where an operation may run: 0 unknown (also null, empty or longer than 128
+ * bytes), 1 read-only, 2 session change, 3 long work, 4 carried out by the
+ * host application. Takes no core. */
+int64_t fenk_operation_threading_class(const char* name);
 /* ---- Background operations: named core operations run away from any core
  * handle and its lock. Each job queue and each runtime owns a private event
  * and operator history of 512 actions that only its own worker thread

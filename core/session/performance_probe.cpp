@@ -266,11 +266,13 @@ void appendKey(std::string& out, std::string_view key)
     out += "\":";
 }
 
+// Folder names are whatever bytes the file system holds; the document stays
+// UTF-8 (and so JSON) by showing damaged bytes as U+FFFD.
 void appendString(std::string& out, std::string_view key, std::string_view text)
 {
     appendKey(out, key);
     out += '"';
-    out += detail::encodeJsonString(text);
+    out += detail::encodeJsonString(detail::withReplacementCharacters(text));
     out += '"';
 }
 

@@ -31,6 +31,31 @@ void applyLength(std::string& text, std::uint64_t length)
 
 } // namespace
 
+std::string withReplacementCharacters(std::string_view text)
+{
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::string out;
+    std::size_t at = fenk_core_plax::text::utf8_valid_prefix(bytes, text.size());
+    if (at == text.size()) {
+        out.assign(text);
+        return out;
+    }
+    out.reserve(text.size() + 16);
+    out.append(text.substr(0, at));
+    while (at < text.size()) {
+        const std::size_t size = fenk_core_plax::text::utf8_sequence_length(bytes + at, text.size() - at);
+        if (size == 0) {
+            out.append(kReplacement);
+            ++at;
+        } else {
+            out.append(text.substr(at, size));
+            at += size;
+        }
+    }
+    return out;
+}
+
 void replaceInvalidUtf8(std::string& text)
 {
     applyLength(text, fenk_core_utf8_repair(mutableBytes(text), text.size()));

@@ -27,6 +27,11 @@ void truncateToValidUtf8(std::string& text, std::size_t maximumBytes);
 // Keeps at most `maximumCodePoints` code points.
 void truncateUtf8CodePoints(std::string& text, std::size_t maximumCodePoints);
 
+// A copy in which every byte that does not start a well-formed sequence
+// becomes U+FFFD, for texts shown or sent to readers that insist on UTF-8
+// (JSON replies): the damage stays visible where a space would hide it.
+std::string withReplacementCharacters(std::string_view text);
+
 // Lowers A..Z only; every other byte stays. Throws std::length_error "Plax
 // ASCII normalization rejected byte range" when the kernel refuses.
 std::string lower(std::string text);
