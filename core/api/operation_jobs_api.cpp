@@ -4,7 +4,7 @@
 // the operator's core.
 
 #include "core/api/core_handle.h"
-#include "core/primitives/bounded_json.h"
+#include "core/api/operation_api.h"
 #include "core/primitives/primitive_diagnostics.h"
 #include "core/session/operation_job_queue.h"
 #include "core/session/operation_runtime.h"
@@ -13,7 +13,6 @@
 #include "core/session/session.h"
 
 #include <chrono>
-#include <cstring>
 #include <exception>
 #include <future>
 #include <memory>
@@ -95,30 +94,6 @@ constexpr char kPendingFutureJson[] = R"({"status":"pending"})";
 constexpr int kJobMissing = 4;
 constexpr int kActiveStatusCode = 202;
 
-// The text as an owned string, or nothing when it is refused; null is the
-// empty text. At most limit + 1 bytes are read. A refusal is recorded in
-// `diagnostics` only when they hold none yet, so they keep exactly the first
-// refused text of a batch.
-std::optional<std::string> admitted_parameter_string(const char* text, std::size_t limit,
-                                                     PrimitiveDiagnostics& diagnostics)
-{
-    const char* bytes = text == nullptr ? "" : text;
-    const std::string_view measured(bytes, ::strnlen(bytes, limit + 1));
-    PrimitiveDiagnostics local{};
-    bool admitted = false;
-    {
-        fenk::core::PrimitiveDiagnosticScope scope(local);
-        admitted = fenk::core::admitCommandBytes(measured, limit);
-    }
-    if (!admitted) {
-        if (diagnostics.rejected == 0) {
-            diagnostics = local;
-        }
-        return std::nullopt;
-    }
-    return std::string(measured);
-}
-
 // Shared by the job-queue and runtime handles.
 template <typename Handle>
 void setParameter(Handle& handle, const char* key, const char* value) noexcept
@@ -128,13 +103,13 @@ void setParameter(Handle& handle, const char* key, const char* value) noexcept
     }
     try {
         std::optional<std::string> admittedKey =
-            admitted_parameter_string(key, kParameterKeyLimitBytes, handle.parameterDiagnostics);
+            fenk::core::detail::admitted_parameter_string(key, kParameterKeyLimitBytes, handle.parameterDiagnostics);
         if (!admittedKey) {
             handle.lastError = kParameterKeyTooLarge;
             return;
         }
         std::optional<std::string> admittedValue =
-            admitted_parameter_string(value, kParameterValueLimitBytes, handle.parameterDiagnostics);
+            fenk::core::detail::admitted_parameter_string(value, kParameterValueLimitBytes, handle.parameterDiagnostics);
         if (!admittedValue) {
             handle.lastError = kParameterValueTooLarge;
             return;
