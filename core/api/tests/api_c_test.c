@@ -159,6 +159,17 @@ int main(void)
     fenk_event_snapshot_destroy(snapshot);
     check(fenk_current_archive_identity_create(core) == NULL, "no current archive");
 
+    fenk_api_params_clear(core);
+    fenk_api_param_set(core, "name", "Dee");
+    check(fenk_api_dispatch(core, "add_singer") == 1, "generic add_singer");
+    check(fenk_api_status_code(core) == 200 && strcmp(fenk_api_status(core), "ok") == 0, "generic status");
+    check(strcmp(fenk_api_message(core), "Singer added") == 0, "generic message");
+    check(strcmp(fenk_api_result_json(core), "{\"status\":\"ok\",\"singerId\":4,\"message\":\"Singer added\"}") == 0,
+          "generic reply");
+    check(fenk_api_dispatch(core, "nope") == 0 && fenk_api_status_code(core) == 404, "generic unknown name");
+    check(fenk_operation_threading_class("performance_probe") == 3, "threading class");
+    fenk_api_dispatch(core, "operator_history_clear");
+
     fenk_set_music_volume(core, 2.0);
     check(fenk_music_volume(core) == 1.0, "volume clamped");
     fenk_reset_event(core);

@@ -7,6 +7,7 @@
 #include "core/session/performance_probe.h"
 
 #include "core/primitives/boundary_primitives.h"
+#include "core/session/tests/json_check_support.h"
 #include "core/session/tests/probe_test_support.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,26 @@ TEST(PerformanceProbe, SkippedWriteTestSucceedsWithoutMeasurements)
     const ordered_json document = ordered_json::parse(result.document);
     EXPECT_EQ(stepNames(document), kSkippedSteps);
     EXPECT_TRUE(entries(folder / "target").empty());
+}
+
+TEST(PerformanceProbe, FolderNamesThatAreNotUtf8StillGiveAJsonReport)
+{
+    ProbeFolder folder;
+    PerformanceProbeRequest request = smallRequest(folder);
+    // A folder named in Latin-1, as old drives hold them.
+    request.diagnosticsDirectory = folder / "K\xE4se";
+    request.targetDirectory = folder / "target";
+    const PerformanceProbeResult result = runPerformanceProbe(request);
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(readFile(folder / "K\xE4se" / "dated-timings.json"), result.document + "\n");
+    EXPECT_EQ(pythonJsonVerdict({result.document}), "ok 1");
+    const std::string shown = (folder / "K\xEF\xBF\xBDse").string();
+    const ordered_json document = ordered_json::parse(result.document);
+    EXPECT_EQ(document["diagnosticsDirectory"], shown);
+    EXPECT_EQ(document["exportedPath"], shown + "/dated-timings.json");
+    EXPECT_EQ(document["summary"]["exportedPath"], shown + "/dated-timings.json");
+    ASSERT_TRUE(result.exportedPath.has_value());
+    EXPECT_EQ(*result.exportedPath, folder / "K\xE4se" / "dated-timings.json") << "the path itself is the real one";
 }
 
 TEST(PerformanceProbe, TargetThatCannotBeCreatedFallsBackToTheDiagnosticsFolder)
