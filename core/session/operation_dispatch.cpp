@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <exception>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace fenk::core {
