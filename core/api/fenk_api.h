@@ -1076,6 +1076,117 @@ const char* fenk_api_result_json(fenk_core* core);
  * bytes), 1 read-only, 2 session change, 3 long work, 4 carried out by the
  * host application. Takes no core. */
 int64_t fenk_operation_threading_class(const char* name);
+/* ---- Background operations: named core operations run away from any core
+ * handle and its lock. Each job queue and each runtime owns a private event
+ * and operator history of 512 actions that only its own worker thread
+ * touches, one operation at a time. A handle's parameters, last error and
+ * loaded job have no lock: drive each handle from one thread at a time. A
+ * returned text is static or owned by the handle, valid until the handle's
+ * next call that changes it and at most until the handle is destroyed;
+ * fenk_operation_job_operation alone returns a copy in the calling thread's
+ * scratch. Parameters are staged with param_set (key at most 128 bytes,
+ * value at most 32 KiB, null value the empty text); a refused one makes
+ * every submission fail until params_clear. A submission that reaches the
+ * queue or runtime takes the staged parameters with it, leaving none staged
+ * for the next one. Rejection kinds (QueueRejection): 1 empty handler, 2
+ * closed, 3 full, 4 identity or generation exhausted, 5 storage failure,
+ * 6 invalid priority. */
+typedef struct fenk_operation_job_queue fenk_operation_job_queue;
+typedef struct fenk_operation_runtime fenk_operation_runtime;
+typedef struct fenk_operation_future fenk_operation_future;
+
+/* Numbered jobs on one worker, at most 8 queued or running, the outcomes of
+ * the last 64 finished jobs kept. Null when it cannot be made. */
+fenk_operation_job_queue* fenk_operation_job_queue_create(void);
+/* Stops accepting, runs the jobs still waiting, joins the worker, then frees
+ * everything. Null does nothing. */
+void fenk_operation_job_queue_destroy(fenk_operation_job_queue* queue);
+/* New submissions are refused; accepted jobs still run. */
+void fenk_operation_job_queue_close(fenk_operation_job_queue* queue);
+/* "Invalid operation job queue" for null. */
+const char* fenk_operation_job_queue_last_error(fenk_operation_job_queue* queue);
+/* Empties the parameters and forgets a refused one; the last error stays. */
+void fenk_operation_job_queue_params_clear(fenk_operation_job_queue* queue);
+void fenk_operation_job_queue_param_set(fenk_operation_job_queue* queue, const char* key, const char* value);
+/* The new job's id (ids count from 1), 0 when refused with the reason as
+ * the last error. A null or empty name gives 0 and leaves the error. */
+uint64_t fenk_operation_job_submit(fenk_operation_job_queue* queue, const char* name);
+/* Loads a copy of the job for the getters below: 1, or 0 with "Operation
+ * job not found" and no job loaded. A loaded job does not follow the job's
+ * progress; load it again to see it. */
+int fenk_operation_job_snapshot(fenk_operation_job_queue* queue, uint64_t jobId);
+/* 1 when a finished job's record was dropped (and unloaded); 0 for a queued
+ * or running job or an unknown id. */
+int fenk_operation_job_forget(fenk_operation_job_queue* queue, uint64_t jobId);
+/* 0 queued, 1 running, 2 succeeded (whatever the result's status code),
+ * 3 failed, 4 no job loaded. */
+int fenk_operation_job_state(fenk_operation_job_queue* queue);
+uint64_t fenk_operation_job_id(fenk_operation_job_queue* queue);
+/* 202 while queued or running, 404 with no job loaded. */
+int fenk_operation_job_status_code(fenk_operation_job_queue* queue);
+/* "queued", "running", the result's status or "missing". */
+const char* fenk_operation_job_status(fenk_operation_job_queue* queue);
+const char* fenk_operation_job_message(fenk_operation_job_queue* queue);
+/* {"status":"queued"}, {"status":"running"}, the result's JSON or
+ * {"status":"missing"}. */
+const char* fenk_operation_job_result_json(fenk_operation_job_queue* queue);
+/* The loaded job's operation name; "" with none. */
+const char* fenk_operation_job_operation(fenk_operation_job_queue* queue);
+uint64_t fenk_operation_job_queue_submitted(fenk_operation_job_queue* queue);
+uint64_t fenk_operation_job_queue_completed(fenk_operation_job_queue* queue);
+uint64_t fenk_operation_job_queue_failed(fenk_operation_job_queue* queue);
+uint64_t fenk_operation_job_queue_rejected(fenk_operation_job_queue* queue);
+uint64_t fenk_operation_job_queue_active(fenk_operation_job_queue* queue);
+uint64_t fenk_operation_job_queue_retained(fenk_operation_job_queue* queue);
+uint64_t fenk_operation_job_queue_workers(fenk_operation_job_queue* queue);
+uint64_t fenk_operation_job_queue_pending(fenk_operation_job_queue* queue);
+int fenk_operation_job_queue_accepting_jobs(fenk_operation_job_queue* queue);
+/* Kinds 1..6; 0 for any other kind. */
+uint64_t fenk_operation_job_queue_rejection_count(fenk_operation_job_queue* queue, int kind);
+/* The most jobs queued or running at once. */
+uint64_t fenk_operation_job_queue_high_water(fenk_operation_job_queue* queue);
+int fenk_operation_job_queue_last_rejection(fenk_operation_job_queue* queue);
+
+/* One worker serving four priority queues, 0 most urgent, at most 1024
+ * operations waiting. Null when it cannot be made. */
+fenk_operation_runtime* fenk_operation_runtime_create(void);
+/* Runs what is queued, joins the worker, frees the runtime. Null does
+ * nothing. */
+void fenk_operation_runtime_destroy(fenk_operation_runtime* runtime);
+void fenk_operation_runtime_close(fenk_operation_runtime* runtime);
+/* "Invalid operation runtime" for null. */
+const char* fenk_operation_runtime_last_error(fenk_operation_runtime* runtime);
+void fenk_operation_runtime_params_clear(fenk_operation_runtime* runtime);
+void fenk_operation_runtime_param_set(fenk_operation_runtime* runtime, const char* key, const char* value);
+/* The operation's future, freed with fenk_operation_future_destroy; null
+ * when refused, with the reason as the last error. A priority outside 0..3
+ * is served as 1. */
+fenk_operation_future* fenk_operation_runtime_dispatch(fenk_operation_runtime* runtime, const char* name,
+                                                       int priority);
+uint64_t fenk_operation_runtime_submitted(fenk_operation_runtime* runtime);
+uint64_t fenk_operation_runtime_completed(fenk_operation_runtime* runtime);
+uint64_t fenk_operation_runtime_failed(fenk_operation_runtime* runtime);
+uint64_t fenk_operation_runtime_pending(fenk_operation_runtime* runtime);
+uint64_t fenk_operation_runtime_generation(fenk_operation_runtime* runtime);
+int fenk_operation_runtime_accepting_requests(fenk_operation_runtime* runtime);
+uint64_t fenk_operation_runtime_rejection_count(fenk_operation_runtime* runtime, int kind);
+uint64_t fenk_operation_runtime_high_water(fenk_operation_runtime* runtime);
+int fenk_operation_runtime_last_rejection(fenk_operation_runtime* runtime);
+
+/* A runtime operation's result. Any thread; every getter but _wait looks
+ * without waiting. Before the result is there: ready 0, status code 202,
+ * status "pending", message "", JSON {"status":"pending"}. A future whose
+ * result could not be delivered answers 500, "error", "Operation future
+ * failed". Null answers 0, 500, "error", "Invalid operation future". */
+int fenk_operation_future_ready(fenk_operation_future* future);
+/* Blocks until the result is there: 1, or 0 when it failed. */
+int fenk_operation_future_wait(fenk_operation_future* future);
+int fenk_operation_future_status_code(fenk_operation_future* future);
+const char* fenk_operation_future_status(fenk_operation_future* future);
+const char* fenk_operation_future_message(fenk_operation_future* future);
+const char* fenk_operation_future_result_json(fenk_operation_future* future);
+/* Frees the handle; a pending operation still runs. */
+void fenk_operation_future_destroy(fenk_operation_future* future);
 
 #ifdef __cplusplus
 }

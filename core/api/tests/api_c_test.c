@@ -70,6 +70,36 @@ static void check_tables_and_handles(void)
     fenk_cdg_renderer_destroy(renderer);
 }
 
+/* The background families: a job polled by number, a runtime operation
+ * waited for through its future. */
+static void check_background_operations(void)
+{
+    fenk_operation_job_queue* queue = fenk_operation_job_queue_create();
+    check(queue != NULL, "job queue");
+    fenk_operation_job_queue_param_set(queue, "name", "Ana");
+    const uint64_t job = fenk_operation_job_submit(queue, "add_singer");
+    check(job == 1, "job id");
+    long polls = 0;
+    while (fenk_operation_job_snapshot(queue, job) == 1 && fenk_operation_job_state(queue) < 2 &&
+           polls < 100000000L) {
+        ++polls;
+    }
+    check(fenk_operation_job_state(queue) == 2 && fenk_operation_job_status_code(queue) == 200, "job finished");
+    check(strcmp(fenk_operation_job_operation(queue), "add_singer") == 0, "job operation");
+    check(fenk_operation_job_forget(queue, job) == 1, "job forgotten");
+    fenk_operation_job_queue_close(queue);
+    check(fenk_operation_job_queue_accepting_jobs(queue) == 0, "job queue closed");
+    fenk_operation_job_queue_destroy(queue);
+
+    fenk_operation_runtime* runtime = fenk_operation_runtime_create();
+    check(runtime != NULL, "runtime");
+    fenk_operation_future* future = fenk_operation_runtime_dispatch(runtime, "state", 0);
+    check(future != NULL && fenk_operation_future_wait(future) == 1, "future waited for");
+    check(strcmp(fenk_operation_future_status(future), "ok") == 0, "future status");
+    fenk_operation_future_destroy(future);
+    fenk_operation_runtime_destroy(runtime);
+}
+
 int main(void)
 {
     check_tables_and_handles();
@@ -145,6 +175,7 @@ int main(void)
     fenk_reset_event(core);
     check(fenk_singer_count(core) == 0, "reset");
     fenk_core_destroy(core);
+    check_background_operations();
 
     printf("%d passed, %d failed\n", g_passed, g_failed);
     return g_failed == 0 ? 0 : 1;
