@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -83,33 +84,11 @@ constexpr std::array<std::string_view, 62> kOperationNames = {
     "operator_history_clear",
 };
 
-constexpr std::array<std::string_view, 25> kSessionMutations = {
-    "add_song",
-    "add_singer",
-    "update_singer",
-    "delete_singer",
-    "move_singer_before",
-    "enqueue",
-    "enqueue_for_singer",
-    "remove_queued_entry",
-    "move_queued_entry",
-    "move_queued_entry_to_top",
-    "move_queued_entry_to_singer_before",
-    "activate_queued_entry",
-    "advance",
-    "advance_for_singer",
-    "previous",
-    "reset_event",
-    "restore_current",
-    "restore_history_entry",
-    "replay_history_entry",
-    "clear_current",
-    "clear_queue",
-    "play",
-    "pause",
-    "stop",
-    "set_music_volume",
-};
+// The session mutations stand together in the catalogue: "add_song" and the
+// run from "add_singer" to "set_music_volume".
+constexpr std::size_t kAddSongPosition = 2;
+constexpr std::size_t kFirstMutationPosition = 6;
+constexpr std::size_t kLastMutationPosition = 29;
 
 [[noreturn]] void refuse(std::string_view prefix, std::string_view key)
 {
@@ -150,10 +129,10 @@ std::int32_t operationThreadingClass(std::string_view name)
     if (name.starts_with("operator_history_")) {
         return 2;
     }
-    for (std::string_view mutation : kSessionMutations) {
-        if (name == mutation) {
-            return 2;
-        }
+    const auto found = std::find(kOperationNames.begin(), kOperationNames.end(), name);
+    const auto position = static_cast<std::size_t>(found - kOperationNames.begin());
+    if (position == kAddSongPosition || (position >= kFirstMutationPosition && position <= kLastMutationPosition)) {
+        return 2;
     }
     return 0;
 }
