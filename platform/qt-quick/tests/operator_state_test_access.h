@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/qt-quick/operator_state.h"
+
+namespace fenk::qtquick {
+
+// Reaches the group fields that tests set up and read back.
+struct FenkOperatorStateTestAccess {
+    static FenkStatusState& status(FenkQtQuickOperatorState& s) { return s.m_status; }
+    static FenkTransportState& transport(FenkQtQuickOperatorState& s) { return s.m_transport; }
+    static FenkPlaybackSettingsState& playbackSettings(FenkQtQuickOperatorState& s) { return s.m_playbackSettings; }
+    static FenkEqualizerState& equalizer(FenkQtQuickOperatorState& s) { return s.m_equalizer; }
+    static FenkFillerState& filler(FenkQtQuickOperatorState& s) { return s.m_filler; }
+    static FenkAppearanceState& appearance(FenkQtQuickOperatorState& s) { return s.m_appearance; }
+    static FenkAudienceState& audience(FenkQtQuickOperatorState& s) { return s.m_audience; }
+    static FenkAuditState& audit(FenkQtQuickOperatorState& s) { return s.m_audit; }
+    static FenkProfileState& profiles(FenkQtQuickOperatorState& s) { return s.m_profiles; }
+    static FenkRemoteRequestState& remoteRequests(FenkQtQuickOperatorState& s) { return s.m_remoteRequests; }
+    static FenkShellLayoutState& shell(FenkQtQuickOperatorState& s) { return s.m_shell; }
+    static FenkMediaFolderState& mediaFolders(FenkQtQuickOperatorState& s) { return s.m_mediaFolders; }
+    static FenkAudioDeviceState& audioDevices(FenkQtQuickOperatorState& s) { return s.m_audioDevices; }
+    static FenkEventGuardState& eventGuard(FenkQtQuickOperatorState& s) { return s.m_eventGuard; }
+    static std::atomic<bool>& shutdownPrepared(FenkQtQuickOperatorState& s) { return s.m_shutdownPrepared; }
+};
+
+} // namespace fenk::qtquick
