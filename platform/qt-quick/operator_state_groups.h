@@ -104,7 +104,7 @@ struct FenkEqualizerState {
     bool fillerEqualizerRouteEnabled = false;
     bool equalizerProfilesPersist = false;
     bool equalizerResetOnProfileChange = false;
-    QVariantList mainMeterLevels;
+    QVariantList mainMeterLevels = QVariantList(15, 0.0);
     // The filler route a DJ profile turned on; the property that writes it always reads false.
     bool fillerRouteEnabled = false;
 };

@@ -19,6 +19,8 @@ struct FenkOperatorStateTestAccess {
     static FenkShellLayoutState& shell(FenkQtQuickOperatorState& s) { return s.m_shell; }
     static FenkMediaFolderState& mediaFolders(FenkQtQuickOperatorState& s) { return s.m_mediaFolders; }
     static FenkAudioDeviceState& audioDevices(FenkQtQuickOperatorState& s) { return s.m_audioDevices; }
+    static FenkLibraryState& library(FenkQtQuickOperatorState& s) { return s.m_library; }
+    static FenkHotkeyState& hotkeys(FenkQtQuickOperatorState& s) { return s.m_hotkeys; }
     static FenkEventGuardState& eventGuard(FenkQtQuickOperatorState& s) { return s.m_eventGuard; }
     static std::atomic<bool>& shutdownPrepared(FenkQtQuickOperatorState& s) { return s.m_shutdownPrepared; }
 };
