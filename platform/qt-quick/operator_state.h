@@ -523,6 +523,9 @@ public:
     // grows with every toast so the same text can be shown twice. The status
     // line is not touched.
     void showToast(const QString& text);
+    // Rebuilds every projection of the event after a change that may touch
+    // anything, then emits changed().
+    void refresh();
     // Emits the control, equalizer and status signals only for values that
     // changed since the last publication (the first call emits them all).
     void publishControlState();
@@ -533,6 +536,9 @@ public:
     bool requireLibraryReadyForEventMutation();
     // A core string as a QString: null gives a null QString, otherwise UTF-8 up to the first NUL.
     static QString textOrEmpty(const char* text);
+
+    // Folds one measurement into the named timing while diagnostics are on.
+    void recordTiming(const QString& name, double milliseconds, const QString& detail);
 
     // Writes every settings group; true when the store accepted them.
     bool saveQtSettings();

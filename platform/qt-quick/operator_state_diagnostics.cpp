@@ -1,5 +1,7 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include <utility>
+
 namespace fenk::qtquick {
 
 bool FenkQtQuickOperatorState::diagnosticsVisible() const
@@ -100,6 +102,14 @@ void FenkQtQuickOperatorState::writeDiagnosticDump()
 void FenkQtQuickOperatorState::openDiagnosticsFolder()
 {
     forwardToFeature(FenkOperatorFeature::Diagnostics, "openDiagnosticsFolder");
+}
+
+void FenkQtQuickOperatorState::recordTiming(const QString& name, double milliseconds, const QString& detail)
+{
+    FenkTimingMetricUpdate update = recordedTimingMetric(m_diagnostics.diagnosticsEnabled, name, milliseconds, detail,
+                                                         m_diagnostics.timingMetrics.value(name));
+    if (update.recorded)
+        m_diagnostics.timingMetrics.insert(name, std::move(update.row));
 }
 
 } // namespace fenk::qtquick

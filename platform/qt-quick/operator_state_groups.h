@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/qt-quick/hardware_diagnostics.h"
+
 #include <QDateTime>
+#include <QHash>
 #include <QIODevice>
 #include <QObject>
 #include <QSet>
@@ -352,6 +355,8 @@ struct FenkDiagnosticsState {
     bool diagnosticCapabilitiesAtStartup = false;
     bool debuggingMode = false;
     QString diagnosticsFolder;
+    // Named timings by name.
+    QHash<QString, FenkTimingMetricRow> timingMetrics;
 };
 
 struct FenkCommonCacheState {
@@ -455,6 +460,12 @@ struct FenkEventProjectionState {
     int selectedSingerIndex = -1;
     int undoCount = 0;
     int redoCount = 0;
+    // When each singer (by id) joined, in milliseconds since the epoch, and
+    // the copy the singer rows were last built from.
+    QHash<int, qint64> singerArrivalMs;
+    QHash<int, qint64> publishedSingerArrivalMs;
+    // Grows whenever the singer rows must be rebuilt from scratch.
+    int singerRowRevision = 0;
 };
 
 struct FenkHotkeyState {

@@ -1,6 +1,10 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include "platform/qt-quick/audience_presentation.h"
 #include "core/api/fenk_api.h"
+
+#include <QElapsedTimer>
+#include <QList>
 
 namespace fenk::qtquick {
 
@@ -128,6 +132,62 @@ bool FenkQtQuickOperatorState::requireLibraryReadyForEventMutation()
 QString FenkQtQuickOperatorState::textOrEmpty(const char* text)
 {
     return text ? QString::fromUtf8(text) : QString();
+}
+
+void FenkQtQuickOperatorState::refresh()
+{
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+
+    if (m_event.singerArrivalMs != m_event.publishedSingerArrivalMs) {
+        m_event.publishedSingerArrivalMs = m_event.singerArrivalMs;
+        ++m_event.singerRowRevision;
+    }
+    m_event.selectedSingerQueueRows.clear();
+
+    forwardToFeature(FenkOperatorFeature::Playback, "refreshCurrentPlaybackProjection");
+    refreshCoreSummaryProjection();
+
+    const int singerCount = m_core ? fenk_singer_count(m_core) : 0;
+    const int queueCount = m_core ? fenk_queue_count(m_core) : 0;
+
+    QList<FenkAudienceQueueItem> audienceQueue;
+    audienceQueue.reserve(queueCount);
+    forwardToFeature(FenkOperatorFeature::RemoteRequests, "syncRemoteSingerClaimsFromLiveSingers");
+
+    // Without singers this leaves -1: nothing selected.
+    if (m_event.selectedSingerIndex >= singerCount)
+        m_event.selectedSingerIndex = singerCount - 1;
+
+    forwardToFeature(FenkOperatorFeature::EventEditing, "rebuildQueueProjection");
+    forwardToFeature(FenkOperatorFeature::Library, "refreshQueueMediaIssues");
+    forwardToFeature(FenkOperatorFeature::EventEditing, "rebuildSelectedSingerQueueRows");
+    forwardToFeature(FenkOperatorFeature::Playback, "refreshQueuedPreviewAndPreloads");
+
+    m_audience.audienceUpNextLine = fenkAudienceUpNextLine(audienceQueue);
+    // Only the exact stopped state rewinds the audience bar.
+    if (m_transport.playbackStatus == QLatin1String("stopped"))
+        m_audience.audiencePlaybackProgress = 0.0;
+
+    forwardToFeature(FenkOperatorFeature::EventEditing, "recalculateQueueDuration");
+    forwardToFeature(FenkOperatorFeature::EventEditing, "rebuildSingerProjection", {singerCount});
+    forwardToFeature(FenkOperatorFeature::RemoteRequests, "refreshRemoteRequestActions");
+    const int historyCount = forwardToFeature(FenkOperatorFeature::EventEditing, "rebuildHistoryProjection").toInt();
+    forwardToFeature(FenkOperatorFeature::Audit, "recordStatisticsSnapshotIfNeeded");
+    forwardToFeature(FenkOperatorFeature::Audit, "rebuildStatisticsRows");
+
+    recordTiming(QStringLiteral("Refresh.PublishedState"), static_cast<double>(stopwatch.nsecsElapsed()) / 1e6,
+                 QStringLiteral("%1 singers, %2 queue, %3 history").arg(singerCount).arg(queueCount).arg(historyCount));
+
+    forwardToFeature(FenkOperatorFeature::Diagnostics, "rebuildDiagnosticsRows");
+    forwardToFeature(FenkOperatorFeature::Playback, "activateEqualizerProfile");
+    forwardToFeature(FenkOperatorFeature::Recovery, "scheduleRecoverySave");
+    emit changed();
+
+    // Includes the listeners of changed(), so slow interface bindings show
+    // apart from slow projections.
+    recordTiming(QStringLiteral("Refresh.OwnerThread"), static_cast<double>(stopwatch.nsecsElapsed()) / 1e6,
+                 QStringLiteral("Includes synchronous projection notifications"));
 }
 
 } // namespace fenk::qtquick

@@ -632,6 +632,87 @@ TEST(OperatorStateStatus, CoreSummaryReadsTheCore)
     EXPECT_EQ(state.songCount(), 0);
 }
 
+TEST(OperatorStateRefresh, SelectedSingerStaysInsideTheSingerList)
+{
+    struct Case {
+        const char* name;
+        int singers;
+        int selected;
+        int want;
+    };
+    const Case kCases[] = {
+        {"past the end goes to the last singer", 3, 5, 2},
+        {"one past the end goes to the last singer", 3, 3, 2},
+        {"no singers selects none", 0, 0, -1},
+        {"a valid index stays", 3, 1, 1},
+        {"none selected stays none", 3, -1, -1},
+    };
+    for (const Case& c : kCases) {
+        State state;
+        ASSERT_NE(Access::core(state), nullptr);
+        for (int i = 0; i < c.singers; ++i)
+            ASSERT_GT(fenk_add_singer(Access::core(state), ("Singer " + std::to_string(i)).c_str()), 0);
+        Access::event(state).selectedSingerIndex = c.selected;
+        state.refresh();
+        EXPECT_EQ(state.selectedSingerIndex(), c.want) << c.name;
+    }
+}
+
+TEST(OperatorStateRefresh, OnlyTheExactStoppedStateRewindsTheAudienceBar)
+{
+    struct Case {
+        const char* status;
+        double want;
+    };
+    const Case kCases[] = {{"stopped", 0.0}, {"Stopped", 0.7}, {"playing", 0.7}, {"", 0.7}};
+    for (const Case& c : kCases) {
+        State state;
+        Access::transport(state).playbackStatus = QString::fromUtf8(c.status);
+        Access::audience(state).audiencePlaybackProgress = 0.7;
+        state.refresh();
+        EXPECT_DOUBLE_EQ(state.audiencePlaybackProgress(), c.want) << '"' << c.status << '"';
+    }
+}
+
+TEST(OperatorStateRefresh, RebuildsEveryProjectionInOrderAndTimesItself)
+{
+    State state;
+    SeamRecorder seams(state);
+    seams.answer("rebuildHistoryProjection", 4);
+    Access::diagnostics(state).diagnosticsEnabled = true;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GT(fenk_add_singer(Access::core(state), ("Singer " + std::to_string(i)).c_str()), 0);
+    Access::event(state).selectedSingerQueueRows = {QVariantMap{{u"id"_s, 1}}};
+    Access::event(state).singerArrivalMs = {{1, 1000}};
+    std::vector<std::string> seenAtChanged;
+    QObject::connect(&state, &State::changed, [&] { seenAtChanged = seams.operations(); });
+
+    state.refresh();
+
+    const std::vector<std::string> want{
+        "refreshCurrentPlaybackProjection", "syncRemoteSingerClaimsFromLiveSingers", "rebuildQueueProjection",
+        "refreshQueueMediaIssues", "rebuildSelectedSingerQueueRows", "refreshQueuedPreviewAndPreloads",
+        "recalculateQueueDuration", "rebuildSingerProjection", "refreshRemoteRequestActions",
+        "rebuildHistoryProjection", "recordStatisticsSnapshotIfNeeded", "rebuildStatisticsRows",
+        "rebuildDiagnosticsRows", "activateEqualizerProfile", "scheduleRecoverySave",
+    };
+    EXPECT_EQ(seams.operations(), want);
+    EXPECT_EQ(seenAtChanged, want) << "changed() comes after every projection";
+    EXPECT_TRUE(state.selectedSingerQueueRows().isEmpty());
+    EXPECT_EQ(state.audienceUpNextLine(), u"No queued songs"_s);
+
+    const QHash<QString, FenkTimingMetricRow>& timings = Access::diagnostics(state).timingMetrics;
+    ASSERT_TRUE(timings.contains(u"Refresh.PublishedState"_s));
+    EXPECT_EQ(timings.value(u"Refresh.PublishedState"_s).detail, u"3 singers, 0 queue, 4 history"_s);
+    ASSERT_TRUE(timings.contains(u"Refresh.OwnerThread"_s));
+    EXPECT_EQ(timings.value(u"Refresh.OwnerThread"_s).detail, u"Includes synchronous projection notifications"_s);
+    EXPECT_GE(timings.value(u"Refresh.OwnerThread"_s).last, timings.value(u"Refresh.PublishedState"_s).last);
+
+    EXPECT_EQ(Access::event(state).singerRowRevision, 1) << "new arrivals rebuild the singer rows";
+    state.refresh();
+    EXPECT_EQ(Access::event(state).singerRowRevision, 1) << "unchanged arrivals keep them";
+}
+
 // ---- computed READ accessors
 
 TEST(OperatorStateAccessors, ChromeTrimColourNeedsTheExactName)

@@ -21,6 +21,9 @@ struct FenkOperatorStateTestAccess {
     static FenkAudioDeviceState& audioDevices(FenkQtQuickOperatorState& s) { return s.m_audioDevices; }
     static FenkLibraryState& library(FenkQtQuickOperatorState& s) { return s.m_library; }
     static FenkHotkeyState& hotkeys(FenkQtQuickOperatorState& s) { return s.m_hotkeys; }
+    static fenk_core* core(FenkQtQuickOperatorState& s) { return s.m_core; }
+    static FenkEventProjectionState& event(FenkQtQuickOperatorState& s) { return s.m_event; }
+    static FenkDiagnosticsState& diagnostics(FenkQtQuickOperatorState& s) { return s.m_diagnostics; }
     static FenkEventGuardState& eventGuard(FenkQtQuickOperatorState& s) { return s.m_eventGuard; }
     static std::atomic<bool>& shutdownPrepared(FenkQtQuickOperatorState& s) { return s.m_shutdownPrepared; }
 };
