@@ -1,4 +1,5 @@
 #include "platform/qt-quick/operator_state.h"
+#include "platform/qt-quick/tests/helper_process.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
 
 #include "core/api/fenk_api.h"
@@ -7,6 +8,7 @@
 #include <QMetaMethod>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -421,6 +423,32 @@ TEST(OperatorStateWindows, BringAllWindowsToFrontRestoresMinimisedAndKeepsHidden
     EXPECT_FALSE(hidden.isVisible());
     EXPECT_TRUE(hidden.windowStates() & Qt::WindowMinimized) << "a hidden window is left alone";
     EXPECT_TRUE(normal.isVisible());
+}
+
+// Real windows on an X server of the test's own (Xvfb, no window manager).
+TEST(OperatorStateWindows, BringAllWindowsToFrontOnAnXServer)
+{
+    if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    // -displayfd picks a free display and writes its number to standard output.
+    HelperProcess xvfb(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x720x24"_s, u"-nolisten"_s, u"tcp"_s});
+    ASSERT_TRUE(xvfb.started());
+    const QByteArray display = xvfb.readLine(QProcess::StandardOutput).trimmed();
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb reported no display";
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DISPLAY"_s, u":"_s + QString::fromLatin1(display));
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    HelperProcess helper(QString::fromUtf8(FENK_WINDOW_HELPER), {}, environment);
+    ASSERT_TRUE(helper.started());
+    ASSERT_TRUE(helper.finish()) << helper.process().readAllStandardError().toStdString();
+    const QString output = QString::fromUtf8(helper.remainingOutput());
+    const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << output.toStdString();
+    EXPECT_EQ(lines.at(0), u"before-minimised 1 1"_s) << "the set-up minimised the window";
+    EXPECT_EQ(lines.at(1), u"normal 1 0"_s);
+    EXPECT_EQ(lines.at(2), u"minimised 1 0"_s) << "shown normally again";
+    EXPECT_EQ(lines.at(3), u"hidden 0 1"_s) << "a hidden window stays hidden and untouched";
 }
 
 // ---- recording forwarders
