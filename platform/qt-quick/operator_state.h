@@ -19,6 +19,7 @@
 #include <string_view>
 
 struct fenk_core;
+class QTimer;
 
 namespace fenk::qtquick {
 
@@ -1615,10 +1616,20 @@ private:
     QVariant forwardToFeature(FenkOperatorFeature feature, std::string_view operation,
                               const QVariantList& arguments = {}) const;
 
+    // Moves the dialog and audience screen choices off a monitor that went
+    // away; `screenCount` is the count after the removal.
+    void applyScreenRemoval(int screenCount);
+
     // Tests read and set the group fields directly.
     friend struct FenkOperatorStateTestAccess;
 
     fenk_core* m_core = nullptr;
+    // Children of the state. The seek debounce holds the last requested
+    // position; the double-click window bounds a repeated press of the
+    // primary playback control.
+    QTimer* m_seekDebounceTimer = nullptr;
+    double m_pendingSeekMilliseconds = 0.0;
+    QTimer* m_doubleClickWindowTimer = nullptr;
     std::array<FenkFeatureSeam*, kFenkOperatorFeatureCount> m_seams{};
     // Set once by the shut-down path; worker code reads it.
     std::atomic<bool> m_shutdownPrepared{false};

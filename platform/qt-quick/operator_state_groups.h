@@ -29,6 +29,8 @@ struct FenkStatusState {
 };
 
 struct FenkTransportState {
+    // A first press of the primary playback control waits for its repeat.
+    bool doubleClickWindowArmed = false;
     QString currentSinger;
     QString currentTitle;
     QString currentArtist;

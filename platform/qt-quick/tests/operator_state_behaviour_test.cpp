@@ -1,4 +1,5 @@
 #include "platform/qt-quick/operator_state.h"
+#include "platform/qt-quick/operator_state_plans.h"
 #include "platform/qt-quick/tests/helper_process.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
 
@@ -9,6 +10,9 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyleHints>
+#include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -162,6 +166,99 @@ TEST(OperatorStateScreens, DialogScreenNamesRowsAndGeometry)
         EXPECT_EQ(QRect(state.dialogScreenX(), state.dialogScreenY(), state.dialogScreenWidth(), state.dialogScreenHeight()),
                   c.want)
             << c.name;
+    }
+}
+
+TEST(OperatorStateScreens, ARemovedMonitorMovesTheChoicesThatUsedIt)
+{
+    struct Case {
+        const char* name;
+        int dialog;
+        int audience;
+        int count;
+        FenkScreenRemovalPlan want;
+    };
+    const Case kCases[] = {
+        {"dialogs on the monitor that went away open automatically", 1, 0, 1, {-1, 0}},
+        {"dialogs past the new count open automatically", 3, 0, 2, {-1, 0}},
+        {"dialogs on a remaining monitor stay", 0, 0, 1, {0, 0}},
+        {"automatic dialogs stay automatic", -1, 0, 1, {-1, 0}},
+        {"an audience monitor not below the count becomes the first", 0, 1, 1, {0, 0}},
+        {"a valid audience monitor stays", 0, 1, 2, {0, 1}},
+        {"the last monitor gone", 0, 0, 0, {-1, 0}},
+    };
+    for (const Case& c : kCases) {
+        const FenkScreenRemovalPlan plan = plannedScreenRemoval(c.dialog, c.audience, c.count);
+        EXPECT_EQ(plan.dialogScreenIndex, c.want.dialogScreenIndex) << c.name;
+        EXPECT_EQ(plan.audienceScreenIndex, c.want.audienceScreenIndex) << c.name;
+    }
+
+    State state;
+    Access::shell(state).dialogScreenIndex = 1;
+    Access::audience(state).audienceScreenIndex = 1;
+    QSignalSpy changed(&state, &State::changed);
+    Access::applyScreenRemoval(state, 1);
+    EXPECT_EQ(state.dialogScreenIndex(), -1);
+    EXPECT_EQ(state.audienceScreenIndex(), 0);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+// ---- construction: timers
+
+TEST(OperatorStateTimers, DoubleClickWindowIsNeverUnder250Milliseconds)
+{
+    struct Case {
+        int platform;
+        int want;
+    };
+    const Case kCases[] = {{200, 250}, {249, 250}, {250, 250}, {251, 251}, {400, 400}, {0, 250}};
+    for (const Case& c : kCases)
+        EXPECT_EQ(plannedDoubleClickWindowMilliseconds(c.platform), c.want) << c.platform;
+
+    State state;
+    QTimer* window = Access::doubleClickWindowTimer(state);
+    EXPECT_TRUE(window->isSingleShot());
+    EXPECT_EQ(window->interval(), plannedDoubleClickWindowMilliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    EXPECT_FALSE(window->isActive()) << "the playback control starts it";
+}
+
+TEST(OperatorStateTimers, AnExpiredDoubleClickWindowResetsThePlaybackSafety)
+{
+    for (const bool armed : {true, false}) {
+        State state;
+        Access::transport(state).doubleClickWindowArmed = armed;
+        QTimer* window = Access::doubleClickWindowTimer(state);
+        window->setInterval(1);
+        QSignalSpy changed(&state, &State::changed);
+        window->start();
+        QTest::qWait(30);
+        EXPECT_FALSE(Access::transport(state).doubleClickWindowArmed) << armed;
+        EXPECT_EQ(state.status(), armed ? u"Playback safety reset"_s : u"Qt Quick parity shell ready"_s) << armed;
+        EXPECT_EQ(changed.count(), armed ? 1 : 0) << armed;
+    }
+}
+
+TEST(OperatorStateTimers, ASeekPendingWhenTheMediaChangesNeverRuns)
+{
+    for (const bool mediaChanges : {true, false}) {
+        State state;
+        SeamRecorder seams(state);
+        QTimer* debounce = Access::seekDebounceTimer(state);
+        EXPECT_TRUE(debounce->isSingleShot());
+        EXPECT_EQ(debounce->interval(), 40);
+        EXPECT_FALSE(debounce->isActive());
+        Access::pendingSeekMilliseconds(state) = 1234.0;
+        debounce->start();
+        QTest::qWait(20);
+        if (mediaChanges)
+            emit state.currentMediaSourceChanged();
+        QTest::qWait(80);
+        if (mediaChanges) {
+            EXPECT_EQ(seams.count("seekPlayback"), 0);
+        } else {
+            ASSERT_EQ(seams.operations(), std::vector<std::string>{"seekPlayback"});
+            EXPECT_EQ(seams.calls().front().arguments, QVariantList{1234.0});
+        }
     }
 }
 

@@ -24,6 +24,10 @@ struct FenkOperatorStateTestAccess {
     static fenk_core* core(FenkQtQuickOperatorState& s) { return s.m_core; }
     static FenkEventProjectionState& event(FenkQtQuickOperatorState& s) { return s.m_event; }
     static FenkDiagnosticsState& diagnostics(FenkQtQuickOperatorState& s) { return s.m_diagnostics; }
+    static QTimer* seekDebounceTimer(FenkQtQuickOperatorState& s) { return s.m_seekDebounceTimer; }
+    static double& pendingSeekMilliseconds(FenkQtQuickOperatorState& s) { return s.m_pendingSeekMilliseconds; }
+    static QTimer* doubleClickWindowTimer(FenkQtQuickOperatorState& s) { return s.m_doubleClickWindowTimer; }
+    static void applyScreenRemoval(FenkQtQuickOperatorState& s, int count) { s.applyScreenRemoval(count); }
     static FenkEventGuardState& eventGuard(FenkQtQuickOperatorState& s) { return s.m_eventGuard; }
     static std::atomic<bool>& shutdownPrepared(FenkQtQuickOperatorState& s) { return s.m_shutdownPrepared; }
 };
