@@ -15,6 +15,7 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(QObject* parent)
     : QObject(parent)
     , m_core(fenk_core_create())
     , m_doubleClickWindowTimer(new QTimer(this))
+    , m_meterCoalescingTimer(new QTimer(this))
 {
     // A seek that is still pending when the media changes belonged to the
     // previous media: it must never move the next one.
@@ -32,6 +33,12 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(QObject* parent)
             applyScreenRemoval(static_cast<int>(QGuiApplication::screens().size()));
         });
     }
+
+    // Meter updates of three decks arrive many times a second; the interface
+    // hears of them once per event-loop turn.
+    m_meterCoalescingTimer->setSingleShot(true);
+    m_meterCoalescingTimer->setInterval(0);
+    connect(m_meterCoalescingTimer, &QTimer::timeout, this, [this] { emit equalizerMetersChanged(); });
 
     m_doubleClickWindowTimer->setSingleShot(true);
     m_doubleClickWindowTimer->setInterval(plannedDoubleClickWindowMilliseconds(

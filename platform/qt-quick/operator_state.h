@@ -23,6 +23,9 @@ class QTimer;
 
 namespace fenk::qtquick {
 
+// The three decks that report meter levels.
+enum class FenkMeterDeck { Main, FillerDeckA, FillerDeckB };
+
 // The one object the operator interface binds to (root-context property
 // "operatorState"). Its meta-object is the whole contract with the interface:
 // a QML binding to a misspelt name fails silently, so the names, types,
@@ -537,6 +540,12 @@ public:
     bool requireLibraryReadyForEventMutation();
     // A core string as a QString: null gives a null QString, otherwise UTF-8 up to the first NUL.
     static QString textOrEmpty(const char* text);
+
+    // A deck's audio processor delivered new meter levels (15 bands) with its
+    // peak level. Stores them; equalizerMetersChanged() follows once per
+    // event-loop turn however many decks reported in it. A filler deck that
+    // is heard also feeds the beat detection.
+    void storeMeterLevels(FenkMeterDeck deck, const QVariantList& levels, double peakLevel);
 
     // Folds one measurement into the named timing while diagnostics are on.
     void recordTiming(const QString& name, double milliseconds, const QString& detail);
@@ -1630,6 +1639,7 @@ private:
     QTimer* m_seekDebounceTimer = nullptr;
     double m_pendingSeekMilliseconds = 0.0;
     QTimer* m_doubleClickWindowTimer = nullptr;
+    QTimer* m_meterCoalescingTimer = nullptr;
     std::array<FenkFeatureSeam*, kFenkOperatorFeatureCount> m_seams{};
     // Set once by the shut-down path; worker code reads it.
     std::atomic<bool> m_shutdownPrepared{false};

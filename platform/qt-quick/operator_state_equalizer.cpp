@@ -3,6 +3,8 @@
 #include "platform/qt-quick/filler_music.h"
 #include "core/api/fenk_api.h"
 
+#include <QTimer>
+
 namespace fenk::qtquick {
 
 bool FenkQtQuickOperatorState::equalizerVisible() const
@@ -238,6 +240,29 @@ void FenkQtQuickOperatorState::setEqualizerAppliesToFiller(bool)
     m_status.status = QStringLiteral("Equalizer routed to singer playback");
     saveQtSettings();
     emit changed();
+}
+
+void FenkQtQuickOperatorState::storeMeterLevels(FenkMeterDeck deck, const QVariantList& levels, double peakLevel)
+{
+    switch (deck) {
+    case FenkMeterDeck::Main:
+        m_equalizer.mainMeterLevels = levels;
+        break;
+    case FenkMeterDeck::FillerDeckA:
+        if (fillerDeckStatusIsAudible(m_filler.fillerDeckAStatus))
+            forwardToFeature(FenkOperatorFeature::Playback, "updateEffectsBeatFromMeters",
+                             {QVariant(levels), peakLevel, QStringLiteral("Deck A")});
+        m_equalizer.fillerDeckAEqualizerMeterLevels = levels;
+        break;
+    case FenkMeterDeck::FillerDeckB:
+        if (fillerDeckStatusIsAudible(m_filler.fillerDeckBStatus))
+            forwardToFeature(FenkOperatorFeature::Playback, "updateEffectsBeatFromMeters",
+                             {QVariant(levels), peakLevel, QStringLiteral("Deck B")});
+        m_equalizer.fillerDeckBEqualizerMeterLevels = levels;
+        break;
+    }
+    if (!m_meterCoalescingTimer->isActive())
+        m_meterCoalescingTimer->start();
 }
 
 } // namespace fenk::qtquick

@@ -262,6 +262,34 @@ TEST(OperatorStateTimers, ASeekPendingWhenTheMediaChangesNeverRuns)
     }
 }
 
+TEST(OperatorStateTimers, MeterUpdatesOfOneTurnAreAnnouncedOnce)
+{
+    State state;
+    SeamRecorder seams(state);
+    Access::filler(state).fillerDeckAStatus = u"playing"_s;
+    Access::filler(state).fillerDeckBStatus = u"paused"_s;
+    QSignalSpy meters(&state, &State::equalizerMetersChanged);
+    state.storeMeterLevels(FenkMeterDeck::Main, QVariantList(15, 0.1), 0.5);
+    state.storeMeterLevels(FenkMeterDeck::FillerDeckA, QVariantList(15, 0.2), 0.6);
+    state.storeMeterLevels(FenkMeterDeck::FillerDeckB, QVariantList(15, 0.3), 0.7);
+    EXPECT_EQ(meters.count(), 0) << "announced on the next turn";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(meters.count(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(meters.count(), 1);
+
+    EXPECT_EQ(state.equalizerMeterLevels(), QVariantList(15, 0.1));
+    EXPECT_EQ(state.fillerDeckAEqualizerMeterLevels(), QVariantList(15, 0.2));
+    EXPECT_EQ(state.fillerDeckBEqualizerMeterLevels(), QVariantList(15, 0.3));
+    // Only the deck that is heard feeds the beat detection.
+    ASSERT_EQ(seams.operations(), std::vector<std::string>{"updateEffectsBeatFromMeters"});
+    EXPECT_EQ(seams.calls().front().arguments, (QVariantList{QVariant(QVariantList(15, 0.2)), 0.6, u"Deck A"_s}));
+
+    state.storeMeterLevels(FenkMeterDeck::Main, QVariantList(15, 0.4), 0.5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(meters.count(), 2) << "a later turn is announced again";
+}
+
 // ---- dialogs, start-up windows and layout
 
 TEST(OperatorStateDialogs, ShowAndHideSetFlagStatusAndChangedEveryTime)
