@@ -117,8 +117,8 @@ bool FenkQtQuickOperatorState::openRecordingDestinationFolderPath()
 
 void FenkQtQuickOperatorState::startRecording()
 {
-    forwardToFeature(FenkOperatorFeature::Recording, "setCurrentKaraokeAssets",
-                     {m_transport.currentPath, m_transport.currentCdgPath});
+    const QVariantList assets{QVariant(m_transport.currentPath), QVariant(m_transport.currentCdgPath)};
+    forwardToFeature(FenkOperatorFeature::Recording, "setCurrentKaraokeAssets", assets);
     forwardToFeature(FenkOperatorFeature::Recording, "start");
 }
 
