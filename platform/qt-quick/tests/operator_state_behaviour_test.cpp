@@ -6,11 +6,13 @@
 #include "core/api/fenk_api.h"
 
 #include <QGuiApplication>
+#include <QLockFile>
 #include <QMetaMethod>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStyleHints>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -764,6 +766,44 @@ TEST(OperatorStateStatus, TheEventGuardNamesWhatIsInTheWay)
         EXPECT_EQ(state.requireLibraryReadyForEventMutation(), c.want) << c.name;
         EXPECT_EQ(state.status(), c.status ? QString::fromUtf8(c.status) : statusBefore) << c.name;
         EXPECT_EQ(changed.count(), c.status ? 1 : 0) << c.name;
+    }
+}
+
+TEST(OperatorStateStatus, TheEventGuardProtectsAnEventLockedElsewhere)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString recoveryFile = folder.filePath(u"event-recovery.json"_s);
+    const QString backupFile = folder.filePath(u"event-recovery.backup.json"_s);
+
+    for (const bool lockedElsewhere : {true, false}) {
+        QLockFile other(recoveryFile + u".lock"_s);
+        if (lockedElsewhere) {
+            ASSERT_TRUE(other.tryLock(0));
+        }
+        State state;
+        Access::recoveryWriter(state) = std::make_unique<FenkRecoveryWriter>(recoveryFile, backupFile, nullptr);
+        ASSERT_EQ(Access::recoveryWriter(state)->ownsLock(), !lockedElsewhere);
+        state.publishControlState();
+        QSignalSpy recovery(&state, &State::recoveryStateChanged);
+        QSignalSpy status(&state, &State::statusChanged);
+        QSignalSpy changed(&state, &State::changed);
+
+        EXPECT_EQ(state.requireLibraryReadyForEventMutation(), !lockedElsewhere);
+        if (lockedElsewhere) {
+            const QString message = u"Another Fenk process owns this event; close it before editing or saving"_s;
+            EXPECT_TRUE(state.recoveryProtected());
+            EXPECT_EQ(state.recoveryStatus(), message);
+            EXPECT_EQ(state.status(), message);
+            EXPECT_EQ(recovery.count(), 1);
+            EXPECT_EQ(status.count(), 1) << "published at once";
+        } else {
+            EXPECT_FALSE(state.recoveryProtected());
+            EXPECT_EQ(state.recoveryStatus(), u"Event recovery not saved"_s);
+            EXPECT_EQ(recovery.count(), 0);
+            EXPECT_EQ(status.count(), 0);
+        }
+        EXPECT_EQ(changed.count(), 0);
     }
 }
 

@@ -28,6 +28,7 @@ struct FenkOperatorStateTestAccess {
     static double& pendingSeekMilliseconds(FenkQtQuickOperatorState& s) { return s.m_pendingSeekMilliseconds; }
     static QTimer* doubleClickWindowTimer(FenkQtQuickOperatorState& s) { return s.m_doubleClickWindowTimer; }
     static void applyScreenRemoval(FenkQtQuickOperatorState& s, int count) { s.applyScreenRemoval(count); }
+    static std::unique_ptr<FenkRecoveryWriter>& recoveryWriter(FenkQtQuickOperatorState& s) { return s.m_recoveryWriter; }
     static FenkEventGuardState& eventGuard(FenkQtQuickOperatorState& s) { return s.m_eventGuard; }
     static std::atomic<bool>& shutdownPrepared(FenkQtQuickOperatorState& s) { return s.m_shutdownPrepared; }
 };
