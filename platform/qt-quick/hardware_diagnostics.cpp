@@ -1,5 +1,7 @@
 #include "platform/qt-quick/hardware_diagnostics.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -60,6 +62,70 @@ QVariantList timingMetricRows(const QList<FenkTimingMetricRow>& rows)
 FenkTimingMetricsResetTransition resetTimingMetricsTransition()
 {
     return {true, true, QStringLiteral("Timing metrics reset")};
+}
+
+QList<FenkHardwareDisplay> fenkCurrentHardwareDisplays()
+{
+    QList<FenkHardwareDisplay> displays;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        const QScreen* screen = screens.at(i);
+        FenkHardwareDisplay display;
+        display.index = static_cast<int>(i);
+        display.name = screen->name().trimmed();
+        if (display.name.isEmpty())
+            display.name = QStringLiteral("Monitor %1").arg(i + 1);
+        display.primary = screen == primary;
+        display.geometry = screen->geometry();
+        display.availableGeometry = screen->availableGeometry();
+        displays.append(display);
+    }
+    return displays;
+}
+
+QVariantList fenkDisplayRows(const QList<FenkHardwareDisplay>& displays)
+{
+    QVariantList rows;
+    for (const FenkHardwareDisplay& display : displays) {
+        rows.append(QVariantMap{
+            {QStringLiteral("index"), display.index},
+            {QStringLiteral("name"), display.name},
+            {QStringLiteral("primary"), display.primary},
+            {QStringLiteral("x"), display.geometry.x()},
+            {QStringLiteral("y"), display.geometry.y()},
+            {QStringLiteral("width"), display.geometry.width()},
+            {QStringLiteral("height"), display.geometry.height()},
+            {QStringLiteral("availableX"), display.availableGeometry.x()},
+            {QStringLiteral("availableY"), display.availableGeometry.y()},
+            {QStringLiteral("availableWidth"), display.availableGeometry.width()},
+            {QStringLiteral("availableHeight"), display.availableGeometry.height()},
+        });
+    }
+    return rows;
+}
+
+QStringList fenkDisplayLabels(const QList<FenkHardwareDisplay>& displays)
+{
+    QStringList labels;
+    for (const FenkHardwareDisplay& display : displays) {
+        labels.append(QStringLiteral("[%1] - %2  %3x%4")
+                          .arg(display.index + 1)
+                          .arg(display.name)
+                          .arg(display.geometry.width())
+                          .arg(display.geometry.height()));
+    }
+    return labels;
+}
+
+QRect fenkSelectedDisplayAvailableGeometry(int index)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QScreen* screen = index >= 0 && index < screens.size() ? screens.at(index) : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect();
+    const QRect available = screen->availableGeometry();
+    return available.isEmpty() ? screen->geometry() : available;
 }
 
 } // namespace fenk::qtquick

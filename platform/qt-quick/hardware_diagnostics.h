@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
+#include <QStringList>
 #include <QString>
 #include <QVariantList>
 
@@ -42,5 +44,32 @@ QVariantList timingMetricRows(const QList<FenkTimingMetricRow>& rows);
 
 // Pure; any thread.
 FenkTimingMetricsResetTransition resetTimingMetricsTransition();
+
+// One monitor as the hardware registry lists it, in the order of the
+// application's screen list.
+struct FenkHardwareDisplay {
+    int index = 0;
+    // The screen's own name, or "Monitor <n>" counting from 1 when it has none.
+    QString name;
+    bool primary = false;
+    QRect geometry;
+    QRect availableGeometry;
+};
+
+// GUI thread only. The screens the application knows now.
+QList<FenkHardwareDisplay> fenkCurrentHardwareDisplays();
+
+// Pure; any thread. One map per display with "index", "name", "primary",
+// "x", "y", "width", "height" (the full geometry) and "availableX",
+// "availableY", "availableWidth", "availableHeight".
+QVariantList fenkDisplayRows(const QList<FenkHardwareDisplay>& displays);
+
+// Pure; any thread. "[<n>] - <name>  <width>x<height>" per display, n counting from 1.
+QStringList fenkDisplayLabels(const QList<FenkHardwareDisplay>& displays);
+
+// GUI thread only. The available geometry of the screen at `index`, of the
+// primary screen when the index is out of range, the full geometry when the
+// available one is empty, and an empty rectangle without a screen.
+QRect fenkSelectedDisplayAvailableGeometry(int index);
 
 } // namespace fenk::qtquick

@@ -1,0 +1,1682 @@
+#pragma once
+
+#include "platform/qt-quick/operator_state_groups.h"
+#include "platform/qt-quick/operator_state_seams.h"
+#include "platform/qt-quick/recovery_writer.h"
+
+#include <QIODevice>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string_view>
+
+struct fenk_core;
+class QTimer;
+
+namespace fenk::qtquick {
+
+// The three decks that report meter levels.
+enum class FenkMeterDeck { Main, FillerDeckA, FillerDeckB };
+
+// The one object the operator interface binds to (root-context property
+// "operatorState"). Its meta-object is the whole contract with the interface:
+// a QML binding to a misspelt name fails silently, so the names, types,
+// access and notify signals below are checked by a table test.
+//
+// The implementation is split by feature group, one source file per group,
+// each group's fields in one plain struct member. Operations whose feature is
+// built elsewhere are handed to that feature's seam (operator_state_seams.h).
+//
+// GUI thread only, unless a member says otherwise.
+class FenkQtQuickOperatorState : public QObject {
+    Q_OBJECT
+
+    // Child objects and audio outputs
+    Q_PROPERTY(QObject* library READ libraryController CONSTANT)
+    Q_PROPERTY(QObject* recording READ recordingController CONSTANT)
+    Q_PROPERTY(QObject* adTracking READ adTracking CONSTANT)
+    Q_PROPERTY(QObject* soundboard READ soundboardController CONSTANT)
+    Q_PROPERTY(QObject* mainAudioPipeline READ mainAudioPipeline CONSTANT)
+    Q_PROPERTY(QObject* fillerAudioPipelineA READ fillerAudioPipelineA CONSTANT)
+    Q_PROPERTY(QObject* fillerAudioPipelineB READ fillerAudioPipelineB CONSTANT)
+    Q_PROPERTY(QObject* lyricPresentation READ lyricPresentation CONSTANT)
+    Q_PROPERTY(QObject* remoteAccess READ remoteAccess CONSTANT)
+    Q_PROPERTY(QObject* mainAudioBufferOutput READ mainAudioBufferOutput CONSTANT)
+    Q_PROPERTY(QObject* fillerDeckAAudioBufferOutput READ fillerDeckAAudioBufferOutput CONSTANT)
+    Q_PROPERTY(QObject* fillerDeckBAudioBufferOutput READ fillerDeckBAudioBufferOutput CONSTANT)
+    // Application identity
+    Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
+    Q_PROPERTY(QString appReleaseDate READ appReleaseDate CONSTANT)
+    // Status and toast
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString toastMessage READ toastMessage NOTIFY toastChanged)
+    Q_PROPERTY(int toastSerial READ toastSerial NOTIFY toastChanged)
+    // Current performance and transport
+    Q_PROPERTY(QString currentSinger READ currentSinger NOTIFY changed)
+    Q_PROPERTY(QString currentTitle READ currentTitle NOTIFY changed)
+    Q_PROPERTY(QString currentArtist READ currentArtist NOTIFY changed)
+    Q_PROPERTY(QString currentPath READ currentPath NOTIFY changed)
+    Q_PROPERTY(QString currentCdgPath READ currentCdgPath NOTIFY changed)
+    Q_PROPERTY(QUrl currentMediaUrl READ currentMediaUrl NOTIFY currentMediaSourceChanged)
+    Q_PROPERTY(QIODevice* currentMediaDevice READ currentMediaDevice NOTIFY currentMediaSourceChanged)
+    Q_PROPERTY(QString playbackStatus READ playbackStatus NOTIFY playbackControlsChanged)
+    Q_PROPERTY(double playbackPositionMilliseconds READ playbackPositionMilliseconds NOTIFY playbackProgressChanged)
+    Q_PROPERTY(double playbackDurationMilliseconds READ playbackDurationMilliseconds NOTIFY playbackProgressChanged)
+    Q_PROPERTY(double playbackTempo READ playbackTempo WRITE setPlaybackTempo NOTIFY playbackControlsChanged)
+    Q_PROPERTY(int playbackKeySemitones READ playbackKeySemitones WRITE setPlaybackKeySemitones NOTIFY playbackControlsChanged)
+    Q_PROPERTY(bool audiencePerformanceActive READ audiencePerformanceActive NOTIFY playbackControlsChanged)
+    Q_PROPERTY(QString primaryPlaybackButtonTitle READ primaryPlaybackButtonTitle NOTIFY playbackControlsChanged)
+    Q_PROPERTY(QString primaryPlaybackConfirmationText READ primaryPlaybackConfirmationText NOTIFY playbackControlsChanged)
+    Q_PROPERTY(QString cdgFrameDataUrl READ cdgFrameDataUrl NOTIFY cdgFrameChanged)
+    Q_PROPERTY(double presentationPositionMilliseconds READ presentationPositionMilliseconds NOTIFY presentationTimeChanged)
+    Q_PROPERTY(bool crossfadeEnabled READ crossfadeEnabled WRITE setCrossfadeEnabled NOTIFY changed)
+    Q_PROPERTY(int introFadeSeconds READ introFadeSeconds WRITE setIntroFadeSeconds NOTIFY playbackControlsChanged)
+    Q_PROPERTY(int outroFadeSeconds READ outroFadeSeconds WRITE setOutroFadeSeconds NOTIFY playbackControlsChanged)
+    // Playback behaviour settings
+    Q_PROPERTY(int jogSeconds READ jogSeconds WRITE setJogSeconds NOTIFY playbackControlsChanged)
+    Q_PROPERTY(int karaokeSkipSeconds READ karaokeSkipSeconds WRITE setKaraokeSkipSeconds NOTIFY playbackControlsChanged)
+    Q_PROPERTY(bool showRemainingTime READ showRemainingTime WRITE setShowRemainingTime NOTIFY changed)
+    Q_PROPERTY(QString startStopProtection READ startStopProtection WRITE setStartStopProtection NOTIFY changed)
+    Q_PROPERTY(bool quitProtectionEnabled READ quitProtectionEnabled WRITE setQuitProtectionEnabled NOTIFY changed)
+    // Lyrics
+    Q_PROPERTY(QVariantList lyricCues READ lyricCues NOTIFY lyricTimelineChanged)
+    Q_PROPERTY(QString lyricProfile READ lyricProfile NOTIFY lyricTimelineChanged)
+    Q_PROPERTY(QString lyricLoadError READ lyricLoadError NOTIFY lyricTimelineChanged)
+    Q_PROPERTY(QString mediaPreparationError READ mediaPreparationError NOTIFY mediaPreparationErrorChanged)
+    Q_PROPERTY(QVariantList embeddedLyricChoices READ embeddedLyricChoices NOTIFY lyricTimelineChanged)
+    Q_PROPERTY(int embeddedLyricChoice READ embeddedLyricChoice NOTIFY lyricTimelineChanged)
+    Q_PROPERTY(int lyricsSyncMilliseconds READ lyricsSyncMilliseconds WRITE setLyricsSyncMilliseconds NOTIFY lyricsSyncChanged)
+    Q_PROPERTY(int lyricsSyncLimit READ lyricsSyncLimit CONSTANT)
+    Q_PROPERTY(int lyricsSyncStep READ lyricsSyncStep CONSTANT)
+    Q_PROPERTY(QStringList singerLyricColors READ singerLyricColors WRITE setSingerLyricColors NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QStringList currentPerformanceSingers READ currentPerformanceSingers NOTIFY changed)
+    // Queued preview
+    Q_PROPERTY(QString queuedPreviewTitle READ queuedPreviewTitle NOTIFY changed)
+    Q_PROPERTY(QString queuedPreviewSinger READ queuedPreviewSinger NOTIFY changed)
+    Q_PROPERTY(QString queuedPreviewCdgPath READ queuedPreviewCdgPath NOTIFY changed)
+    Q_PROPERTY(QString queuedPreviewCdgFrameDataUrl READ queuedPreviewCdgFrameDataUrl NOTIFY changed)
+    // Selected-singer preview
+    Q_PROPERTY(bool selectedSingerHasQueuedSong READ selectedSingerHasQueuedSong NOTIFY changed)
+    Q_PROPERTY(bool selectedSingerReadyForPlayback READ selectedSingerReadyForPlayback NOTIFY changed)
+    Q_PROPERTY(QString selectedSingerPreviewTitle READ selectedSingerPreviewTitle NOTIFY changed)
+    Q_PROPERTY(QString selectedSingerPreviewSinger READ selectedSingerPreviewSinger NOTIFY changed)
+    Q_PROPERTY(QString selectedSingerPreviewCdgPath READ selectedSingerPreviewCdgPath NOTIFY changed)
+    Q_PROPERTY(double selectedSingerPreviewDurationMilliseconds READ selectedSingerPreviewDurationMilliseconds NOTIFY changed)
+    // Tonight bar
+    Q_PROPERTY(QVariantList tonightBarRows READ tonightBarRows NOTIFY tonightBarRowsChanged)
+    // Equalizer
+    Q_PROPERTY(bool equalizerVisible READ equalizerVisible NOTIFY changed)
+    Q_PROPERTY(QVariantList equalizerBandFrequencies READ equalizerBandFrequencies CONSTANT)
+    Q_PROPERTY(QVariantList equalizerGains READ equalizerGains NOTIFY equalizerChanged)
+    Q_PROPERTY(QVariantList equalizerMeterLevels READ equalizerMeterLevels NOTIFY equalizerMetersChanged)
+    Q_PROPERTY(QVariantList fillerDeckAEqualizerMeterLevels READ fillerDeckAEqualizerMeterLevels NOTIFY equalizerMetersChanged)
+    Q_PROPERTY(QVariantList fillerDeckBEqualizerMeterLevels READ fillerDeckBEqualizerMeterLevels NOTIFY equalizerMetersChanged)
+    Q_PROPERTY(QVariantList fillerDeckAEqualizerGains READ fillerDeckAEqualizerGains NOTIFY equalizerChanged)
+    Q_PROPERTY(QVariantList fillerDeckBEqualizerGains READ fillerDeckBEqualizerGains NOTIFY equalizerChanged)
+    Q_PROPERTY(bool fillerDeckAEqualizerVisible READ fillerDeckAEqualizerVisible WRITE setFillerDeckAEqualizerVisible NOTIFY changed)
+    Q_PROPERTY(bool fillerDeckBEqualizerVisible READ fillerDeckBEqualizerVisible WRITE setFillerDeckBEqualizerVisible NOTIFY changed)
+    Q_PROPERTY(bool showFillerDeckEqualizer READ showFillerDeckEqualizer WRITE setShowFillerDeckEqualizer NOTIFY changed)
+    Q_PROPERTY(bool equalizerBandsLocked READ equalizerBandsLocked WRITE setEqualizerBandsLocked NOTIFY equalizerChanged)
+    Q_PROPERTY(bool equalizerAppliesToFiller READ equalizerAppliesToFiller WRITE setEqualizerAppliesToFiller NOTIFY equalizerChanged)
+    Q_PROPERTY(bool mainEqualizerRouteEnabled READ mainEqualizerRouteEnabled NOTIFY equalizerChanged)
+    Q_PROPERTY(bool fillerEqualizerRouteEnabled READ fillerEqualizerRouteEnabled NOTIFY equalizerChanged)
+    Q_PROPERTY(bool equalizerProfilesPersist READ equalizerProfilesPersist WRITE setEqualizerProfilesPersist NOTIFY changed)
+    Q_PROPERTY(bool equalizerResetOnProfileChange READ equalizerResetOnProfileChange WRITE setEqualizerResetOnProfileChange NOTIFY changed)
+    // Voice effects and beat
+    Q_PROPERTY(double echoMix READ echoMix WRITE setEchoMix NOTIFY effectsChanged)
+    Q_PROPERTY(double echoDelayMilliseconds READ echoDelayMilliseconds WRITE setEchoDelayMilliseconds NOTIFY effectsChanged)
+    Q_PROPERTY(double echoFeedback READ echoFeedback WRITE setEchoFeedback NOTIFY effectsChanged)
+    Q_PROPERTY(double reverbMix READ reverbMix WRITE setReverbMix NOTIFY effectsChanged)
+    Q_PROPERTY(double reverbRoomSize READ reverbRoomSize WRITE setReverbRoomSize NOTIFY effectsChanged)
+    Q_PROPERTY(double chorusMix READ chorusMix WRITE setChorusMix NOTIFY effectsChanged)
+    Q_PROPERTY(double chorusRateHz READ chorusRateHz WRITE setChorusRateHz NOTIFY effectsChanged)
+    Q_PROPERTY(double chorusDepthMilliseconds READ chorusDepthMilliseconds WRITE setChorusDepthMilliseconds NOTIFY effectsChanged)
+    Q_PROPERTY(double effectsTapBpm READ effectsTapBpm NOTIFY effectsChanged)
+    Q_PROPERTY(int effectsTapCount READ effectsTapCount NOTIFY effectsChanged)
+    Q_PROPERTY(double effectsBeatBpm READ effectsBeatBpm NOTIFY effectsBeatChanged)
+    Q_PROPERTY(double effectsBeatConfidence READ effectsBeatConfidence NOTIFY effectsBeatChanged)
+    Q_PROPERTY(double effectsBeatLevel READ effectsBeatLevel NOTIFY effectsBeatChanged)
+    Q_PROPERTY(QString effectsBeatSource READ effectsBeatSource NOTIFY effectsBeatChanged)
+    Q_PROPERTY(int effectsBeatPulse READ effectsBeatPulse NOTIFY effectsBeatChanged)
+    Q_PROPERTY(bool effectsTapOverrideActive READ effectsTapOverrideActive NOTIFY effectsBeatChanged)
+    Q_PROPERTY(int effectPatternTapPulse READ effectPatternTapPulse NOTIFY effectsChanged)
+    Q_PROPERTY(QString armedEffectPattern READ armedEffectPattern NOTIFY effectsChanged)
+    Q_PROPERTY(QString activeEffectPattern READ activeEffectPattern NOTIFY effectsChanged)
+    // Audio devices and volumes
+    Q_PROPERTY(QVariantList audioOutputOptions READ audioOutputOptions NOTIFY changed)
+    Q_PROPERTY(QString audioOutputDeviceId READ audioOutputDeviceId WRITE setAudioOutputDeviceId NOTIFY changed)
+    Q_PROPERTY(QString audioOutputDeviceName READ audioOutputDeviceName NOTIFY changed)
+    Q_PROPERTY(double appVolume READ appVolume WRITE setAppVolume NOTIFY playbackControlsChanged)
+    Q_PROPERTY(double musicVolume READ musicVolume WRITE setMusicVolume NOTIFY playbackControlsChanged)
+    Q_PROPERTY(double masterVolumeAtStartup READ masterVolumeAtStartup WRITE setMasterVolumeAtStartup NOTIFY changed)
+    Q_PROPERTY(double effectiveMusicVolume READ effectiveMusicVolume NOTIFY playbackControlsChanged)
+    // Audience window and presentation
+    Q_PROPERTY(bool audienceVisible READ audienceVisible NOTIFY changed)
+    Q_PROPERTY(bool audienceFullscreen READ audienceFullscreen NOTIFY changed)
+    Q_PROPERTY(bool audienceMarqueeEnabled READ audienceMarqueeEnabled WRITE setAudienceMarqueeEnabled NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QString audienceMarqueeText READ audienceMarqueeText WRITE setAudienceMarqueeText NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(int audienceMarqueeSpeed READ audienceMarqueeSpeed WRITE setAudienceMarqueeSpeed NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QString audienceMarqueeDirection READ audienceMarqueeDirection WRITE setAudienceMarqueeDirection NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(int audienceMarqueeSingerCount READ audienceMarqueeSingerCount WRITE setAudienceMarqueeSingerCount NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(bool audienceMarqueeAtTop READ audienceMarqueeAtTop WRITE setAudienceMarqueeAtTop NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QString audienceMarqueeBackgroundColor READ audienceMarqueeBackgroundColor WRITE setAudienceMarqueeBackgroundColor NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QString audienceMarqueeTextColor READ audienceMarqueeTextColor WRITE setAudienceMarqueeTextColor NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QStringList audienceTextFields READ audienceTextFields NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QVariantList audienceTextFieldFontSizes READ audienceTextFieldFontSizes NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QVariantList audienceTextFieldXPositions READ audienceTextFieldXPositions NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QVariantList audienceTextFieldYPositions READ audienceTextFieldYPositions NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QStringList audienceTextColors READ audienceTextColors NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QStringList audienceTextBackgroundColors READ audienceTextBackgroundColors NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QStringList audienceTextBorderColors READ audienceTextBorderColors NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(double audienceTextShadowStrength READ audienceTextShadowStrength WRITE setAudienceTextShadowStrength NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QString audienceBackgroundColor READ audienceBackgroundColor WRITE setAudienceBackgroundColor NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QVariantMap audienceImageOverlay READ audienceImageOverlay NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QVariantList audienceOverlayFields READ audienceOverlayFields NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QString audienceBackgroundImagePath READ audienceBackgroundImagePath NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QUrl audienceBackgroundImageUrl READ audienceBackgroundImageUrl NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(double lyricDisplayScale READ lyricDisplayScale WRITE setLyricDisplayScale NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QString lyricDisplayColor READ lyricDisplayColor WRITE setLyricDisplayColor NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QString operatorLyricsLightBackgroundColor READ operatorLyricsLightBackgroundColor WRITE setOperatorLyricsLightBackgroundColor NOTIFY changed)
+    Q_PROPERTY(QString operatorLyricsLightTextColor READ operatorLyricsLightTextColor WRITE setOperatorLyricsLightTextColor NOTIFY changed)
+    Q_PROPERTY(QString operatorLyricsDarkBackgroundColor READ operatorLyricsDarkBackgroundColor WRITE setOperatorLyricsDarkBackgroundColor NOTIFY changed)
+    Q_PROPERTY(QString operatorLyricsBackgroundColor READ operatorLyricsBackgroundColor NOTIFY changed)
+    Q_PROPERTY(QString operatorLyricsTextColor READ operatorLyricsTextColor NOTIFY changed)
+    Q_PROPERTY(QString audienceProgressBarColor READ audienceProgressBarColor WRITE setAudienceProgressBarColor NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(int audienceProgressBarThickness READ audienceProgressBarThickness WRITE setAudienceProgressBarThickness NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QString audienceProgressBarPosition READ audienceProgressBarPosition WRITE setAudienceProgressBarPosition NOTIFY audiencePresentationChanged)
+    Q_PROPERTY(QStringList audienceScreenNames READ audienceScreenNames NOTIFY changed)
+    Q_PROPERTY(int audienceScreenIndex READ audienceScreenIndex WRITE setAudienceScreenIndex NOTIFY changed)
+    Q_PROPERTY(int audienceScreenX READ audienceScreenX NOTIFY changed)
+    Q_PROPERTY(int audienceScreenY READ audienceScreenY NOTIFY changed)
+    Q_PROPERTY(QString audienceNowPlayingLine READ audienceNowPlayingLine NOTIFY changed)
+    Q_PROPERTY(QString audienceUpNextLine READ audienceUpNextLine NOTIFY changed)
+    Q_PROPERTY(double audiencePlaybackProgress READ audiencePlaybackProgress NOTIFY playbackProgressChanged)
+    // Scheduled ads
+    Q_PROPERTY(QVariantList upcomingAudienceAdSlots READ upcomingAudienceAdSlots NOTIFY upcomingAudienceAdSlotsChanged)
+    Q_PROPERTY(QVariantList scheduledAudienceAds READ scheduledAudienceAds WRITE setScheduledAudienceAds NOTIFY scheduledAudienceAdsChanged)
+    Q_PROPERTY(QString scheduledAudienceAdsJson READ scheduledAudienceAdsJson WRITE setScheduledAudienceAdsJson NOTIFY scheduledAudienceAdsChanged)
+    Q_PROPERTY(int scheduledAudienceAdIntervalSeconds READ scheduledAudienceAdIntervalSeconds WRITE setScheduledAudienceAdIntervalSeconds NOTIFY scheduledAudienceAdsChanged)
+    Q_PROPERTY(int scheduledAudienceAdDurationSeconds READ scheduledAudienceAdDurationSeconds WRITE setScheduledAudienceAdDurationSeconds NOTIFY scheduledAudienceAdsChanged)
+    Q_PROPERTY(bool activeScheduledAudienceAd READ activeScheduledAudienceAd NOTIFY scheduledAudienceAdChanged)
+    Q_PROPERTY(QString activeScheduledAudienceAdTitle READ activeScheduledAudienceAdTitle NOTIFY scheduledAudienceAdChanged)
+    Q_PROPERTY(QString activeScheduledAudienceAdPlacement READ activeScheduledAudienceAdPlacement NOTIFY scheduledAudienceAdChanged)
+    Q_PROPERTY(QString activeScheduledAudienceAdMediaType READ activeScheduledAudienceAdMediaType NOTIFY scheduledAudienceAdChanged)
+    Q_PROPERTY(QString activeScheduledAudienceAdText READ activeScheduledAudienceAdText NOTIFY scheduledAudienceAdChanged)
+    Q_PROPERTY(QString activeScheduledAudienceAdMediaPath READ activeScheduledAudienceAdMediaPath NOTIFY scheduledAudienceAdChanged)
+    Q_PROPERTY(QUrl activeScheduledAudienceAdMediaUrl READ activeScheduledAudienceAdMediaUrl NOTIFY scheduledAudienceAdChanged)
+    // Filler decks
+    Q_PROPERTY(bool fillerDialogVisible READ fillerDialogVisible NOTIFY changed)
+    Q_PROPERTY(QStringList fillerTracks READ fillerTracks NOTIFY changed)
+    Q_PROPERTY(QString fillerPlaylistName READ fillerPlaylistName NOTIFY changed)
+    Q_PROPERTY(QStringList fillerDeckATracks READ fillerDeckATracks NOTIFY changed)
+    Q_PROPERTY(QStringList fillerDeckBTracks READ fillerDeckBTracks NOTIFY changed)
+    Q_PROPERTY(QStringList fillerPlaylistNames READ fillerPlaylistNames NOTIFY changed)
+    Q_PROPERTY(QUrl fillerPickerFolder READ fillerPickerFolder NOTIFY changed)
+    Q_PROPERTY(QString fillerDeckATitle READ fillerDeckATitle NOTIFY changed)
+    Q_PROPERTY(QString fillerDeckBTitle READ fillerDeckBTitle NOTIFY changed)
+    Q_PROPERTY(QString fillerDeckAPath READ fillerDeckAPath NOTIFY changed)
+    Q_PROPERTY(QString fillerDeckBPath READ fillerDeckBPath NOTIFY changed)
+    Q_PROPERTY(int fillerDeckAIndex READ fillerDeckAIndex NOTIFY changed)
+    Q_PROPERTY(int fillerDeckBIndex READ fillerDeckBIndex NOTIFY changed)
+    Q_PROPERTY(QUrl fillerDeckAMediaUrl READ fillerDeckAMediaUrl NOTIFY changed)
+    Q_PROPERTY(QUrl fillerDeckBMediaUrl READ fillerDeckBMediaUrl NOTIFY changed)
+    Q_PROPERTY(QIODevice* fillerDeckAMediaDevice READ fillerDeckAMediaDevice NOTIFY fillerMediaSourceChanged)
+    Q_PROPERTY(QIODevice* fillerDeckBMediaDevice READ fillerDeckBMediaDevice NOTIFY fillerMediaSourceChanged)
+    Q_PROPERTY(QString fillerDeckAStatus READ fillerDeckAStatus NOTIFY playbackControlsChanged)
+    Q_PROPERTY(QString fillerDeckBStatus READ fillerDeckBStatus NOTIFY playbackControlsChanged)
+    Q_PROPERTY(double fillerVolume READ fillerVolume WRITE setFillerVolume NOTIFY playbackControlsChanged)
+    Q_PROPERTY(double fillerCrossfader READ fillerCrossfader WRITE setFillerCrossfader NOTIFY playbackControlsChanged)
+    Q_PROPERTY(QString fillerMode READ fillerMode WRITE setFillerMode NOTIFY changed)
+    Q_PROPERTY(bool fillerEnabled READ fillerEnabled NOTIFY changed)
+    Q_PROPERTY(bool fillerShuffle READ fillerShuffle WRITE setFillerShuffle NOTIFY changed)
+    Q_PROPERTY(double fillerDeckAGain READ fillerDeckAGain WRITE setFillerDeckAGain NOTIFY playbackControlsChanged)
+    Q_PROPERTY(double fillerDeckBGain READ fillerDeckBGain WRITE setFillerDeckBGain NOTIFY playbackControlsChanged)
+    Q_PROPERTY(double fillerFadeInSeconds READ fillerFadeInSeconds WRITE setFillerFadeInSeconds NOTIFY playbackControlsChanged)
+    Q_PROPERTY(double fillerFadeOutSeconds READ fillerFadeOutSeconds WRITE setFillerFadeOutSeconds NOTIFY playbackControlsChanged)
+    Q_PROPERTY(double fillerAutoTransitionSeconds READ fillerAutoTransitionSeconds WRITE setFillerAutoTransitionSeconds NOTIFY playbackControlsChanged)
+    Q_PROPERTY(bool fillerAutoTransitionEnabled READ fillerAutoTransitionEnabled WRITE setFillerAutoTransitionEnabled NOTIFY playbackControlsChanged)
+    Q_PROPERTY(bool fillerDeckAAutoFadeEnabled READ fillerDeckAAutoFadeEnabled WRITE setFillerDeckAAutoFadeEnabled NOTIFY playbackControlsChanged)
+    Q_PROPERTY(bool fillerDeckBAutoFadeEnabled READ fillerDeckBAutoFadeEnabled WRITE setFillerDeckBAutoFadeEnabled NOTIFY playbackControlsChanged)
+    Q_PROPERTY(QString fillerTrackBehavior READ fillerTrackBehavior WRITE setFillerTrackBehavior NOTIFY changed)
+    Q_PROPERTY(QString fillerCrossfaderCurve READ fillerCrossfaderCurve WRITE setFillerCrossfaderCurve NOTIFY playbackControlsChanged)
+    Q_PROPERTY(bool fillerAutomaticTransitionInProgress READ fillerAutomaticTransitionInProgress NOTIFY playbackControlsChanged)
+    Q_PROPERTY(double fillerDeckAPositionMilliseconds READ fillerDeckAPositionMilliseconds NOTIFY fillerProgressChanged)
+    Q_PROPERTY(double fillerDeckADurationMilliseconds READ fillerDeckADurationMilliseconds NOTIFY fillerProgressChanged)
+    Q_PROPERTY(double fillerDeckBPositionMilliseconds READ fillerDeckBPositionMilliseconds NOTIFY fillerProgressChanged)
+    Q_PROPERTY(double fillerDeckBDurationMilliseconds READ fillerDeckBDurationMilliseconds NOTIFY fillerProgressChanged)
+    Q_PROPERTY(QString fillerDeckMode READ fillerDeckMode WRITE setFillerDeckMode NOTIFY changed)
+    // Soundboard
+    Q_PROPERTY(QStringList soundboardClips READ soundboardClips NOTIFY changed)
+    Q_PROPERTY(QStringList soundboardSets READ soundboardSets NOTIFY changed)
+    Q_PROPERTY(int soundboardSetIndex READ soundboardSetIndex NOTIFY changed)
+    Q_PROPERTY(bool soundboardDirty READ soundboardDirty NOTIFY changed)
+    Q_PROPERTY(QString activeSoundboardClip READ activeSoundboardClip NOTIFY changed)
+    Q_PROPERTY(QUrl soundboardMediaUrl READ soundboardMediaUrl NOTIFY changed)
+    Q_PROPERTY(QIODevice* soundboardMediaDevice READ soundboardMediaDevice NOTIFY changed)
+    Q_PROPERTY(QString soundboardFolder READ soundboardFolder NOTIFY changed)
+    Q_PROPERTY(bool soundboardDialogVisible READ soundboardDialogVisible NOTIFY changed)
+    // Appearance, theme and interface sizes
+    Q_PROPERTY(QString appearanceMode READ appearanceMode WRITE setAppearanceMode NOTIFY appearanceChanged)
+    Q_PROPERTY(QString animationMode READ animationMode WRITE setAnimationMode NOTIFY appearanceChanged)
+    Q_PROPERTY(QString accentColor READ accentColor WRITE setAccentColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QString themeBasePreset READ themeBasePreset NOTIFY appearanceChanged)
+    Q_PROPERTY(QString themePreset READ themePreset WRITE setThemePreset NOTIFY appearanceChanged)
+    Q_PROPERTY(QStringList themePresetOptions READ themePresetOptions CONSTANT)
+    Q_PROPERTY(QString skinPreset READ skinPreset WRITE setSkinPreset NOTIFY appearanceChanged)
+    Q_PROPERTY(QStringList skinPresetOptions READ skinPresetOptions CONSTANT)
+    Q_PROPERTY(QVariantMap customSkinColors READ customSkinColors NOTIFY appearanceChanged)
+    Q_PROPERTY(QVariantMap statusColors READ statusColors NOTIFY appearanceChanged)
+    Q_PROPERTY(QString playbackGoColor READ playbackGoColor WRITE setPlaybackGoColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QString playbackNoGoColor READ playbackNoGoColor WRITE setPlaybackNoGoColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QString playbackHotColor READ playbackHotColor WRITE setPlaybackHotColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QString canvasColor READ canvasColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QString sunkenSurfaceColor READ sunkenSurfaceColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QString surfaceColor READ surfaceColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QString raisedColor READ raisedColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QString selectionColor READ selectionColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QString borderColor READ borderColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QString textPrimaryColor READ textPrimaryColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QString textSecondaryColor READ textSecondaryColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QString chromePreset READ chromePreset WRITE setChromePreset NOTIFY appearanceChanged)
+    Q_PROPERTY(QString chromeTrim READ chromeTrim WRITE setChromeTrim NOTIFY appearanceChanged)
+    Q_PROPERTY(QString chromeTexture READ chromeTexture WRITE setChromeTexture NOTIFY appearanceChanged)
+    Q_PROPERTY(QVariantList chromePresetOptions READ chromePresetOptions CONSTANT)
+    Q_PROPERTY(QVariantList chromeTrimOptions READ chromeTrimOptions CONSTANT)
+    Q_PROPERTY(QVariantList chromeTextureOptions READ chromeTextureOptions CONSTANT)
+    Q_PROPERTY(QString chromeTrimColor READ chromeTrimColor NOTIFY appearanceChanged)
+    Q_PROPERTY(double chromeThickness READ chromeThickness WRITE setChromeThickness NOTIFY appearanceChanged)
+    Q_PROPERTY(double chromeShading READ chromeShading WRITE setChromeShading NOTIFY appearanceChanged)
+    Q_PROPERTY(QVariantMap themeEffects READ themeEffects NOTIFY appearanceChanged)
+    Q_PROPERTY(QVariantMap themeComponentMetrics READ themeComponentMetrics NOTIFY appearanceChanged)
+    Q_PROPERTY(int applicationFontSize READ applicationFontSize WRITE setApplicationFontSize NOTIFY appearanceChanged)
+    Q_PROPERTY(int interfacePanelControlFontSize READ interfacePanelControlFontSize WRITE setInterfacePanelControlFontSize NOTIFY appearanceChanged)
+    Q_PROPERTY(int interfaceCompactControlFontSize READ interfaceCompactControlFontSize WRITE setInterfaceCompactControlFontSize NOTIFY appearanceChanged)
+    Q_PROPERTY(int interfaceControlHeight READ interfaceControlHeight WRITE setInterfaceControlHeight NOTIFY appearanceChanged)
+    Q_PROPERTY(double interfaceControlWidthScale READ interfaceControlWidthScale WRITE setInterfaceControlWidthScale NOTIFY appearanceChanged)
+    Q_PROPERTY(bool showAreaLabels READ showAreaLabels WRITE setShowAreaLabels NOTIFY changed)
+    Q_PROPERTY(QString commandLabelMode READ commandLabelMode WRITE setCommandLabelMode NOTIFY changed)
+    Q_PROPERTY(QString toolbarCommandLabelMode READ toolbarCommandLabelMode WRITE setToolbarCommandLabelMode NOTIFY changed)
+    Q_PROPERTY(QString singerCommandLabelMode READ singerCommandLabelMode WRITE setSingerCommandLabelMode NOTIFY changed)
+    Q_PROPERTY(QString playbackCommandLabelMode READ playbackCommandLabelMode WRITE setPlaybackCommandLabelMode NOTIFY changed)
+    Q_PROPERTY(QString fillerCommandLabelMode READ fillerCommandLabelMode WRITE setFillerCommandLabelMode NOTIFY changed)
+    Q_PROPERTY(QString libraryCommandLabelMode READ libraryCommandLabelMode WRITE setLibraryCommandLabelMode NOTIFY changed)
+    // DJ profiles and venues
+    Q_PROPERTY(QString profileName READ profileName WRITE setProfileName NOTIFY changed)
+    Q_PROPERTY(bool profilesDialogVisible READ profilesDialogVisible NOTIFY changed)
+    Q_PROPERTY(bool showProfileChooserAtStartup READ showProfileChooserAtStartup WRITE setShowProfileChooserAtStartup NOTIFY changed)
+    Q_PROPERTY(bool startupProfileSelectionRequired READ startupProfileSelectionRequired NOTIFY changed)
+    Q_PROPERTY(bool profileSecurityLocked READ profileSecurityLocked NOTIFY changed)
+    Q_PROPERTY(QString profileSecurityStatus READ profileSecurityStatus NOTIFY changed)
+    Q_PROPERTY(QVariantList djProfileRows READ djProfileRows NOTIFY changed)
+    Q_PROPERTY(QString selectedDJProfileId READ selectedDJProfileId NOTIFY changed)
+    Q_PROPERTY(QVariantList activeDJVenueRows READ activeDJVenueRows NOTIFY changed)
+    Q_PROPERTY(QString activeDJVenueName READ activeDJVenueName NOTIFY changed)
+    Q_PROPERTY(int venueNotesMaximumLength READ venueNotesMaximumLength CONSTANT)
+    // Remote song requests
+    Q_PROPERTY(bool remoteRequestsVisible READ remoteRequestsVisible NOTIFY changed)
+    Q_PROPERTY(bool remoteQueueVisible READ remoteQueueVisible NOTIFY changed)
+    Q_PROPERTY(bool remoteQueueEnabled READ remoteQueueEnabled WRITE setRemoteQueueEnabled NOTIFY changed)
+    Q_PROPERTY(int remoteQueuePort READ remoteQueuePort WRITE setRemoteQueuePort NOTIFY changed)
+    Q_PROPERTY(QString remoteQueueStatus READ remoteQueueStatus NOTIFY changed)
+    Q_PROPERTY(QStringList remoteQueueRequests READ remoteQueueRequests NOTIFY changed)
+    Q_PROPERTY(QVariantList remoteQueueRequestRows READ remoteQueueRequestRows NOTIFY changed)
+    Q_PROPERTY(bool remoteSingerManagementVisible READ remoteSingerManagementVisible NOTIFY changed)
+    Q_PROPERTY(QString remoteSingerManagementFocusKey READ remoteSingerManagementFocusKey NOTIFY changed)
+    Q_PROPERTY(QVariantList remoteSingerRows READ remoteSingerRows NOTIFY changed)
+    // Session history audit and network request log
+    Q_PROPERTY(bool auditAdminGateVisible READ auditAdminGateVisible NOTIFY changed)
+    Q_PROPERTY(bool auditAdminVisible READ auditAdminVisible NOTIFY changed)
+    Q_PROPERTY(bool auditAdminUnlocked READ auditAdminUnlocked NOTIFY changed)
+    Q_PROPERTY(bool auditAdminPasswordSet READ auditAdminPasswordSet NOTIFY changed)
+    Q_PROPERTY(QVariantList auditSessionRows READ auditSessionRows NOTIFY changed)
+    Q_PROPERTY(QVariantList auditActionRows READ auditActionRows NOTIFY auditSelectionChanged)
+    Q_PROPERTY(QVariantList auditReportMatchRows READ auditReportMatchRows NOTIFY auditSelectionChanged)
+    Q_PROPERTY(int selectedAuditSessionIndex READ selectedAuditSessionIndex NOTIFY auditSelectionChanged)
+    Q_PROPERTY(QString auditSessionSearchText READ auditSessionSearchText NOTIFY changed)
+    Q_PROPERTY(QString auditSessionDatePreset READ auditSessionDatePreset NOTIFY changed)
+    Q_PROPERTY(QString auditSessionProfileFilter READ auditSessionProfileFilter NOTIFY changed)
+    Q_PROPERTY(QString auditSessionFromDate READ auditSessionFromDate NOTIFY changed)
+    Q_PROPERTY(QString auditSessionToDate READ auditSessionToDate NOTIFY changed)
+    Q_PROPERTY(int auditSessionMinimumSingers READ auditSessionMinimumSingers NOTIFY changed)
+    Q_PROPERTY(int auditSessionMinimumSongs READ auditSessionMinimumSongs NOTIFY changed)
+    Q_PROPERTY(QVariantList networkRequestRows READ networkRequestRows NOTIFY networkRequestLogChanged)
+    Q_PROPERTY(QString networkRequestLogPath READ networkRequestLogPath NOTIFY networkRequestLogChanged)
+    // Diagnostics
+    Q_PROPERTY(bool diagnosticsVisible READ diagnosticsVisible NOTIFY changed)
+    Q_PROPERTY(QStringList diagnosticsRows READ diagnosticsRows NOTIFY diagnosticsChanged)
+    Q_PROPERTY(QVariantList diagnosticsStatusRows READ diagnosticsStatusRows NOTIFY diagnosticsChanged)
+    Q_PROPERTY(QVariantList timingRows READ timingRows NOTIFY diagnosticsChanged)
+    Q_PROPERTY(bool diagnosticsEnabled READ diagnosticsEnabled WRITE setDiagnosticsEnabled NOTIFY changed)
+    Q_PROPERTY(bool diagnosticCrashDumpsEnabled READ diagnosticCrashDumpsEnabled WRITE setDiagnosticCrashDumpsEnabled NOTIFY changed)
+    Q_PROPERTY(bool diagnosticCapabilitiesAtStartup READ diagnosticCapabilitiesAtStartup WRITE setDiagnosticCapabilitiesAtStartup NOTIFY changed)
+    Q_PROPERTY(bool debuggingMode READ debuggingMode WRITE setDebuggingMode NOTIFY changed)
+    Q_PROPERTY(QString diagnosticsFolder READ diagnosticsFolder NOTIFY changed)
+    // Storage performance probe
+    Q_PROPERTY(bool performanceProbeRunning READ performanceProbeRunning NOTIFY changed)
+    Q_PROPERTY(QString performanceProbePhase READ performanceProbePhase NOTIFY changed)
+    Q_PROPERTY(QString performanceProbeStatus READ performanceProbeStatus NOTIFY changed)
+    Q_PROPERTY(QString performanceProbePayloadLabel READ performanceProbePayloadLabel NOTIFY changed)
+    Q_PROPERTY(QString performanceProbeWriteRate READ performanceProbeWriteRate NOTIFY changed)
+    Q_PROPERTY(QString performanceProbeReadRate READ performanceProbeReadRate NOTIFY changed)
+    Q_PROPERTY(QString performanceProbeTotalDuration READ performanceProbeTotalDuration NOTIFY changed)
+    Q_PROPERTY(QString performanceProbeExportPath READ performanceProbeExportPath NOTIFY changed)
+    // Common search cache
+    Q_PROPERTY(int commonSearchCacheWordLimit READ commonSearchCacheWordLimit WRITE setCommonSearchCacheWordLimit NOTIFY changed)
+    Q_PROPERTY(int commonSearchCacheMinimumWords READ commonSearchCacheMinimumWords CONSTANT)
+    Q_PROPERTY(int commonSearchCacheMaximumWords READ commonSearchCacheMaximumWords CONSTANT)
+    Q_PROPERTY(QString commonSearchCacheStatus READ commonSearchCacheStatus NOTIFY changed)
+    // Session and recovery
+    Q_PROPERTY(QString recoveryStatus READ recoveryStatus NOTIFY recoveryStateChanged)
+    Q_PROPERTY(bool recoveryAvailable READ recoveryAvailable NOTIFY recoveryStateChanged)
+    Q_PROPERTY(bool recoveryProtected READ recoveryProtected NOTIFY recoveryStateChanged)
+    Q_PROPERTY(QString sessionDisplayName READ sessionDisplayName NOTIFY changed)
+    Q_PROPERTY(QString sessionCustomName READ sessionCustomName NOTIFY sessionMetadataChanged)
+    Q_PROPERTY(int sessionNameMaximumLength READ sessionNameMaximumLength CONSTANT)
+    Q_PROPERTY(QString sessionStartText READ sessionStartText NOTIFY changed)
+    Q_PROPERTY(QString sessionStartedAtIso READ sessionStartedAtIso NOTIFY changed)
+    Q_PROPERTY(bool sessionDialogVisible READ sessionDialogVisible NOTIFY changed)
+    Q_PROPERTY(bool automaticallyLoadLastSession READ automaticallyLoadLastSession WRITE setAutomaticallyLoadLastSession NOTIFY changed)
+    Q_PROPERTY(bool saveSessionOnQuit READ saveSessionOnQuit WRITE setSaveSessionOnQuit NOTIFY changed)
+    Q_PROPERTY(QVariantList recoveryArchiveRows READ recoveryArchiveRows NOTIFY changed)
+    // Recording
+    Q_PROPERTY(bool recordingDialogVisible READ recordingDialogVisible NOTIFY changed)
+    Q_PROPERTY(QString recordingDestinationFolder READ recordingDestinationFolder WRITE setRecordingDestinationFolder NOTIFY changed)
+    Q_PROPERTY(QString recordingDefaultFormat READ recordingDefaultFormat WRITE setRecordingDefaultFormat NOTIFY changed)
+    Q_PROPERTY(QVariantList recordingFormatOptions READ recordingFormatOptions NOTIFY changed)
+    Q_PROPERTY(bool recordingSplitTracks READ recordingSplitTracks WRITE setRecordingSplitTracks NOTIFY changed)
+    Q_PROPERTY(bool recordingIncludeDeviceInputs READ recordingIncludeDeviceInputs WRITE setRecordingIncludeDeviceInputs NOTIFY changed)
+    Q_PROPERTY(bool recordingIncludeAppSources READ recordingIncludeAppSources WRITE setRecordingIncludeAppSources NOTIFY changed)
+    Q_PROPERTY(bool recordingAutoStartWithPerformance READ recordingAutoStartWithPerformance WRITE setRecordingAutoStartWithPerformance NOTIFY changed)
+    Q_PROPERTY(bool recordingOpenFolderAfterStop READ recordingOpenFolderAfterStop WRITE setRecordingOpenFolderAfterStop NOTIFY changed)
+    Q_PROPERTY(bool recordingArmed READ recordingArmed NOTIFY changed)
+    Q_PROPERTY(QString recordingStatus READ recordingStatus NOTIFY changed)
+    Q_PROPERTY(QString recordingLastFilePath READ recordingLastFilePath NOTIFY changed)
+    Q_PROPERTY(QVariantList recordingTrackRows READ recordingTrackRows NOTIFY changed)
+    Q_PROPERTY(QVariantMap recordingCapabilities READ recordingCapabilities NOTIFY changed)
+    // Dialogs, screens and shell layout
+    Q_PROPERTY(QObject* focusedWindow READ focusedWindow NOTIFY focusedWindowChanged)
+    Q_PROPERTY(bool settingsDialogVisible READ settingsDialogVisible NOTIFY changed)
+    Q_PROPERTY(bool aboutDialogVisible READ aboutDialogVisible NOTIFY changed)
+    Q_PROPERTY(QVariantMap startupOpenWindows READ startupOpenWindows NOTIFY changed)
+    Q_PROPERTY(QString operatorWindowOpenMode READ operatorWindowOpenMode WRITE setOperatorWindowOpenMode NOTIFY operatorWindowOpenModeChanged)
+    Q_PROPERTY(QStringList dialogScreenNames READ dialogScreenNames NOTIFY changed)
+    Q_PROPERTY(QVariantList dialogScreenRows READ dialogScreenRows NOTIFY changed)
+    Q_PROPERTY(int dialogScreenIndex READ dialogScreenIndex WRITE setDialogScreenIndex NOTIFY changed)
+    Q_PROPERTY(int settingsPaneIndex READ settingsPaneIndex WRITE setSettingsPaneIndex NOTIFY changed)
+    Q_PROPERTY(int dialogScreenX READ dialogScreenX NOTIFY changed)
+    Q_PROPERTY(int dialogScreenY READ dialogScreenY NOTIFY changed)
+    Q_PROPERTY(int dialogScreenWidth READ dialogScreenWidth NOTIFY changed)
+    Q_PROPERTY(int dialogScreenHeight READ dialogScreenHeight NOTIFY changed)
+    Q_PROPERTY(double mainSingerColumnFraction READ mainSingerColumnFraction WRITE setMainSingerColumnFraction NOTIFY shellLayoutChanged)
+    Q_PROPERTY(double mainQueueColumnFraction READ mainQueueColumnFraction WRITE setMainQueueColumnFraction NOTIFY shellLayoutChanged)
+    Q_PROPERTY(bool karaokePanelCollapsed READ karaokePanelCollapsed WRITE setKaraokePanelCollapsed NOTIFY shellLayoutChanged)
+    Q_PROPERTY(bool fillerPanelCollapsed READ fillerPanelCollapsed WRITE setFillerPanelCollapsed NOTIFY shellLayoutChanged)
+    Q_PROPERTY(bool utilityPanelCollapsed READ utilityPanelCollapsed WRITE setUtilityPanelCollapsed NOTIFY shellLayoutChanged)
+    // Rotation and queue behaviour
+    Q_PROPERTY(bool moveSingerToBottomWhenLive READ moveSingerToBottomWhenLive WRITE setMoveSingerToBottomWhenLive NOTIFY changed)
+    Q_PROPERTY(QString singerRotationInsertMode READ singerRotationInsertMode WRITE setSingerRotationInsertMode NOTIFY changed)
+    Q_PROPERTY(bool queueRemovesLoadedSongs READ queueRemovesLoadedSongs WRITE setQueueRemovesLoadedSongs NOTIFY changed)
+    Q_PROPERTY(double rotationQueueDurationSeconds READ rotationQueueDurationSeconds NOTIFY changed)
+    Q_PROPERTY(QString rotationQueueDurationText READ rotationQueueDurationText NOTIFY changed)
+    Q_PROPERTY(bool safetyMode READ safetyMode WRITE setSafetyMode NOTIFY changed)
+    Q_PROPERTY(bool autoOpenSongPickerAfterSingerAdd READ autoOpenSongPickerAfterSingerAdd WRITE setAutoOpenSongPickerAfterSingerAdd NOTIFY changed)
+    Q_PROPERTY(bool closeSongPickerAfterQueue READ closeSongPickerAfterQueue WRITE setCloseSongPickerAfterQueue NOTIFY changed)
+    Q_PROPERTY(bool titleCaseSingerNames READ titleCaseSingerNames WRITE setTitleCaseSingerNames NOTIFY changed)
+    // Media folders, index and preflight
+    Q_PROPERTY(bool fullMediaRefreshAtStartup READ fullMediaRefreshAtStartup WRITE setFullMediaRefreshAtStartup NOTIFY changed)
+    Q_PROPERTY(bool skipStartupMediaIndex READ skipStartupMediaIndex WRITE setSkipStartupMediaIndex NOTIFY changed)
+    Q_PROPERTY(QString mediaFolder READ mediaFolder NOTIFY changed)
+    Q_PROPERTY(QVariantList mediaFolderSources READ mediaFolderSources NOTIFY changed)
+    Q_PROPERTY(int activeMediaFolderSourceCount READ activeMediaFolderSourceCount NOTIFY changed)
+    Q_PROPERTY(bool mediaFolderAvailable READ mediaFolderAvailable NOTIFY changed)
+    Q_PROPERTY(QString mediaFolderAttentionText READ mediaFolderAttentionText NOTIFY changed)
+    Q_PROPERTY(bool mediaIndexing READ mediaIndexing NOTIFY changed)
+    Q_PROPERTY(qulonglong mediaIndexProgressProcessed READ mediaIndexProgressProcessed NOTIFY changed)
+    Q_PROPERTY(qulonglong mediaIndexProgressTotal READ mediaIndexProgressTotal NOTIFY changed)
+    Q_PROPERTY(QString mediaIndexProgressText READ mediaIndexProgressText NOTIFY changed)
+    Q_PROPERTY(bool mediaPreflightInProgress READ mediaPreflightInProgress NOTIFY changed)
+    Q_PROPERTY(QString mediaPreflightSummary READ mediaPreflightSummary NOTIFY changed)
+    Q_PROPERTY(int mediaPreflightIssueCount READ mediaPreflightIssueCount NOTIFY changed)
+    Q_PROPERTY(QVariantList mediaPreflightIssueRows READ mediaPreflightIssueRows NOTIFY changed)
+    Q_PROPERTY(bool mediaPreflightIssuesVisible READ mediaPreflightIssuesVisible NOTIFY changed)
+    // Library and song search
+    Q_PROPERTY(int songCount READ songCount NOTIFY changed)
+    Q_PROPERTY(bool libraryDialogVisible READ libraryDialogVisible NOTIFY changed)
+    Q_PROPERTY(QVariantList libraryRows READ libraryRows NOTIFY changed)
+    Q_PROPERTY(int libraryTotal READ libraryTotal NOTIFY changed)
+    Q_PROPERTY(int libraryPage READ libraryPage NOTIFY changed)
+    Q_PROPERTY(int libraryPageCount READ libraryPageCount NOTIFY changed)
+    Q_PROPERTY(int libraryPageSize READ libraryPageSize WRITE setLibraryPageSize NOTIFY changed)
+    Q_PROPERTY(QStringList libraryPageSizeOptions READ libraryPageSizeOptions NOTIFY changed)
+    Q_PROPERTY(QString libraryRangeText READ libraryRangeText NOTIFY changed)
+    Q_PROPERTY(QStringList searchResults READ searchResults NOTIFY changed)
+    Q_PROPERTY(QString songSearchFieldFilter READ songSearchFieldFilter NOTIFY changed)
+    Q_PROPERTY(QString songSearchWordFilter READ songSearchWordFilter NOTIFY changed)
+    Q_PROPERTY(QString songSearchRecentFilter READ songSearchRecentFilter NOTIFY changed)
+    Q_PROPERTY(QString songSearchVenueFilter READ songSearchVenueFilter NOTIFY changed)
+    Q_PROPERTY(int operatorSearchDebounceMilliseconds READ operatorSearchDebounceMilliseconds CONSTANT)
+    Q_PROPERTY(int maximumVisibleSongSearchRows READ maximumVisibleSongSearchRows CONSTANT)
+    // Tag file editor
+    Q_PROPERTY(bool fileEditorVisible READ fileEditorVisible NOTIFY changed)
+    Q_PROPERTY(QString fileEditorFolder READ fileEditorFolder NOTIFY changed)
+    Q_PROPERTY(QVariantList fileEditorRows READ fileEditorRows NOTIFY changed)
+    Q_PROPERTY(QVariantMap fileEditorTag READ fileEditorTag NOTIFY changed)
+    Q_PROPERTY(QString fileEditorStatus READ fileEditorStatus NOTIFY changed)
+    // Singers, queue, history and undo
+    Q_PROPERTY(QStringList singers READ singers NOTIFY changed)
+    Q_PROPERTY(QStringList queue READ queue NOTIFY queueRowsChanged)
+    Q_PROPERTY(QStringList history READ history NOTIFY historyRowsChanged)
+    Q_PROPERTY(QVariantList singerRows READ singerRows NOTIFY singerRowsChanged)
+    Q_PROPERTY(QVariantList queueRows READ queueRows NOTIFY queueRowsChanged)
+    Q_PROPERTY(QVariantList selectedSingerQueueRows READ selectedSingerQueueRows NOTIFY selectedSingerQueueRowsChanged)
+    Q_PROPERTY(QVariantList historyRows READ historyRows NOTIFY historyRowsChanged)
+    Q_PROPERTY(bool historyDialogVisible READ historyDialogVisible NOTIFY changed)
+    Q_PROPERTY(int selectedSingerIndex READ selectedSingerIndex WRITE setSelectedSingerIndex NOTIFY singerSelectionChanged)
+    Q_PROPERTY(int undoCount READ undoCount NOTIFY changed)
+    Q_PROPERTY(int redoCount READ redoCount NOTIFY changed)
+    // Hotkeys and function keys
+    Q_PROPERTY(bool shortcutsDialogVisible READ shortcutsDialogVisible NOTIFY changed)
+    Q_PROPERTY(QVariantList hotkeyRows READ hotkeyRows NOTIFY hotkeysChanged)
+    Q_PROPERTY(QVariantList functionKeyHotbarRows READ functionKeyHotbarRows NOTIFY hotkeysChanged)
+    Q_PROPERTY(bool actionKeyCalibrationVisible READ actionKeyCalibrationVisible NOTIFY actionKeyCalibrationChanged)
+    Q_PROPERTY(QString actionKeyCalibrationSequence READ actionKeyCalibrationSequence NOTIFY actionKeyCalibrationChanged)
+    Q_PROPERTY(QString actionKeyCalibrationLabel READ actionKeyCalibrationLabel NOTIFY actionKeyCalibrationChanged)
+    Q_PROPERTY(bool actionKeyLearningVisible READ actionKeyLearningVisible NOTIFY actionKeyLearningChanged)
+    Q_PROPERTY(QString actionKeyLearningTarget READ actionKeyLearningTarget NOTIFY actionKeyLearningChanged)
+    Q_PROPERTY(QString actionKeyLearningProgress READ actionKeyLearningProgress NOTIFY actionKeyLearningChanged)
+    Q_PROPERTY(int actionKeyAliasCount READ actionKeyAliasCount NOTIFY actionKeyLearningChanged)
+    Q_PROPERTY(bool functionKeyHotbarVisible READ functionKeyHotbarVisible WRITE setFunctionKeyHotbarVisible NOTIFY changed)
+    Q_PROPERTY(bool functionKeyHotbarVisibleAtStartup READ functionKeyHotbarVisibleAtStartup WRITE setFunctionKeyHotbarVisibleAtStartup NOTIFY changed)
+    // Statistics
+    Q_PROPERTY(bool statisticsDialogVisible READ statisticsDialogVisible NOTIFY changed)
+    Q_PROPERTY(int statisticsPlayCount READ statisticsPlayCount NOTIFY changed)
+    Q_PROPERTY(int statisticsUniqueSingerCount READ statisticsUniqueSingerCount NOTIFY changed)
+    Q_PROPERTY(int statisticsUniqueSongCount READ statisticsUniqueSongCount NOTIFY changed)
+    Q_PROPERTY(int statisticsUniqueArtistCount READ statisticsUniqueArtistCount NOTIFY changed)
+    Q_PROPERTY(QVariantList statisticsTopSingerRows READ statisticsTopSingerRows NOTIFY changed)
+    Q_PROPERTY(QVariantList statisticsTopSongRows READ statisticsTopSongRows NOTIFY changed)
+    Q_PROPERTY(QVariantList statisticsTopArtistRows READ statisticsTopArtistRows NOTIFY changed)
+    Q_PROPERTY(QVariantMap statisticsPerformanceCalendar READ statisticsPerformanceCalendar NOTIFY changed)
+    Q_PROPERTY(QVariantList statisticsSnapshotRows READ statisticsSnapshotRows NOTIFY changed)
+    Q_PROPERTY(bool statisticsPersistenceEnabled READ statisticsPersistenceEnabled WRITE setStatisticsPersistenceEnabled NOTIFY changed)
+    Q_PROPERTY(bool statisticsSaveSingers READ statisticsSaveSingers WRITE setStatisticsSaveSingers NOTIFY changed)
+    Q_PROPERTY(bool statisticsSaveSongs READ statisticsSaveSongs WRITE setStatisticsSaveSongs NOTIFY changed)
+    Q_PROPERTY(bool statisticsSaveArtists READ statisticsSaveArtists WRITE setStatisticsSaveArtists NOTIFY changed)
+    Q_PROPERTY(int statisticsSnapshotLimit READ statisticsSnapshotLimit WRITE setStatisticsSnapshotLimit NOTIFY changed)
+
+public:
+    explicit FenkQtQuickOperatorState(QObject* parent = nullptr);
+    ~FenkQtQuickOperatorState() override;
+
+    FenkQtQuickOperatorState(const FenkQtQuickOperatorState&) = delete;
+    FenkQtQuickOperatorState& operator=(const FenkQtQuickOperatorState&) = delete;
+
+    // Hands the operations of one feature to `seam` (not owned; null hands
+    // them to nobody, so they do nothing and answer the result type's default).
+    void setFeatureSeam(FenkOperatorFeature feature, FenkFeatureSeam* seam);
+
+    // Shows `text` trimmed as a toast; a blank text shows nothing. The serial
+    // grows with every toast so the same text can be shown twice. The status
+    // line is not touched.
+    void showToast(const QString& text);
+    // Rebuilds every projection of the event after a change that may touch
+    // anything, then emits changed().
+    void refresh();
+    // Emits the control, equalizer and status signals only for values that
+    // changed since the last publication (the first call emits them all).
+    void publishControlState();
+    // Re-reads the music volume and the song count from the core; emits nothing.
+    void refreshCoreSummaryProjection();
+    // The first step of every change to the event. False, with the reason in
+    // the status line, while the event must not change.
+    bool requireLibraryReadyForEventMutation();
+    // A core string as a QString: null gives a null QString, otherwise UTF-8 up to the first NUL.
+    static QString textOrEmpty(const char* text);
+
+    // A deck's audio processor delivered new meter levels (15 bands) with its
+    // peak level. Stores them; equalizerMetersChanged() follows once per
+    // event-loop turn however many decks reported in it. A filler deck that
+    // is heard also feeds the beat detection.
+    void storeMeterLevels(FenkMeterDeck deck, const QVariantList& levels, double peakLevel);
+
+    // Folds one measurement into the named timing while diagnostics are on.
+    void recordTiming(const QString& name, double milliseconds, const QString& detail);
+
+    // Writes every settings group; true when the store accepted them.
+    bool saveQtSettings();
+    // Opens the recording destination folder; true when it could be opened.
+    bool openRecordingDestinationFolderPath();
+
+    // Child objects and audio outputs
+    QObject* libraryController() const;
+    QObject* recordingController() const;
+    QObject* adTracking() const;
+    QObject* soundboardController() const;
+    QObject* mainAudioPipeline() const;
+    QObject* fillerAudioPipelineA() const;
+    QObject* fillerAudioPipelineB() const;
+    QObject* lyricPresentation() const;
+    QObject* remoteAccess() const;
+    QObject* mainAudioBufferOutput() const;
+    QObject* fillerDeckAAudioBufferOutput() const;
+    QObject* fillerDeckBAudioBufferOutput() const;
+
+    // Application identity
+    QString appVersion() const;
+    QString appReleaseDate() const;
+
+    // Status and toast
+    QString status() const;
+    QString toastMessage() const;
+    int toastSerial() const;
+
+    // Current performance and transport
+    QString currentSinger() const;
+    QString currentTitle() const;
+    QString currentArtist() const;
+    QString currentPath() const;
+    QString currentCdgPath() const;
+    QUrl currentMediaUrl() const;
+    QIODevice* currentMediaDevice() const;
+    QString playbackStatus() const;
+    double playbackPositionMilliseconds() const;
+    double playbackDurationMilliseconds() const;
+    double playbackTempo() const;
+    void setPlaybackTempo(double value);
+    int playbackKeySemitones() const;
+    void setPlaybackKeySemitones(int value);
+    bool audiencePerformanceActive() const;
+    QString primaryPlaybackButtonTitle() const;
+    QString primaryPlaybackConfirmationText() const;
+    QString cdgFrameDataUrl() const;
+    double presentationPositionMilliseconds() const;
+    bool crossfadeEnabled() const;
+    void setCrossfadeEnabled(bool value);
+    int introFadeSeconds() const;
+    void setIntroFadeSeconds(int value);
+    int outroFadeSeconds() const;
+    void setOutroFadeSeconds(int value);
+
+    // Playback behaviour settings
+    int jogSeconds() const;
+    void setJogSeconds(int value);
+    int karaokeSkipSeconds() const;
+    void setKaraokeSkipSeconds(int value);
+    bool showRemainingTime() const;
+    void setShowRemainingTime(bool value);
+    QString startStopProtection() const;
+    void setStartStopProtection(const QString& value);
+    bool quitProtectionEnabled() const;
+    void setQuitProtectionEnabled(bool value);
+
+    // Lyrics
+    QVariantList lyricCues() const;
+    QString lyricProfile() const;
+    QString lyricLoadError() const;
+    QString mediaPreparationError() const;
+    QVariantList embeddedLyricChoices() const;
+    int embeddedLyricChoice() const;
+    int lyricsSyncMilliseconds() const;
+    void setLyricsSyncMilliseconds(int value);
+    int lyricsSyncLimit() const;
+    int lyricsSyncStep() const;
+    QStringList singerLyricColors() const;
+    void setSingerLyricColors(const QStringList& value);
+    QStringList currentPerformanceSingers() const;
+
+    // Queued preview
+    QString queuedPreviewTitle() const;
+    QString queuedPreviewSinger() const;
+    QString queuedPreviewCdgPath() const;
+    QString queuedPreviewCdgFrameDataUrl() const;
+
+    // Selected-singer preview
+    bool selectedSingerHasQueuedSong() const;
+    bool selectedSingerReadyForPlayback() const;
+    QString selectedSingerPreviewTitle() const;
+    QString selectedSingerPreviewSinger() const;
+    QString selectedSingerPreviewCdgPath() const;
+    double selectedSingerPreviewDurationMilliseconds() const;
+
+    // Tonight bar
+    QVariantList tonightBarRows() const;
+
+    // Equalizer
+    bool equalizerVisible() const;
+    QVariantList equalizerBandFrequencies() const;
+    QVariantList equalizerGains() const;
+    QVariantList equalizerMeterLevels() const;
+    QVariantList fillerDeckAEqualizerMeterLevels() const;
+    QVariantList fillerDeckBEqualizerMeterLevels() const;
+    QVariantList fillerDeckAEqualizerGains() const;
+    QVariantList fillerDeckBEqualizerGains() const;
+    bool fillerDeckAEqualizerVisible() const;
+    void setFillerDeckAEqualizerVisible(bool value);
+    bool fillerDeckBEqualizerVisible() const;
+    void setFillerDeckBEqualizerVisible(bool value);
+    bool showFillerDeckEqualizer() const;
+    void setShowFillerDeckEqualizer(bool value);
+    bool equalizerBandsLocked() const;
+    void setEqualizerBandsLocked(bool value);
+    bool equalizerAppliesToFiller() const;
+    void setEqualizerAppliesToFiller(bool value);
+    bool mainEqualizerRouteEnabled() const;
+    bool fillerEqualizerRouteEnabled() const;
+    bool equalizerProfilesPersist() const;
+    void setEqualizerProfilesPersist(bool value);
+    bool equalizerResetOnProfileChange() const;
+    void setEqualizerResetOnProfileChange(bool value);
+
+    // Voice effects and beat
+    double echoMix() const;
+    void setEchoMix(double value);
+    double echoDelayMilliseconds() const;
+    void setEchoDelayMilliseconds(double value);
+    double echoFeedback() const;
+    void setEchoFeedback(double value);
+    double reverbMix() const;
+    void setReverbMix(double value);
+    double reverbRoomSize() const;
+    void setReverbRoomSize(double value);
+    double chorusMix() const;
+    void setChorusMix(double value);
+    double chorusRateHz() const;
+    void setChorusRateHz(double value);
+    double chorusDepthMilliseconds() const;
+    void setChorusDepthMilliseconds(double value);
+    double effectsTapBpm() const;
+    int effectsTapCount() const;
+    double effectsBeatBpm() const;
+    double effectsBeatConfidence() const;
+    double effectsBeatLevel() const;
+    QString effectsBeatSource() const;
+    int effectsBeatPulse() const;
+    bool effectsTapOverrideActive() const;
+    int effectPatternTapPulse() const;
+    QString armedEffectPattern() const;
+    QString activeEffectPattern() const;
+
+    // Audio devices and volumes
+    QVariantList audioOutputOptions() const;
+    QString audioOutputDeviceId() const;
+    QString audioOutputDeviceName() const;
+    double appVolume() const;
+    void setAppVolume(double value);
+    double musicVolume() const;
+    void setMusicVolume(double value);
+    double masterVolumeAtStartup() const;
+    void setMasterVolumeAtStartup(double value);
+    double effectiveMusicVolume() const;
+
+    // Audience window and presentation
+    bool audienceVisible() const;
+    bool audienceFullscreen() const;
+    bool audienceMarqueeEnabled() const;
+    void setAudienceMarqueeEnabled(bool value);
+    QString audienceMarqueeText() const;
+    void setAudienceMarqueeText(const QString& value);
+    int audienceMarqueeSpeed() const;
+    void setAudienceMarqueeSpeed(int value);
+    QString audienceMarqueeDirection() const;
+    void setAudienceMarqueeDirection(const QString& value);
+    int audienceMarqueeSingerCount() const;
+    void setAudienceMarqueeSingerCount(int value);
+    bool audienceMarqueeAtTop() const;
+    void setAudienceMarqueeAtTop(bool value);
+    QString audienceMarqueeBackgroundColor() const;
+    void setAudienceMarqueeBackgroundColor(const QString& value);
+    QString audienceMarqueeTextColor() const;
+    void setAudienceMarqueeTextColor(const QString& value);
+    QStringList audienceTextFields() const;
+    QVariantList audienceTextFieldFontSizes() const;
+    QVariantList audienceTextFieldXPositions() const;
+    QVariantList audienceTextFieldYPositions() const;
+    QStringList audienceTextColors() const;
+    QStringList audienceTextBackgroundColors() const;
+    QStringList audienceTextBorderColors() const;
+    double audienceTextShadowStrength() const;
+    void setAudienceTextShadowStrength(double value);
+    QString audienceBackgroundColor() const;
+    void setAudienceBackgroundColor(const QString& value);
+    QVariantMap audienceImageOverlay() const;
+    QVariantList audienceOverlayFields() const;
+    QString audienceBackgroundImagePath() const;
+    QUrl audienceBackgroundImageUrl() const;
+    double lyricDisplayScale() const;
+    void setLyricDisplayScale(double value);
+    QString lyricDisplayColor() const;
+    void setLyricDisplayColor(const QString& value);
+    QString operatorLyricsLightBackgroundColor() const;
+    void setOperatorLyricsLightBackgroundColor(const QString& value);
+    QString operatorLyricsLightTextColor() const;
+    void setOperatorLyricsLightTextColor(const QString& value);
+    QString operatorLyricsDarkBackgroundColor() const;
+    void setOperatorLyricsDarkBackgroundColor(const QString& value);
+    QString operatorLyricsBackgroundColor() const;
+    QString operatorLyricsTextColor() const;
+    QString audienceProgressBarColor() const;
+    void setAudienceProgressBarColor(const QString& value);
+    int audienceProgressBarThickness() const;
+    void setAudienceProgressBarThickness(int value);
+    QString audienceProgressBarPosition() const;
+    void setAudienceProgressBarPosition(const QString& value);
+    QStringList audienceScreenNames() const;
+    int audienceScreenIndex() const;
+    void setAudienceScreenIndex(int value);
+    int audienceScreenX() const;
+    int audienceScreenY() const;
+    QString audienceNowPlayingLine() const;
+    QString audienceUpNextLine() const;
+    double audiencePlaybackProgress() const;
+
+    // Scheduled ads
+    QVariantList upcomingAudienceAdSlots() const;
+    QVariantList scheduledAudienceAds() const;
+    QString scheduledAudienceAdsJson() const;
+    int scheduledAudienceAdIntervalSeconds() const;
+    int scheduledAudienceAdDurationSeconds() const;
+    bool activeScheduledAudienceAd() const;
+    QString activeScheduledAudienceAdTitle() const;
+    QString activeScheduledAudienceAdPlacement() const;
+    QString activeScheduledAudienceAdMediaType() const;
+    QString activeScheduledAudienceAdText() const;
+    QString activeScheduledAudienceAdMediaPath() const;
+    QUrl activeScheduledAudienceAdMediaUrl() const;
+
+    // Filler decks
+    bool fillerDialogVisible() const;
+    QStringList fillerTracks() const;
+    QString fillerPlaylistName() const;
+    QStringList fillerDeckATracks() const;
+    QStringList fillerDeckBTracks() const;
+    QStringList fillerPlaylistNames() const;
+    QUrl fillerPickerFolder() const;
+    QString fillerDeckATitle() const;
+    QString fillerDeckBTitle() const;
+    QString fillerDeckAPath() const;
+    QString fillerDeckBPath() const;
+    int fillerDeckAIndex() const;
+    int fillerDeckBIndex() const;
+    QUrl fillerDeckAMediaUrl() const;
+    QUrl fillerDeckBMediaUrl() const;
+    QIODevice* fillerDeckAMediaDevice() const;
+    QIODevice* fillerDeckBMediaDevice() const;
+    QString fillerDeckAStatus() const;
+    QString fillerDeckBStatus() const;
+    double fillerVolume() const;
+    void setFillerVolume(double value);
+    double fillerCrossfader() const;
+    void setFillerCrossfader(double value);
+    QString fillerMode() const;
+    void setFillerMode(const QString& value);
+    bool fillerEnabled() const;
+    bool fillerShuffle() const;
+    void setFillerShuffle(bool value);
+    double fillerDeckAGain() const;
+    void setFillerDeckAGain(double value);
+    double fillerDeckBGain() const;
+    void setFillerDeckBGain(double value);
+    double fillerFadeInSeconds() const;
+    void setFillerFadeInSeconds(double value);
+    double fillerFadeOutSeconds() const;
+    void setFillerFadeOutSeconds(double value);
+    double fillerAutoTransitionSeconds() const;
+    void setFillerAutoTransitionSeconds(double value);
+    bool fillerAutoTransitionEnabled() const;
+    void setFillerAutoTransitionEnabled(bool value);
+    bool fillerDeckAAutoFadeEnabled() const;
+    void setFillerDeckAAutoFadeEnabled(bool value);
+    bool fillerDeckBAutoFadeEnabled() const;
+    void setFillerDeckBAutoFadeEnabled(bool value);
+    QString fillerTrackBehavior() const;
+    void setFillerTrackBehavior(const QString& value);
+    QString fillerCrossfaderCurve() const;
+    void setFillerCrossfaderCurve(const QString& value);
+    bool fillerAutomaticTransitionInProgress() const;
+    double fillerDeckAPositionMilliseconds() const;
+    double fillerDeckADurationMilliseconds() const;
+    double fillerDeckBPositionMilliseconds() const;
+    double fillerDeckBDurationMilliseconds() const;
+    QString fillerDeckMode() const;
+    void setFillerDeckMode(const QString& value);
+
+    // Soundboard
+    QStringList soundboardClips() const;
+    QStringList soundboardSets() const;
+    int soundboardSetIndex() const;
+    bool soundboardDirty() const;
+    QString activeSoundboardClip() const;
+    QUrl soundboardMediaUrl() const;
+    QIODevice* soundboardMediaDevice() const;
+    QString soundboardFolder() const;
+    bool soundboardDialogVisible() const;
+
+    // Appearance, theme and interface sizes
+    QString appearanceMode() const;
+    void setAppearanceMode(const QString& value);
+    QString animationMode() const;
+    void setAnimationMode(const QString& value);
+    QString accentColor() const;
+    void setAccentColor(const QString& value);
+    QString themeBasePreset() const;
+    QString themePreset() const;
+    void setThemePreset(const QString& value);
+    QStringList themePresetOptions() const;
+    QString skinPreset() const;
+    void setSkinPreset(const QString& value);
+    QStringList skinPresetOptions() const;
+    QVariantMap customSkinColors() const;
+    QVariantMap statusColors() const;
+    QString playbackGoColor() const;
+    void setPlaybackGoColor(const QString& value);
+    QString playbackNoGoColor() const;
+    void setPlaybackNoGoColor(const QString& value);
+    QString playbackHotColor() const;
+    void setPlaybackHotColor(const QString& value);
+    QString canvasColor() const;
+    QString sunkenSurfaceColor() const;
+    QString surfaceColor() const;
+    QString raisedColor() const;
+    QString selectionColor() const;
+    QString borderColor() const;
+    QString textPrimaryColor() const;
+    QString textSecondaryColor() const;
+    QString chromePreset() const;
+    void setChromePreset(const QString& value);
+    QString chromeTrim() const;
+    void setChromeTrim(const QString& value);
+    QString chromeTexture() const;
+    void setChromeTexture(const QString& value);
+    QVariantList chromePresetOptions() const;
+    QVariantList chromeTrimOptions() const;
+    QVariantList chromeTextureOptions() const;
+    QString chromeTrimColor() const;
+    double chromeThickness() const;
+    void setChromeThickness(double value);
+    double chromeShading() const;
+    void setChromeShading(double value);
+    QVariantMap themeEffects() const;
+    QVariantMap themeComponentMetrics() const;
+    int applicationFontSize() const;
+    void setApplicationFontSize(int value);
+    int interfacePanelControlFontSize() const;
+    void setInterfacePanelControlFontSize(int value);
+    int interfaceCompactControlFontSize() const;
+    void setInterfaceCompactControlFontSize(int value);
+    int interfaceControlHeight() const;
+    void setInterfaceControlHeight(int value);
+    double interfaceControlWidthScale() const;
+    void setInterfaceControlWidthScale(double value);
+    bool showAreaLabels() const;
+    void setShowAreaLabels(bool value);
+    QString commandLabelMode() const;
+    void setCommandLabelMode(const QString& value);
+    QString toolbarCommandLabelMode() const;
+    void setToolbarCommandLabelMode(const QString& value);
+    QString singerCommandLabelMode() const;
+    void setSingerCommandLabelMode(const QString& value);
+    QString playbackCommandLabelMode() const;
+    void setPlaybackCommandLabelMode(const QString& value);
+    QString fillerCommandLabelMode() const;
+    void setFillerCommandLabelMode(const QString& value);
+    QString libraryCommandLabelMode() const;
+    void setLibraryCommandLabelMode(const QString& value);
+
+    // DJ profiles and venues
+    QString profileName() const;
+    void setProfileName(const QString& value);
+    bool profilesDialogVisible() const;
+    bool showProfileChooserAtStartup() const;
+    void setShowProfileChooserAtStartup(bool value);
+    bool startupProfileSelectionRequired() const;
+    bool profileSecurityLocked() const;
+    QString profileSecurityStatus() const;
+    QVariantList djProfileRows() const;
+    QString selectedDJProfileId() const;
+    QVariantList activeDJVenueRows() const;
+    QString activeDJVenueName() const;
+    int venueNotesMaximumLength() const;
+
+    // Remote song requests
+    bool remoteRequestsVisible() const;
+    bool remoteQueueVisible() const;
+    bool remoteQueueEnabled() const;
+    void setRemoteQueueEnabled(bool value);
+    int remoteQueuePort() const;
+    void setRemoteQueuePort(int value);
+    QString remoteQueueStatus() const;
+    QStringList remoteQueueRequests() const;
+    QVariantList remoteQueueRequestRows() const;
+    bool remoteSingerManagementVisible() const;
+    QString remoteSingerManagementFocusKey() const;
+    QVariantList remoteSingerRows() const;
+
+    // Session history audit and network request log
+    bool auditAdminGateVisible() const;
+    bool auditAdminVisible() const;
+    bool auditAdminUnlocked() const;
+    bool auditAdminPasswordSet() const;
+    QVariantList auditSessionRows() const;
+    QVariantList auditActionRows() const;
+    QVariantList auditReportMatchRows() const;
+    int selectedAuditSessionIndex() const;
+    QString auditSessionSearchText() const;
+    QString auditSessionDatePreset() const;
+    QString auditSessionProfileFilter() const;
+    QString auditSessionFromDate() const;
+    QString auditSessionToDate() const;
+    int auditSessionMinimumSingers() const;
+    int auditSessionMinimumSongs() const;
+    QVariantList networkRequestRows() const;
+    QString networkRequestLogPath() const;
+
+    // Diagnostics
+    bool diagnosticsVisible() const;
+    QStringList diagnosticsRows() const;
+    QVariantList diagnosticsStatusRows() const;
+    QVariantList timingRows() const;
+    bool diagnosticsEnabled() const;
+    void setDiagnosticsEnabled(bool value);
+    bool diagnosticCrashDumpsEnabled() const;
+    void setDiagnosticCrashDumpsEnabled(bool value);
+    bool diagnosticCapabilitiesAtStartup() const;
+    void setDiagnosticCapabilitiesAtStartup(bool value);
+    bool debuggingMode() const;
+    void setDebuggingMode(bool value);
+    QString diagnosticsFolder() const;
+
+    // Storage performance probe
+    bool performanceProbeRunning() const;
+    QString performanceProbePhase() const;
+    QString performanceProbeStatus() const;
+    QString performanceProbePayloadLabel() const;
+    QString performanceProbeWriteRate() const;
+    QString performanceProbeReadRate() const;
+    QString performanceProbeTotalDuration() const;
+    QString performanceProbeExportPath() const;
+
+    // Common search cache
+    int commonSearchCacheWordLimit() const;
+    void setCommonSearchCacheWordLimit(int value);
+    int commonSearchCacheMinimumWords() const;
+    int commonSearchCacheMaximumWords() const;
+    QString commonSearchCacheStatus() const;
+
+    // Session and recovery
+    QString recoveryStatus() const;
+    bool recoveryAvailable() const;
+    bool recoveryProtected() const;
+    QString sessionDisplayName() const;
+    QString sessionCustomName() const;
+    int sessionNameMaximumLength() const;
+    QString sessionStartText() const;
+    QString sessionStartedAtIso() const;
+    bool sessionDialogVisible() const;
+    bool automaticallyLoadLastSession() const;
+    void setAutomaticallyLoadLastSession(bool value);
+    bool saveSessionOnQuit() const;
+    void setSaveSessionOnQuit(bool value);
+    QVariantList recoveryArchiveRows() const;
+
+    // Recording
+    bool recordingDialogVisible() const;
+    QString recordingDestinationFolder() const;
+    void setRecordingDestinationFolder(const QString& value);
+    QString recordingDefaultFormat() const;
+    void setRecordingDefaultFormat(const QString& value);
+    QVariantList recordingFormatOptions() const;
+    bool recordingSplitTracks() const;
+    void setRecordingSplitTracks(bool value);
+    bool recordingIncludeDeviceInputs() const;
+    void setRecordingIncludeDeviceInputs(bool value);
+    bool recordingIncludeAppSources() const;
+    void setRecordingIncludeAppSources(bool value);
+    bool recordingAutoStartWithPerformance() const;
+    void setRecordingAutoStartWithPerformance(bool value);
+    bool recordingOpenFolderAfterStop() const;
+    void setRecordingOpenFolderAfterStop(bool value);
+    bool recordingArmed() const;
+    QString recordingStatus() const;
+    QString recordingLastFilePath() const;
+    QVariantList recordingTrackRows() const;
+    QVariantMap recordingCapabilities() const;
+
+    // Dialogs, screens and shell layout
+    QObject* focusedWindow() const;
+    bool settingsDialogVisible() const;
+    bool aboutDialogVisible() const;
+    QVariantMap startupOpenWindows() const;
+    QString operatorWindowOpenMode() const;
+    void setOperatorWindowOpenMode(const QString& value);
+    QStringList dialogScreenNames() const;
+    QVariantList dialogScreenRows() const;
+    int dialogScreenIndex() const;
+    void setDialogScreenIndex(int value);
+    int settingsPaneIndex() const;
+    void setSettingsPaneIndex(int value);
+    int dialogScreenX() const;
+    int dialogScreenY() const;
+    int dialogScreenWidth() const;
+    int dialogScreenHeight() const;
+    double mainSingerColumnFraction() const;
+    void setMainSingerColumnFraction(double value);
+    double mainQueueColumnFraction() const;
+    void setMainQueueColumnFraction(double value);
+    bool karaokePanelCollapsed() const;
+    void setKaraokePanelCollapsed(bool value);
+    bool fillerPanelCollapsed() const;
+    void setFillerPanelCollapsed(bool value);
+    bool utilityPanelCollapsed() const;
+    void setUtilityPanelCollapsed(bool value);
+
+    // Rotation and queue behaviour
+    bool moveSingerToBottomWhenLive() const;
+    void setMoveSingerToBottomWhenLive(bool value);
+    QString singerRotationInsertMode() const;
+    void setSingerRotationInsertMode(const QString& value);
+    bool queueRemovesLoadedSongs() const;
+    void setQueueRemovesLoadedSongs(bool value);
+    double rotationQueueDurationSeconds() const;
+    QString rotationQueueDurationText() const;
+    bool safetyMode() const;
+    void setSafetyMode(bool value);
+    bool autoOpenSongPickerAfterSingerAdd() const;
+    void setAutoOpenSongPickerAfterSingerAdd(bool value);
+    bool closeSongPickerAfterQueue() const;
+    void setCloseSongPickerAfterQueue(bool value);
+    bool titleCaseSingerNames() const;
+    void setTitleCaseSingerNames(bool value);
+
+    // Media folders, index and preflight
+    bool fullMediaRefreshAtStartup() const;
+    void setFullMediaRefreshAtStartup(bool value);
+    bool skipStartupMediaIndex() const;
+    void setSkipStartupMediaIndex(bool value);
+    QString mediaFolder() const;
+    QVariantList mediaFolderSources() const;
+    int activeMediaFolderSourceCount() const;
+    bool mediaFolderAvailable() const;
+    QString mediaFolderAttentionText() const;
+    bool mediaIndexing() const;
+    qulonglong mediaIndexProgressProcessed() const;
+    qulonglong mediaIndexProgressTotal() const;
+    QString mediaIndexProgressText() const;
+    bool mediaPreflightInProgress() const;
+    QString mediaPreflightSummary() const;
+    int mediaPreflightIssueCount() const;
+    QVariantList mediaPreflightIssueRows() const;
+    bool mediaPreflightIssuesVisible() const;
+
+    // Library and song search
+    int songCount() const;
+    bool libraryDialogVisible() const;
+    QVariantList libraryRows() const;
+    int libraryTotal() const;
+    int libraryPage() const;
+    int libraryPageCount() const;
+    int libraryPageSize() const;
+    void setLibraryPageSize(int value);
+    QStringList libraryPageSizeOptions() const;
+    QString libraryRangeText() const;
+    QStringList searchResults() const;
+    QString songSearchFieldFilter() const;
+    QString songSearchWordFilter() const;
+    QString songSearchRecentFilter() const;
+    QString songSearchVenueFilter() const;
+    int operatorSearchDebounceMilliseconds() const;
+    int maximumVisibleSongSearchRows() const;
+
+    // Tag file editor
+    bool fileEditorVisible() const;
+    QString fileEditorFolder() const;
+    QVariantList fileEditorRows() const;
+    QVariantMap fileEditorTag() const;
+    QString fileEditorStatus() const;
+
+    // Singers, queue, history and undo
+    QStringList singers() const;
+    QStringList queue() const;
+    QStringList history() const;
+    QVariantList singerRows() const;
+    QVariantList queueRows() const;
+    QVariantList selectedSingerQueueRows() const;
+    QVariantList historyRows() const;
+    bool historyDialogVisible() const;
+    int selectedSingerIndex() const;
+    void setSelectedSingerIndex(int value);
+    int undoCount() const;
+    int redoCount() const;
+
+    // Hotkeys and function keys
+    bool shortcutsDialogVisible() const;
+    QVariantList hotkeyRows() const;
+    QVariantList functionKeyHotbarRows() const;
+    bool actionKeyCalibrationVisible() const;
+    QString actionKeyCalibrationSequence() const;
+    QString actionKeyCalibrationLabel() const;
+    bool actionKeyLearningVisible() const;
+    QString actionKeyLearningTarget() const;
+    QString actionKeyLearningProgress() const;
+    int actionKeyAliasCount() const;
+    bool functionKeyHotbarVisible() const;
+    void setFunctionKeyHotbarVisible(bool value);
+    bool functionKeyHotbarVisibleAtStartup() const;
+    void setFunctionKeyHotbarVisibleAtStartup(bool value);
+
+    // Statistics
+    bool statisticsDialogVisible() const;
+    int statisticsPlayCount() const;
+    int statisticsUniqueSingerCount() const;
+    int statisticsUniqueSongCount() const;
+    int statisticsUniqueArtistCount() const;
+    QVariantList statisticsTopSingerRows() const;
+    QVariantList statisticsTopSongRows() const;
+    QVariantList statisticsTopArtistRows() const;
+    QVariantMap statisticsPerformanceCalendar() const;
+    QVariantList statisticsSnapshotRows() const;
+    bool statisticsPersistenceEnabled() const;
+    void setStatisticsPersistenceEnabled(bool value);
+    bool statisticsSaveSingers() const;
+    void setStatisticsSaveSingers(bool value);
+    bool statisticsSaveSongs() const;
+    void setStatisticsSaveSongs(bool value);
+    bool statisticsSaveArtists() const;
+    void setStatisticsSaveArtists(bool value);
+    int statisticsSnapshotLimit() const;
+    void setStatisticsSnapshotLimit(int value);
+
+    // Invokable methods, grouped by feature.
+
+    // Theme colour functions
+    Q_INVOKABLE QString themeTextColor(const QString& preferred);
+    Q_INVOKABLE QString surfaceTextColor(const QString& background);
+    Q_INVOKABLE QString contrastColor(const QString& preferred, const QString& background, double minimum = 4.55);
+    Q_INVOKABLE double contrastRatio(const QString& foreground, const QString& background);
+    Q_INVOKABLE QVariantMap themeDefinitionFor(const QString& preset);
+
+    // Companion programs
+    Q_INVOKABLE bool launchResonel();
+    Q_INVOKABLE bool launchTremmel();
+
+    // Presentation clock and lyrics
+    Q_INVOKABLE void updatePresentationTime(double sourceMilliseconds);
+    Q_INVOKABLE bool selectEmbeddedLyricChoice(int index);
+    Q_INVOKABLE void setSingerLyricColor(int index, const QString& color);
+    Q_INVOKABLE void setSingerLyricColorCount(int count);
+    Q_INVOKABLE void resetSingerLyricColors();
+
+    // Panels
+    Q_INVOKABLE void showLyrics();
+    Q_INVOKABLE void showEqualizer();
+    Q_INVOKABLE void showRemoteRequests();
+    Q_INVOKABLE void toggleKaraokePanelMode();
+    Q_INVOKABLE void cycleFillerDeckView();
+
+    // Equalizer, effects and routing
+    Q_INVOKABLE void setEqualizerBandGain(int index, double gainDb);
+    Q_INVOKABLE void setFillerDeckEqualizerBandGain(bool deckB, int index, double gainDb);
+    Q_INVOKABLE void resetFillerDeckEqualizer(bool deckB);
+    Q_INVOKABLE void resetEqualizer();
+    Q_INVOKABLE void saveCurrentEqualizerAsSingerDefault();
+    Q_INVOKABLE void loadSingerDefaultEqualizer();
+    Q_INVOKABLE void resetSingerDefaultEqualizer();
+    Q_INVOKABLE void tapEffectsTempo();
+    Q_INVOKABLE void startEffectsTapOverride();
+    Q_INVOKABLE void resetEffectsTapTempo();
+    Q_INVOKABLE void armEffectPattern(const QString& effect);
+    Q_INVOKABLE void finishArmedEffectPattern();
+    Q_INVOKABLE void tapArmedEffectPattern();
+    Q_INVOKABLE void clearEffectPattern();
+    Q_INVOKABLE void resetEffects();
+    Q_INVOKABLE void setMainAudioRouteVolume(double volume);
+    Q_INVOKABLE void setFillerAudioRouteVolume(bool deckA, double volume);
+    Q_INVOKABLE void setAudioOutputDeviceId(const QString& deviceId);
+    Q_INVOKABLE void refreshAudioOutputDevices();
+
+    // Audience window, overlays and ads
+    Q_INVOKABLE void addAudienceOverlayField(const QString& type, const QString& path = QString());
+    Q_INVOKABLE void updateAudienceOverlayField(const QString& id, const QVariantMap& changes);
+    Q_INVOKABLE void removeAudienceOverlayField(const QString& id);
+    Q_INVOKABLE void showAudience();
+    Q_INVOKABLE void hideAudience();
+    Q_INVOKABLE void toggleAudience();
+    Q_INVOKABLE void toggleAudienceFullscreen();
+    Q_INVOKABLE void setAudienceTextField(int index, const QString& text);
+    Q_INVOKABLE void setAudienceTextFieldFontSize(int index, double value);
+    Q_INVOKABLE void setAudienceTextFieldPosition(int index, double x, double y, bool persist);
+    Q_INVOKABLE void resetAudienceTextFieldPosition(int index);
+    Q_INVOKABLE void setAudienceTextFieldColor(int index, const QString& value);
+    Q_INVOKABLE void setAudienceTextFieldBackgroundColor(int index, const QString& value);
+    Q_INVOKABLE void setAudienceTextFieldBorderColor(int index, const QString& value);
+    Q_INVOKABLE void setScheduledAudienceAds(const QVariantList& ads);
+    Q_INVOKABLE void setScheduledAudienceAdsJson(const QString& json);
+    Q_INVOKABLE void setScheduledAudienceAdIntervalSeconds(int value);
+    Q_INVOKABLE void setScheduledAudienceAdDurationSeconds(int value);
+    Q_INVOKABLE void setAudienceImageOverlay(const QString& path);
+    Q_INVOKABLE void updateAudienceImageOverlay(const QVariantMap& changes, bool persist);
+    Q_INVOKABLE void clearAudienceImageOverlay();
+    Q_INVOKABLE void setAudienceBackgroundImage(const QString& path);
+    Q_INVOKABLE void clearAudienceBackgroundImage();
+    Q_INVOKABLE void cycleAudienceDisplay();
+    Q_INVOKABLE void resetAudienceSettings();
+
+    // Appearance and theme editor
+    Q_INVOKABLE void setCustomSkinColor(const QString& token, const QString& value);
+    Q_INVOKABLE void importClassicWinampSkin(const QUrl& url);
+    Q_INVOKABLE void buildMonochromaticSkin();
+    Q_INVOKABLE void resetCustomSkin();
+    Q_INVOKABLE void saveThemeEditorSettings();
+    Q_INVOKABLE void setThemeEffectValue(const QString& group, const QString& key, double value);
+    Q_INVOKABLE void setThemeComponentMetric(const QString& component, const QString& key, double value);
+    Q_INVOKABLE void resetThemeMaterialOverrides();
+
+    // Filler decks
+    Q_INVOKABLE void showFillerDialog();
+    Q_INVOKABLE void hideFillerDialog();
+    Q_INVOKABLE void addFillerTrack(const QString& path);
+    Q_INVOKABLE void addFillerPath(const QString& path);
+    Q_INVOKABLE void addFillerPathToDeck(const QString& path, bool deckA);
+    Q_INVOKABLE void addFillerFolder(const QString& path);
+    Q_INVOKABLE void selectFillerPlaylist(const QString& name);
+    Q_INVOKABLE void createFillerPlaylist(const QString& name);
+    Q_INVOKABLE void renameFillerPlaylist(const QString& name);
+    Q_INVOKABLE void deleteFillerPlaylist();
+    Q_INVOKABLE void removeFillerTrack(int index);
+    Q_INVOKABLE void removeFillerTracks(const QVariantList& indexes);
+    Q_INVOKABLE void moveFillerTrack(int index, int direction);
+    Q_INVOKABLE void selectFillerTrack(int index);
+    Q_INVOKABLE void loadFillerTrackToDeck(int index, bool deckA);
+    Q_INVOKABLE void ejectFillerDeck(bool deckA);
+    Q_INVOKABLE void previousFillerTrack();
+    Q_INVOKABLE void nextFillerTrack();
+    Q_INVOKABLE void previousFillerTrackForDeck(bool deckA);
+    Q_INVOKABLE void nextFillerTrackForDeck(bool deckA);
+    Q_INVOKABLE void loadFillerPlaylistTrackForDeck(int playlistIndex, bool deckA);
+    Q_INVOKABLE void toggleFillerAutoplay();
+    Q_INVOKABLE void toggleFillerDeckAutoFade(bool deckA);
+    Q_INVOKABLE void playPauseFillerDeckA();
+    Q_INVOKABLE void playPauseFillerDeckB();
+    Q_INVOKABLE void stopFillerDecks();
+    Q_INVOKABLE void stopFillerDeck(bool deckA);
+    Q_INVOKABLE void updateFillerDeckProgress(bool deckA, double positionMilliseconds, double durationMilliseconds);
+    Q_INVOKABLE void finishFillerDeck(bool deckA);
+    Q_INVOKABLE void completeFillerFadeOut(bool deckA);
+    Q_INVOKABLE void reportFillerError(bool deckA, const QString& message);
+
+    // Soundboard
+    Q_INVOKABLE QString soundboardClipPath(int index);
+    Q_INVOKABLE bool saveSoundboardSet(const QString& name);
+    Q_INVOKABLE void selectSoundboardSet(int index);
+    Q_INVOKABLE void createSoundboardSet();
+    Q_INVOKABLE void discardSoundboardChanges();
+    Q_INVOKABLE void editSoundboardClip(int index, const QString& name, const QString& fileUrl);
+    Q_INVOKABLE void deleteSoundboardClip(int index);
+    Q_INVOKABLE void moveSoundboardClip(int from, int to);
+    Q_INVOKABLE void playSoundboardClip(int index);
+    Q_INVOKABLE void stopSoundboard();
+    Q_INVOKABLE void finishSoundboardClip();
+    Q_INVOKABLE void reportSoundboardError(const QString& message);
+    Q_INVOKABLE void showSoundboardDialog();
+    Q_INVOKABLE void hideSoundboardDialog();
+    Q_INVOKABLE void refreshSoundboardClips();
+    Q_INVOKABLE void openSoundboardFolder();
+    Q_INVOKABLE void browseSoundboardCatalog();
+
+    // Dialogs, startup windows and shell layout
+    Q_INVOKABLE void showSettingsDialog();
+    Q_INVOKABLE void hideSettingsDialog();
+    Q_INVOKABLE void showAboutDialog();
+    Q_INVOKABLE void hideAboutDialog();
+    Q_INVOKABLE void openStartupWindows();
+    Q_INVOKABLE void bringAllWindowsToFront();
+    Q_INVOKABLE void persistShellLayout();
+    Q_INVOKABLE void resetShellLayout();
+    Q_INVOKABLE void setStartupOpenWindow(const QString& key, bool enabled);
+    Q_INVOKABLE bool startupOpenWindowEnabled(const QString& key);
+
+    // Recording
+    Q_INVOKABLE void showRecordingDialog();
+    Q_INVOKABLE void hideRecordingDialog();
+    Q_INVOKABLE void setRecordingDestinationFolderUrl(const QString& url);
+    Q_INVOKABLE void resetRecordingDestinationFolder();
+    Q_INVOKABLE void openRecordingDestinationFolder();
+    Q_INVOKABLE void startRecording();
+    Q_INVOKABLE void stopRecording();
+    Q_INVOKABLE void openRecordingPreview();
+
+    // DJ profiles and venues
+    Q_INVOKABLE void showProfilesDialog();
+    Q_INVOKABLE void hideProfilesDialog();
+    Q_INVOKABLE void completeStartupProfileSelection();
+    Q_INVOKABLE void createDJProfile(const QString& name, const QString& password);
+    Q_INVOKABLE void renameDJProfile(int index, const QString& name, const QString& currentPassword);
+    Q_INVOKABLE void saveDJProfile(int index, const QString& name, const QString& password, const QString& currentPassword);
+    Q_INVOKABLE bool loadDJProfile(int index, const QString& password);
+    Q_INVOKABLE void deleteDJProfile(int index, const QString& password);
+    Q_INVOKABLE void exportDJProfile(int index, const QString& path);
+    Q_INVOKABLE QVariantMap preflightDJProfileImport(const QString& path);
+    Q_INVOKABLE bool importDJProfile(const QString& path, bool createNewProfile = false, const QString& newProfileName = QString());
+    Q_INVOKABLE QString suggestedDJProfileImportName(const QString& importedName);
+    Q_INVOKABLE QVariantList djVenueRows(int profileIndex);
+    Q_INVOKABLE void createDJVenue(int profileIndex, const QString& name, const QString& currentPassword);
+    Q_INVOKABLE bool saveDJVenueNotes(int profileIndex, const QString& venueId, const QString& notes);
+    Q_INVOKABLE void saveDJVenue(int profileIndex, int venueIndex, const QString& name, const QString& currentPassword);
+    Q_INVOKABLE bool loadDJVenue(int profileIndex, int venueIndex, const QString& currentPassword);
+    Q_INVOKABLE bool loadActiveDJVenue(int venueIndex);
+    Q_INVOKABLE void deleteDJVenue(int profileIndex, int venueIndex, const QString& currentPassword);
+    Q_INVOKABLE void setDJVenueShared(int profileIndex, int venueIndex, bool shared, const QString& currentPassword);
+    Q_INVOKABLE void setDefaultDJVenue(int profileIndex, int venueIndex, const QString& currentPassword);
+
+    // Remote song requests
+    Q_INVOKABLE void showRemoteQueue();
+    Q_INVOKABLE void hideRemoteQueue();
+    Q_INVOKABLE void startRemoteQueue();
+    Q_INVOKABLE void stopRemoteQueue();
+    Q_INVOKABLE void clearRemoteQueueRequests();
+    Q_INVOKABLE void removeRemoteQueueRequest(int index);
+    Q_INVOKABLE void acceptRemoteQueueRequest(int index);
+    Q_INVOKABLE void denyRemoteQueueRequest(int index);
+    Q_INVOKABLE void retryRemoteQueueRequest(int index);
+    Q_INVOKABLE void showRemoteSingerManagement();
+    Q_INVOKABLE void showRemoteSingerManagementForSinger(const QString& singerName);
+    Q_INVOKABLE void clearRemoteSingerManagementFocus();
+    Q_INVOKABLE void hideRemoteSingerManagement();
+    Q_INVOKABLE void resetRemoteSingerCode(int index, const QString& code, const QString& confirmCode);
+    Q_INVOKABLE void setRemoteSingerVenueRegular(int index, bool regular);
+    Q_INVOKABLE void setRemoteSingerTags(int index, const QString& tags);
+    Q_INVOKABLE void deleteRemoteSinger(int index);
+    Q_INVOKABLE void flushNetworkRequestLog();
+
+    // Session history audit
+    Q_INVOKABLE void showAuditAdmin();
+    Q_INVOKABLE void hideAuditAdmin();
+    Q_INVOKABLE bool unlockAuditAdmin(const QString& password);
+    Q_INVOKABLE void lockAuditAdmin();
+    Q_INVOKABLE bool setAuditAdminPassword(const QString& password, const QString& confirmPassword);
+    Q_INVOKABLE bool clearAuditAdminPassword(const QString& password);
+    Q_INVOKABLE void selectAuditSession(int index);
+    Q_INVOKABLE void refreshAuditSessions();
+    Q_INVOKABLE void setAuditSessionFilters(const QString& searchText, const QString& datePreset, int minimumSingers = 0, int minimumSongs = 0, const QString& profileFilter = QString());
+    Q_INVOKABLE void clearAuditSessionFilters();
+    Q_INVOKABLE QString auditExportDefaultFolder();
+    Q_INVOKABLE QString auditExportDefaultName();
+    Q_INVOKABLE void exportSelectedAuditSessionReport(const QString& folderPath, const QString& fileName, const QString& format);
+
+    // Diagnostics and probe
+    Q_INVOKABLE void showDiagnostics();
+    Q_INVOKABLE void hideDiagnostics();
+    Q_INVOKABLE void refreshDiagnostics();
+    Q_INVOKABLE void runPerformanceProbe();
+    Q_INVOKABLE void resetTimingMetrics();
+    Q_INVOKABLE void writeDiagnosticDump();
+    Q_INVOKABLE void openDiagnosticsFolder();
+
+    // Session and recovery
+    Q_INVOKABLE void saveEventRecovery();
+    Q_INVOKABLE void restoreEventRecovery();
+    Q_INVOKABLE bool importLegacySession(const QString& path);
+    Q_INVOKABLE void discardEventRecovery();
+    Q_INVOKABLE bool renameSession(const QString& name);
+    Q_INVOKABLE void showSessionDialog();
+    Q_INVOKABLE void hideSessionDialog();
+    Q_INVOKABLE void refreshRecoveryArchives();
+    Q_INVOKABLE void archiveCurrentSessionAndStartFresh();
+    Q_INVOKABLE void restoreRecoveryArchive(int index);
+    Q_INVOKABLE void openRecoveryArchivesFolder();
+    Q_INVOKABLE void startNewEvent();
+    Q_INVOKABLE void openSessionVault();
+
+    // Library, search, media folders and tag editor
+    Q_INVOKABLE void rebuildCommonSearchCache();
+    Q_INVOKABLE void showLibraryDialog();
+    Q_INVOKABLE void hideLibraryDialog();
+    Q_INVOKABLE void showFileEditor();
+    Q_INVOKABLE void hideFileEditor();
+    Q_INVOKABLE void loadFileEditorFolder(const QString& folderUrl);
+    Q_INVOKABLE void selectFileEditorFile(int rowIndex);
+    Q_INVOKABLE QString fileEditorTagPreview(int rowIndex);
+    Q_INVOKABLE bool saveFileEditorTag(const QString& title, const QString& artist, const QString& album, const QString& year, const QString& track, const QString& genre, const QString& comment);
+    Q_INVOKABLE void copySearchResultText(int resultIndex);
+    Q_INVOKABLE void copySearchResultPath(int resultIndex);
+    Q_INVOKABLE void revealSearchResult(int resultIndex);
+    Q_INVOKABLE void exportLibraryText(const QString& path);
+    Q_INVOKABLE void exportLibraryCsv(const QString& path);
+    Q_INVOKABLE void exportLibraryPdf(const QString& path, bool twoColumns, bool landscape);
+    Q_INVOKABLE void scanMediaFolder(const QString& folderPath);
+    Q_INVOKABLE void addMediaFolderSource(const QString& folderPath);
+    Q_INVOKABLE void updateMediaFolderSource(int index, const QString& folderPath);
+    Q_INVOKABLE void removeMediaFolderSource(int index);
+    Q_INVOKABLE void setMediaFolderSourceActive(int index, bool active);
+    Q_INVOKABLE void rebuildActiveMediaFolders(bool fullRefresh);
+    Q_INVOKABLE void rebuildMediaIndex(const QString& folderPath, bool fullRefresh);
+    Q_INVOKABLE void runMediaPreflight();
+    Q_INVOKABLE void showMediaPreflightIssues();
+    Q_INVOKABLE void hideMediaPreflightIssues();
+    Q_INVOKABLE void revealMediaPreflightIssue(int index);
+    Q_INVOKABLE void searchLibrary(const QString& query);
+    Q_INVOKABLE void cycleSongSearchFieldFilter(const QString& query);
+    Q_INVOKABLE void cycleSongSearchWordFilter(const QString& query);
+    Q_INVOKABLE void cycleSongSearchRecentFilter(const QString& query);
+    Q_INVOKABLE void cycleSongSearchVenueFilter(const QString& query);
+    Q_INVOKABLE void searchLibraryPage(const QString& query, bool resetPage);
+    Q_INVOKABLE void goToLibraryPage(int page);
+    Q_INVOKABLE void queueLibraryResult(int resultIndex, int singerIndex);
+    Q_INVOKABLE void queueLibraryResults(const QVariantList& resultIndexes, int singerIndex);
+    Q_INVOKABLE void playLibraryResultNow(int resultIndex, int singerIndex);
+    Q_INVOKABLE void copyLibraryResultText(int resultIndex);
+    Q_INVOKABLE void copyLibraryResultPath(int resultIndex);
+    Q_INVOKABLE void revealLibraryResult(int resultIndex);
+
+    // Singers
+    Q_INVOKABLE bool addSinger(const QString& name);
+    Q_INVOKABLE int restorableSingerQueueCount(const QString& name);
+    Q_INVOKABLE void addSingerWithRestore(const QString& name, bool restoreQueuedSongs);
+    Q_INVOKABLE void addSongsToSinger(const QVariantList& paths, int singerIndex);
+    Q_INVOKABLE void renameSinger(int index, const QString& name);
+    Q_INVOKABLE void deleteSinger(int index);
+    Q_INVOKABLE void moveSinger(int index, int direction);
+    Q_INVOKABLE void moveSingerBefore(int sourceIndex, int targetIndex);
+    Q_INVOKABLE void updateSingerState(int index, const QString& state);
+    Q_INVOKABLE void clearSingerQueue(int index);
+
+    // Queue
+    Q_INVOKABLE void queueSongById(int songId, int singerIndex);
+    Q_INVOKABLE void queueSongBefore(int songId, int targetQueueIndex);
+    Q_INVOKABLE void queueSearchResult(int resultIndex, int singerIndex);
+    Q_INVOKABLE void queueSearchResults(const QVariantList& resultIndexes, int singerIndex);
+    Q_INVOKABLE QVariantMap queuedPerformancePartners(int queueId);
+    Q_INVOKABLE bool setQueuedPerformancePartners(int queueId, const QVariantList& singerIds);
+    Q_INVOKABLE void removeQueueEntry(int index);
+    Q_INVOKABLE void removeQueueEntries(const QVariantList& queueIds);
+    Q_INVOKABLE void moveQueueEntry(int index, int direction);
+    Q_INVOKABLE void moveQueueEntries(const QVariantList& queueIds, int direction);
+    Q_INVOKABLE void moveQueueEntryBefore(int sourceIndex, int targetIndex);
+    Q_INVOKABLE void moveQueueEntriesBefore(const QVariantList& queueIds, int targetIndex);
+    Q_INVOKABLE void moveQueueEntryToTop(int index);
+    Q_INVOKABLE void moveQueueEntriesToTop(const QVariantList& queueIds);
+    Q_INVOKABLE void moveQueueEntriesToBottom(const QVariantList& queueIds);
+    Q_INVOKABLE void moveQueueEntryToSinger(int index, int singerIndex);
+    Q_INVOKABLE void revealQueueEntry(int index);
+    Q_INVOKABLE void revealQueueEntries(const QVariantList& queueIds);
+    Q_INVOKABLE QString queueEntryDurationText(const QString& path);
+    Q_INVOKABLE void clearQueue();
+    Q_INVOKABLE void confirmDuplicateQueueAction();
+    Q_INVOKABLE void cancelDuplicateQueueAction();
+
+    // Transport
+    Q_INVOKABLE void activateQueueEntry(int index);
+    Q_INVOKABLE void playQueueEntryNow(int index);
+    Q_INVOKABLE void playPause();
+    Q_INVOKABLE void activatePrimaryPlaybackControl();
+    Q_INVOKABLE void confirmPrimaryPlaybackAction();
+    Q_INVOKABLE void cancelPrimaryPlaybackAction();
+    Q_INVOKABLE void confirmQueueActivation();
+    Q_INVOKABLE void cancelQueueActivation();
+    Q_INVOKABLE void stopPlayback();
+    Q_INVOKABLE void finishCurrentPlayback();
+    Q_INVOKABLE void updatePlaybackProgress(double positionMilliseconds, double durationMilliseconds);
+    Q_INVOKABLE void seekPlayback(double positionMilliseconds);
+    Q_INVOKABLE void requestPlaybackSeek(double positionMilliseconds, bool finalPosition = false);
+    Q_INVOKABLE void jogPlayback(double seconds);
+    Q_INVOKABLE void resetPlaybackAdjustments();
+    Q_INVOKABLE void reportPlaybackError(const QString& message);
+    Q_INVOKABLE void nextPerformance();
+    Q_INVOKABLE void previousPerformance();
+
+    // Undo and performance history
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    Q_INVOKABLE void replayHistoryEntry(int historyIndex, int singerIndex);
+    Q_INVOKABLE void reAddHistoryEntry(int historyIndex, int singerIndex);
+    Q_INVOKABLE void revealHistoryEntry(int historyIndex);
+    Q_INVOKABLE void showHistoryDialog();
+    Q_INVOKABLE void hideHistoryDialog();
+
+    // History and statistics exports
+    Q_INVOKABLE void exportHistoryText(const QString& path);
+    Q_INVOKABLE void exportHistoryCsv(const QString& path);
+    Q_INVOKABLE void exportHistoryPdf(const QString& path, bool twoColumns, bool landscape);
+    Q_INVOKABLE void showStatisticsDialog();
+    Q_INVOKABLE void hideStatisticsDialog();
+    Q_INVOKABLE void captureStatisticsSnapshotNow();
+    Q_INVOKABLE void clearStatisticsSnapshots();
+    Q_INVOKABLE void exportStatisticsText(const QString& path);
+    Q_INVOKABLE void exportStatisticsCsv(const QString& path);
+    Q_INVOKABLE void exportStatisticsPdf(const QString& path, bool twoColumns, bool landscape);
+
+    // Hotkeys and settings
+    Q_INVOKABLE void flushControlSettings();
+    Q_INVOKABLE void showShortcutsDialog();
+    Q_INVOKABLE void hideShortcutsDialog();
+    Q_INVOKABLE QString hotkeySequence(const QString& actionId);
+    Q_INVOKABLE QStringList shortcutSequences(const QVariant& sequences, bool aliasesOnly = false);
+    Q_INVOKABLE void setHotkeySequence(const QString& actionId, const QString& sequence);
+    Q_INVOKABLE void resetHotkeySequence(const QString& actionId);
+    Q_INVOKABLE void resetAllHotkeys();
+    Q_INVOKABLE QStringList functionKeyCalibrationChoices();
+    Q_INVOKABLE void assignActionKeyAlias(const QString& functionKey, bool remember);
+    Q_INVOKABLE void dismissActionKeyCalibration();
+    Q_INVOKABLE void startActionKeyLearning();
+    Q_INVOKABLE void cancelActionKeyLearning();
+    Q_INVOKABLE void clearActionKeyAliases();
+    Q_INVOKABLE void toggleFunctionKeyHotbar();
+
+signals:
+    void statusChanged();
+    void toastChanged();
+    void tonightBarRowsChanged();
+    void playbackControlsChanged();
+    void audiencePresentationChanged();
+    void audienceMarqueeChanged();
+    void upcomingAudienceAdSlotsChanged();
+    void scheduledAudienceAdsChanged();
+    void scheduledAudienceAdChanged();
+    void equalizerChanged();
+    void effectsChanged();
+    void effectsBeatChanged();
+    void appearanceChanged();
+    void hotkeysChanged();
+    void actionKeyCalibrationChanged();
+    void actionKeyLearningChanged();
+    void actionKeyAliasActivated(const QString& actionId);
+    void singerRowsChanged();
+    void queueRowsChanged();
+    void selectedSingerQueueRowsChanged();
+    void historyRowsChanged();
+    void singerSelectionChanged();
+    void diagnosticsChanged();
+    void auditSelectionChanged();
+    void networkRequestLogChanged();
+    void sessionMetadataChanged();
+    void lyricsSyncChanged();
+    void cdgFrameChanged();
+    void mediaPreparationErrorChanged();
+    void lyricTimelineChanged();
+    void presentationTimeChanged();
+    void cdgFrameSampled();
+    void playbackProgressChanged();
+    void currentMediaSourceChanged();
+    void fillerMediaSourceChanged(bool deckA);
+    void fillerProgressChanged();
+    void focusedWindowChanged();
+    void changed();
+    void recoveryStateChanged();
+    void shellLayoutChanged();
+    void equalizerMetersChanged();
+    void primaryPlaybackConfirmationRequested(const QString& actionName);
+    void duplicateQueueConfirmationRequested(const QString& message);
+    void queueActivationConfirmationRequested(const QString& message);
+    void songSearchRequested();
+    void seekRequested(double positionMilliseconds);
+    void restorePlaybackPositionRequested(double positionMilliseconds);
+    void operatorWindowOpenModeChanged();
+
+private:
+    // Hands one operation to the seam of its feature; an invalid QVariant
+    // when no seam is installed or the seam has no answer.
+    QVariant forwardToFeature(FenkOperatorFeature feature, std::string_view operation,
+                              const QVariantList& arguments = {}) const;
+
+    // Moves the dialog and audience screen choices off a monitor that went
+    // away; `screenCount` is the count after the removal.
+    void applyScreenRemoval(int screenCount);
+
+    // Tests read and set the group fields directly.
+    friend struct FenkOperatorStateTestAccess;
+
+    fenk_core* m_core = nullptr;
+    // Children of the state. The seek debounce holds the last requested
+    // position; the double-click window bounds a repeated press of the
+    // primary playback control.
+    QTimer* m_seekDebounceTimer = nullptr;
+    double m_pendingSeekMilliseconds = 0.0;
+    QTimer* m_doubleClickWindowTimer = nullptr;
+    QTimer* m_meterCoalescingTimer = nullptr;
+    std::array<FenkFeatureSeam*, kFenkOperatorFeatureCount> m_seams{};
+    // Set once by the shut-down path; worker code reads it.
+    std::atomic<bool> m_shutdownPrepared{false};
+    // Holds the event lock; created by the construction steps, null until then.
+    std::unique_ptr<FenkRecoveryWriter> m_recoveryWriter;
+    FenkEventGuardState m_eventGuard;
+    FenkControlPublicationState m_publication;
+
+    FenkStatusState m_status;
+    FenkTransportState m_transport;
+    FenkPlaybackSettingsState m_playbackSettings;
+    FenkLyricsState m_lyrics;
+    FenkQueuedPreviewState m_queuedPreview;
+    FenkSelectedSingerPreviewState m_selectedPreview;
+    FenkTonightBarState m_tonightBar;
+    FenkEqualizerState m_equalizer;
+    FenkEffectsState m_effects;
+    FenkAudioDeviceState m_audioDevices;
+    FenkAudienceState m_audience;
+    FenkScheduledAdState m_scheduledAds;
+    FenkFillerState m_filler;
+    FenkSoundboardState m_soundboard;
+    FenkAppearanceState m_appearance;
+    FenkProfileState m_profiles;
+    FenkRemoteRequestState m_remoteRequests;
+    FenkAuditState m_audit;
+    FenkDiagnosticsState m_diagnostics;
+    FenkCommonCacheState m_commonCache;
+    FenkRecoveryState m_recovery;
+    FenkShellLayoutState m_shell;
+    FenkRotationSettingsState m_rotationSettings;
+    FenkMediaFolderState m_mediaFolders;
+    FenkLibraryState m_library;
+    FenkFileEditorState m_fileEditor;
+    FenkEventProjectionState m_event;
+    FenkHotkeyState m_hotkeys;
+    FenkStatisticsState m_statistics;
+};
+
+} // namespace fenk::qtquick

@@ -1,0 +1,430 @@
+#include "platform/qt-quick/operator_state.h"
+
+namespace fenk::qtquick {
+
+QString FenkQtQuickOperatorState::appearanceMode() const
+{
+    return m_appearance.appearanceMode;
+}
+
+void FenkQtQuickOperatorState::setAppearanceMode(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setAppearanceMode", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::animationMode() const
+{
+    return m_appearance.animationMode;
+}
+
+void FenkQtQuickOperatorState::setAnimationMode(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setAnimationMode", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::accentColor() const
+{
+    return m_appearance.accentColor;
+}
+
+void FenkQtQuickOperatorState::setAccentColor(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setAccentColor", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::themePreset() const
+{
+    return m_appearance.themePreset;
+}
+
+void FenkQtQuickOperatorState::setThemePreset(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setThemePreset", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::skinPreset() const
+{
+    return m_appearance.skinPreset;
+}
+
+void FenkQtQuickOperatorState::setSkinPreset(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setSkinPreset", {QVariant::fromValue(value)});
+}
+
+QVariantMap FenkQtQuickOperatorState::customSkinColors() const
+{
+    return m_appearance.customSkinColors;
+}
+
+QVariantMap FenkQtQuickOperatorState::statusColors() const
+{
+    return m_appearance.statusColors;
+}
+
+QString FenkQtQuickOperatorState::playbackGoColor() const
+{
+    return m_appearance.playbackGoColor;
+}
+
+void FenkQtQuickOperatorState::setPlaybackGoColor(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setPlaybackGoColor", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::playbackNoGoColor() const
+{
+    return m_appearance.playbackNoGoColor;
+}
+
+void FenkQtQuickOperatorState::setPlaybackNoGoColor(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setPlaybackNoGoColor", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::playbackHotColor() const
+{
+    return m_appearance.playbackHotColor;
+}
+
+void FenkQtQuickOperatorState::setPlaybackHotColor(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setPlaybackHotColor", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::canvasColor() const
+{
+    return m_appearance.canvasColor;
+}
+
+QString FenkQtQuickOperatorState::sunkenSurfaceColor() const
+{
+    return m_appearance.sunkenSurfaceColor;
+}
+
+QString FenkQtQuickOperatorState::surfaceColor() const
+{
+    return m_appearance.surfaceColor;
+}
+
+QString FenkQtQuickOperatorState::raisedColor() const
+{
+    return m_appearance.raisedColor;
+}
+
+QString FenkQtQuickOperatorState::selectionColor() const
+{
+    return m_appearance.selectionColor;
+}
+
+QString FenkQtQuickOperatorState::borderColor() const
+{
+    return m_appearance.borderColor;
+}
+
+QString FenkQtQuickOperatorState::textPrimaryColor() const
+{
+    return m_appearance.textPrimaryColor;
+}
+
+QString FenkQtQuickOperatorState::textSecondaryColor() const
+{
+    return m_appearance.textSecondaryColor;
+}
+
+QString FenkQtQuickOperatorState::chromePreset() const
+{
+    return m_appearance.chromePreset;
+}
+
+void FenkQtQuickOperatorState::setChromePreset(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setChromePreset", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::chromeTrim() const
+{
+    return m_appearance.chromeTrim;
+}
+
+void FenkQtQuickOperatorState::setChromeTrim(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setChromeTrim", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::chromeTexture() const
+{
+    return m_appearance.chromeTexture;
+}
+
+void FenkQtQuickOperatorState::setChromeTexture(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setChromeTexture", {QVariant::fromValue(value)});
+}
+
+double FenkQtQuickOperatorState::chromeThickness() const
+{
+    return m_appearance.chromeThickness;
+}
+
+void FenkQtQuickOperatorState::setChromeThickness(double value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setChromeThickness", {QVariant::fromValue(value)});
+}
+
+double FenkQtQuickOperatorState::chromeShading() const
+{
+    return m_appearance.chromeShading;
+}
+
+void FenkQtQuickOperatorState::setChromeShading(double value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setChromeShading", {QVariant::fromValue(value)});
+}
+
+QVariantMap FenkQtQuickOperatorState::themeEffects() const
+{
+    return m_appearance.themeEffects;
+}
+
+QVariantMap FenkQtQuickOperatorState::themeComponentMetrics() const
+{
+    return m_appearance.themeComponentMetrics;
+}
+
+int FenkQtQuickOperatorState::applicationFontSize() const
+{
+    return m_appearance.applicationFontSize;
+}
+
+void FenkQtQuickOperatorState::setApplicationFontSize(int value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setApplicationFontSize", {QVariant::fromValue(value)});
+}
+
+int FenkQtQuickOperatorState::interfacePanelControlFontSize() const
+{
+    return m_appearance.interfacePanelControlFontSize;
+}
+
+void FenkQtQuickOperatorState::setInterfacePanelControlFontSize(int value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setInterfacePanelControlFontSize", {QVariant::fromValue(value)});
+}
+
+int FenkQtQuickOperatorState::interfaceCompactControlFontSize() const
+{
+    return m_appearance.interfaceCompactControlFontSize;
+}
+
+void FenkQtQuickOperatorState::setInterfaceCompactControlFontSize(int value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setInterfaceCompactControlFontSize", {QVariant::fromValue(value)});
+}
+
+int FenkQtQuickOperatorState::interfaceControlHeight() const
+{
+    return m_appearance.interfaceControlHeight;
+}
+
+void FenkQtQuickOperatorState::setInterfaceControlHeight(int value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setInterfaceControlHeight", {QVariant::fromValue(value)});
+}
+
+double FenkQtQuickOperatorState::interfaceControlWidthScale() const
+{
+    return m_appearance.interfaceControlWidthScale;
+}
+
+void FenkQtQuickOperatorState::setInterfaceControlWidthScale(double value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setInterfaceControlWidthScale", {QVariant::fromValue(value)});
+}
+
+bool FenkQtQuickOperatorState::showAreaLabels() const
+{
+    return m_appearance.showAreaLabels;
+}
+
+void FenkQtQuickOperatorState::setShowAreaLabels(bool value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setShowAreaLabels", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::commandLabelMode() const
+{
+    return m_appearance.commandLabelMode;
+}
+
+void FenkQtQuickOperatorState::setCommandLabelMode(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setCommandLabelMode", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::toolbarCommandLabelMode() const
+{
+    return m_appearance.toolbarCommandLabelMode;
+}
+
+void FenkQtQuickOperatorState::setToolbarCommandLabelMode(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setToolbarCommandLabelMode", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::singerCommandLabelMode() const
+{
+    return m_appearance.singerCommandLabelMode;
+}
+
+void FenkQtQuickOperatorState::setSingerCommandLabelMode(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setSingerCommandLabelMode", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::playbackCommandLabelMode() const
+{
+    return m_appearance.playbackCommandLabelMode;
+}
+
+void FenkQtQuickOperatorState::setPlaybackCommandLabelMode(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setPlaybackCommandLabelMode", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::fillerCommandLabelMode() const
+{
+    return m_appearance.fillerCommandLabelMode;
+}
+
+void FenkQtQuickOperatorState::setFillerCommandLabelMode(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setFillerCommandLabelMode", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::libraryCommandLabelMode() const
+{
+    return m_appearance.libraryCommandLabelMode;
+}
+
+void FenkQtQuickOperatorState::setLibraryCommandLabelMode(const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setLibraryCommandLabelMode", {QVariant::fromValue(value)});
+}
+
+QString FenkQtQuickOperatorState::themeTextColor(const QString& preferred)
+{
+    return forwardToFeature(FenkOperatorFeature::Audience, "themeTextColor", {QVariant::fromValue(preferred)}).toString();
+}
+
+QString FenkQtQuickOperatorState::surfaceTextColor(const QString& background)
+{
+    return forwardToFeature(FenkOperatorFeature::Audience, "surfaceTextColor", {QVariant::fromValue(background)}).toString();
+}
+
+QString FenkQtQuickOperatorState::contrastColor(const QString& preferred, const QString& background, double minimum)
+{
+    return forwardToFeature(FenkOperatorFeature::Audience, "contrastColor", {QVariant::fromValue(preferred), QVariant::fromValue(background), QVariant::fromValue(minimum)}).toString();
+}
+
+double FenkQtQuickOperatorState::contrastRatio(const QString& foreground, const QString& background)
+{
+    return forwardToFeature(FenkOperatorFeature::Audience, "contrastRatio", {QVariant::fromValue(foreground), QVariant::fromValue(background)}).toDouble();
+}
+
+QVariantMap FenkQtQuickOperatorState::themeDefinitionFor(const QString& preset)
+{
+    return forwardToFeature(FenkOperatorFeature::Audience, "themeDefinitionFor", {QVariant::fromValue(preset)}).toMap();
+}
+
+void FenkQtQuickOperatorState::setCustomSkinColor(const QString& token, const QString& value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setCustomSkinColor", {QVariant::fromValue(token), QVariant::fromValue(value)});
+}
+
+void FenkQtQuickOperatorState::importClassicWinampSkin(const QUrl& url)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "importClassicWinampSkin", {QVariant::fromValue(url)});
+}
+
+void FenkQtQuickOperatorState::buildMonochromaticSkin()
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "buildMonochromaticSkin");
+}
+
+void FenkQtQuickOperatorState::resetCustomSkin()
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "resetCustomSkin");
+}
+
+void FenkQtQuickOperatorState::saveThemeEditorSettings()
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "saveThemeEditorSettings");
+}
+
+void FenkQtQuickOperatorState::setThemeEffectValue(const QString& group, const QString& key, double value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setThemeEffectValue", {QVariant::fromValue(group), QVariant::fromValue(key), QVariant::fromValue(value)});
+}
+
+void FenkQtQuickOperatorState::setThemeComponentMetric(const QString& component, const QString& key, double value)
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "setThemeComponentMetric", {QVariant::fromValue(component), QVariant::fromValue(key), QVariant::fromValue(value)});
+}
+
+void FenkQtQuickOperatorState::resetThemeMaterialOverrides()
+{
+    forwardToFeature(FenkOperatorFeature::Audience, "resetThemeMaterialOverrides");
+}
+
+QString FenkQtQuickOperatorState::chromeTrimColor() const
+{
+    // Exact names only: any other trim, "Gold" included, takes the accent colour.
+    static const struct {
+        const char* trim;
+        const char* color;
+    } kTrimColors[] = {
+        {"chrome", "#B8C2CC"}, {"cream", "#F0E3C2"}, {"gold", "#D4A72C"}, {"turquoise", "#2EC4B6"}, {"cherry", "#C84A62"},
+    };
+    for (const auto& entry : kTrimColors) {
+        if (m_appearance.chromeTrim == QLatin1String(entry.trim))
+            return QString::fromLatin1(entry.color);
+    }
+    return m_appearance.accentColor;
+}
+
+QString FenkQtQuickOperatorState::themeBasePreset() const
+{
+    if (m_appearance.skinPreset == QLatin1String("custom"))
+        return m_appearance.customSkinBasePreset;
+    return m_appearance.skinPreset;
+}
+
+// The theme library's fixed option lists arrive with the appearance feature;
+// until then the pickers are empty.
+QStringList FenkQtQuickOperatorState::themePresetOptions() const
+{
+    return QStringList();
+}
+
+QStringList FenkQtQuickOperatorState::skinPresetOptions() const
+{
+    return QStringList();
+}
+
+QVariantList FenkQtQuickOperatorState::chromePresetOptions() const
+{
+    return QVariantList();
+}
+
+QVariantList FenkQtQuickOperatorState::chromeTrimOptions() const
+{
+    return QVariantList();
+}
+
+QVariantList FenkQtQuickOperatorState::chromeTextureOptions() const
+{
+    return QVariantList();
+}
+
+} // namespace fenk::qtquick

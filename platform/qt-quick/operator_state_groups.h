@@ -1,0 +1,520 @@
+#pragma once
+
+#include "platform/qt-quick/hardware_diagnostics.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QIODevice>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+// The state of each feature group of the operator state, one plain struct per
+// group. Fields carry the names of the properties that expose them; the
+// operator state holds one member of each and its READ accessors copy them.
+namespace fenk::qtquick {
+
+struct FenkStatusState {
+    QString status = QStringLiteral("Qt Quick parity shell ready");
+    QString toastMessage;
+    int toastSerial = 0;
+    // The status text last announced by statusChanged().
+    QString publishedStatus;
+};
+
+struct FenkTransportState {
+    // A first press of the primary playback control waits for its repeat.
+    bool doubleClickWindowArmed = false;
+    QString currentSinger;
+    QString currentTitle;
+    QString currentArtist;
+    QString currentPath;
+    QString currentCdgPath;
+    QUrl currentMediaUrl;
+    // Not owned: the object that fills it keeps it alive.
+    QIODevice* currentMediaDevice = nullptr;
+    QString playbackStatus;
+    double playbackPositionMilliseconds = 0.0;
+    double playbackDurationMilliseconds = 0.0;
+    double playbackTempo = 0.0;
+    int playbackKeySemitones = 0;
+    bool audiencePerformanceActive = false;
+    QString primaryPlaybackButtonTitle;
+    QString primaryPlaybackConfirmationText;
+    QString cdgFrameDataUrl;
+    double presentationPositionMilliseconds = 0.0;
+    bool crossfadeEnabled = false;
+    int introFadeSeconds = 0;
+    int outroFadeSeconds = 0;
+};
+
+struct FenkPlaybackSettingsState {
+    int jogSeconds = 0;
+    int karaokeSkipSeconds = 0;
+    bool showRemainingTime = false;
+    QString startStopProtection = QStringLiteral("doubleClick");
+    bool quitProtectionEnabled = false;
+};
+
+struct FenkLyricsState {
+    QVariantList lyricCues;
+    QString lyricProfile;
+    QString lyricLoadError;
+    QString mediaPreparationError;
+    QVariantList embeddedLyricChoices;
+    int embeddedLyricChoice = 0;
+    int lyricsSyncMilliseconds = 0;
+    QStringList singerLyricColors;
+    QStringList currentPerformanceSingers;
+};
+
+struct FenkQueuedPreviewState {
+    QString queuedPreviewTitle;
+    QString queuedPreviewSinger;
+    QString queuedPreviewCdgPath;
+    QString queuedPreviewCdgFrameDataUrl;
+};
+
+struct FenkSelectedSingerPreviewState {
+    bool selectedSingerHasQueuedSong = false;
+    bool selectedSingerReadyForPlayback = false;
+    QString selectedSingerPreviewTitle;
+    QString selectedSingerPreviewSinger;
+    QString selectedSingerPreviewCdgPath;
+    double selectedSingerPreviewDurationMilliseconds = 0.0;
+};
+
+struct FenkTonightBarState {
+    QVariantList tonightBarRows;
+};
+
+struct FenkEqualizerState {
+    bool equalizerVisible = false;
+    QVariantList equalizerGains = QVariantList(15, 0.0);
+    QVariantList fillerDeckAEqualizerMeterLevels = QVariantList(15, 0.0);
+    QVariantList fillerDeckBEqualizerMeterLevels = QVariantList(15, 0.0);
+    QVariantList fillerDeckAEqualizerGains = QVariantList(15, 0.0);
+    QVariantList fillerDeckBEqualizerGains = QVariantList(15, 0.0);
+    bool fillerDeckAEqualizerVisible = false;
+    bool fillerDeckBEqualizerVisible = false;
+    bool showFillerDeckEqualizer = true;
+    bool equalizerBandsLocked = false;
+    bool mainEqualizerRouteEnabled = false;
+    bool fillerEqualizerRouteEnabled = false;
+    bool equalizerProfilesPersist = false;
+    bool equalizerResetOnProfileChange = false;
+    QVariantList mainMeterLevels = QVariantList(15, 0.0);
+    // The filler route a DJ profile turned on; the property that writes it always reads false.
+    bool fillerRouteEnabled = false;
+};
+
+struct FenkEffectsState {
+    double echoMix = 0.0;
+    double echoDelayMilliseconds = 0.0;
+    double echoFeedback = 0.0;
+    double reverbMix = 0.0;
+    double reverbRoomSize = 0.0;
+    double chorusMix = 0.0;
+    double chorusRateHz = 0.0;
+    double chorusDepthMilliseconds = 0.0;
+    double effectsTapBpm = 0.0;
+    int effectsTapCount = 0;
+    double effectsBeatBpm = 0.0;
+    double effectsBeatConfidence = 0.0;
+    double effectsBeatLevel = 0.0;
+    QString effectsBeatSource;
+    int effectsBeatPulse = 0;
+    bool effectsTapOverrideActive = false;
+    int effectPatternTapPulse = 0;
+    QString armedEffectPattern;
+    QString activeEffectPattern;
+};
+
+struct FenkAudioDeviceState {
+    QVariantList audioOutputOptions;
+    QString audioOutputDeviceId;
+    QString audioOutputDeviceName = QStringLiteral("System Default");
+    double appVolume = 0.0;
+    double musicVolume = 0.0;
+    double effectiveMusicVolume = 0.0;
+    // Set once the operator stores a start-up volume.
+    std::optional<double> storedStartupVolume;
+};
+
+struct FenkAudienceState {
+    bool audienceVisible = false;
+    bool audienceFullscreen = false;
+    bool audienceMarqueeEnabled = true;
+    QString audienceMarqueeText;
+    int audienceMarqueeSpeed = 0;
+    QString audienceMarqueeDirection;
+    int audienceMarqueeSingerCount = 0;
+    bool audienceMarqueeAtTop = false;
+    QString audienceMarqueeBackgroundColor = QStringLiteral("#000000");
+    QString audienceMarqueeTextColor = QStringLiteral("#FFFFFF");
+    QStringList audienceTextFields;
+    QVariantList audienceTextFieldFontSizes;
+    QVariantList audienceTextFieldXPositions;
+    QVariantList audienceTextFieldYPositions;
+    QStringList audienceTextColors;
+    QStringList audienceTextBackgroundColors;
+    QStringList audienceTextBorderColors;
+    double audienceTextShadowStrength = 0.0;
+    QString audienceBackgroundColor = QStringLiteral("#000000");
+    QVariantMap audienceImageOverlay;
+    QVariantList audienceOverlayFields;
+    QString audienceBackgroundImagePath;
+    double lyricDisplayScale = 0.0;
+    QString lyricDisplayColor = QStringLiteral("#FFFFFF");
+    QString operatorLyricsLightBackgroundColor = QStringLiteral("#E6E6E6");
+    QString operatorLyricsLightTextColor = QStringLiteral("#1A1A1A");
+    QString operatorLyricsDarkBackgroundColor = QStringLiteral("#1A1A1A");
+    QString operatorLyricsBackgroundColor;
+    QString operatorLyricsTextColor;
+    QString audienceProgressBarColor = QStringLiteral("#FFFFFF");
+    int audienceProgressBarThickness = 6;
+    QString audienceProgressBarPosition = QStringLiteral("top");
+    QStringList audienceScreenNames;
+    int audienceScreenIndex = 0;
+    int audienceScreenX = 0;
+    int audienceScreenY = 0;
+    QString audienceNowPlayingLine;
+    QString audienceUpNextLine;
+    double audiencePlaybackProgress = 0.0;
+};
+
+struct FenkScheduledAdState {
+    QVariantList upcomingAudienceAdSlots;
+    QString scheduledAudienceAdsJson;
+    int scheduledAudienceAdIntervalSeconds = 0;
+    int scheduledAudienceAdDurationSeconds = 0;
+    bool activeScheduledAudienceAd = false;
+    QString activeScheduledAudienceAdTitle;
+    QString activeScheduledAudienceAdPlacement;
+    QString activeScheduledAudienceAdMediaType;
+    QString activeScheduledAudienceAdText;
+    QString activeScheduledAudienceAdMediaPath;
+    // The ads as stored, before they are converted to rows for the interface.
+    QVariantList storedAds;
+};
+
+struct FenkFillerState {
+    bool fillerDialogVisible = false;
+    QStringList fillerTracks;
+    QString fillerPlaylistName = QStringLiteral("Default");
+    QUrl fillerPickerFolder;
+    QString fillerDeckATitle;
+    QString fillerDeckBTitle;
+    int fillerDeckAIndex = 0;
+    int fillerDeckBIndex = 0;
+    QUrl fillerDeckAMediaUrl;
+    QUrl fillerDeckBMediaUrl;
+    // Not owned: the object that fills it keeps it alive.
+    QIODevice* fillerDeckAMediaDevice = nullptr;
+    // Not owned: the object that fills it keeps it alive.
+    QIODevice* fillerDeckBMediaDevice = nullptr;
+    QString fillerDeckAStatus = QStringLiteral("idle");
+    QString fillerDeckBStatus = QStringLiteral("idle");
+    double fillerVolume = 0.0;
+    double fillerCrossfader = 0.0;
+    QString fillerMode = QStringLiteral("off");
+    bool fillerShuffle = false;
+    double fillerDeckAGain = 0.0;
+    double fillerDeckBGain = 0.0;
+    double fillerFadeInSeconds = 0.0;
+    double fillerFadeOutSeconds = 0.0;
+    double fillerAutoTransitionSeconds = 0.0;
+    bool fillerAutoTransitionEnabled = false;
+    bool fillerDeckAAutoFadeEnabled = false;
+    bool fillerDeckBAutoFadeEnabled = false;
+    QString fillerTrackBehavior = QStringLiteral("retain");
+    QString fillerCrossfaderCurve = QStringLiteral("equalPower");
+    bool fillerAutomaticTransitionInProgress = false;
+    double fillerDeckAPositionMilliseconds = 0.0;
+    double fillerDeckADurationMilliseconds = 0.0;
+    double fillerDeckBPositionMilliseconds = 0.0;
+    double fillerDeckBDurationMilliseconds = 0.0;
+    QString fillerDeckMode = QStringLiteral("dual");
+    QSet<QString> deckAExcludedPaths;
+    QSet<QString> deckBExcludedPaths;
+    // Saved filler playlists by name.
+    QVariantMap playlists;
+};
+
+struct FenkSoundboardState {
+    QStringList soundboardClips;
+    QStringList soundboardSets;
+    int soundboardSetIndex = 0;
+    bool soundboardDirty = false;
+    QString activeSoundboardClip;
+    QUrl soundboardMediaUrl;
+    QString soundboardFolder;
+    bool soundboardDialogVisible = false;
+};
+
+struct FenkAppearanceState {
+    QString appearanceMode = QStringLiteral("system");
+    QString animationMode = QStringLiteral("subtle");
+    QString accentColor = QStringLiteral("#3f8cff");
+    QString themePreset;
+    QString skinPreset = QStringLiteral("default");
+    QVariantMap customSkinColors;
+    QVariantMap statusColors;
+    QString playbackGoColor = QStringLiteral("#18A957");
+    QString playbackNoGoColor = QStringLiteral("#D33F3F");
+    QString playbackHotColor = QStringLiteral("#D33F3F");
+    QString canvasColor;
+    QString sunkenSurfaceColor;
+    QString surfaceColor;
+    QString raisedColor;
+    QString selectionColor;
+    QString borderColor;
+    QString textPrimaryColor;
+    QString textSecondaryColor;
+    QString chromePreset = QStringLiteral("system");
+    QString chromeTrim = QStringLiteral("automatic");
+    QString chromeTexture = QStringLiteral("automatic");
+    double chromeThickness = 0.0;
+    double chromeShading = 0.0;
+    QVariantMap themeEffects;
+    QVariantMap themeComponentMetrics;
+    int applicationFontSize = 0;
+    int interfacePanelControlFontSize = 0;
+    int interfaceCompactControlFontSize = 0;
+    int interfaceControlHeight = 0;
+    double interfaceControlWidthScale = 0.0;
+    bool showAreaLabels = true;
+    QString commandLabelMode = QStringLiteral("both");
+    QString toolbarCommandLabelMode = QStringLiteral("both");
+    QString singerCommandLabelMode = QStringLiteral("both");
+    QString playbackCommandLabelMode = QStringLiteral("both");
+    QString fillerCommandLabelMode = QStringLiteral("both");
+    QString libraryCommandLabelMode = QStringLiteral("both");
+    // The preset a custom skin was derived from.
+    QString customSkinBasePreset = QStringLiteral("default");
+};
+
+struct FenkProfileState {
+    QString profileName = QStringLiteral("Default");
+    bool profilesDialogVisible = false;
+    bool showProfileChooserAtStartup = true;
+    bool startupProfileSelectionRequired = false;
+    bool profileSecurityLocked = false;
+    QString profileSecurityStatus;
+    QVariantList djProfileRows;
+    QString selectedDJProfileId = QStringLiteral("default");
+    QVariantList activeDJVenueRows;
+    QString activeDJVenueName;
+};
+
+struct FenkRemoteRequestState {
+    bool remoteRequestsVisible = false;
+    bool remoteQueueVisible = false;
+    bool remoteQueueEnabled = false;
+    int remoteQueuePort = 0;
+    QString remoteQueueStatus = QStringLiteral("Remote queue server stopped");
+    QStringList remoteQueueRequests;
+    QVariantList remoteQueueRequestRows;
+    bool remoteSingerManagementVisible = false;
+    QString remoteSingerManagementFocusKey;
+    QVariantList remoteSingerRows;
+};
+
+struct FenkAuditState {
+    bool auditAdminGateVisible = false;
+    bool auditAdminVisible = false;
+    bool auditAdminUnlocked = false;
+    bool auditAdminPasswordSet = false;
+    int selectedAuditSessionIndex = 0;
+    QString auditSessionSearchText;
+    QString auditSessionDatePreset;
+    QString auditSessionProfileFilter;
+    QString auditSessionFromDate;
+    QString auditSessionToDate;
+    int auditSessionMinimumSingers = 0;
+    int auditSessionMinimumSongs = 0;
+    QString networkRequestLogPath;
+    // Stored even while the audit view is locked; shown only once it is unlocked.
+    QVariantList auditSessionRows;
+    QVariantList auditActionRows;
+    QVariantList auditReportMatchRows;
+    QVariantList networkRequestRows;
+};
+
+struct FenkDiagnosticsState {
+    bool diagnosticsVisible = false;
+    QStringList diagnosticsRows;
+    QVariantList diagnosticsStatusRows;
+    QVariantList timingRows;
+    bool diagnosticsEnabled = false;
+    bool diagnosticCrashDumpsEnabled = false;
+    bool diagnosticCapabilitiesAtStartup = false;
+    bool debuggingMode = false;
+    QString diagnosticsFolder;
+    // Named timings by name.
+    QHash<QString, FenkTimingMetricRow> timingMetrics;
+};
+
+struct FenkCommonCacheState {
+    int commonSearchCacheWordLimit = 0;
+};
+
+struct FenkRecoveryState {
+    QString recoveryStatus = QStringLiteral("Event recovery not saved");
+    bool recoveryAvailable = false;
+    bool recoveryProtected = false;
+    QString sessionDisplayName;
+    QString sessionCustomName;
+    bool sessionDialogVisible = false;
+    bool automaticallyLoadLastSession = false;
+    bool saveSessionOnQuit = true;
+    QVariantList recoveryArchiveRows;
+    // Null until the event has a start time.
+    QDateTime sessionStartedAt;
+};
+
+struct FenkShellLayoutState {
+    bool settingsDialogVisible = false;
+    bool aboutDialogVisible = false;
+    QVariantMap startupOpenWindows;
+    QString operatorWindowOpenMode = QStringLiteral("maximized");
+    int dialogScreenIndex = -1;
+    int settingsPaneIndex = 0;
+    double mainSingerColumnFraction = 0.0;
+    double mainQueueColumnFraction = 0.0;
+    bool karaokePanelCollapsed = false;
+    bool fillerPanelCollapsed = false;
+    bool utilityPanelCollapsed = false;
+    bool startupWindowsOpened = false;
+};
+
+struct FenkRotationSettingsState {
+    bool moveSingerToBottomWhenLive = false;
+    QString singerRotationInsertMode = QStringLiteral("half");
+    bool queueRemovesLoadedSongs = true;
+    double rotationQueueDurationSeconds = 0.0;
+    QString rotationQueueDurationText;
+    bool safetyMode = false;
+    bool autoOpenSongPickerAfterSingerAdd = false;
+    bool closeSongPickerAfterQueue = false;
+    bool titleCaseSingerNames = false;
+};
+
+struct FenkMediaFolderState {
+    bool fullMediaRefreshAtStartup = false;
+    bool skipStartupMediaIndex = false;
+    QString mediaFolder;
+    bool mediaFolderAvailable = false;
+    QString mediaFolderAttentionText = QStringLiteral("Media folder unavailable - open Settings > Media");
+    bool mediaIndexing = false;
+    qulonglong mediaIndexProgressProcessed = 0;
+    qulonglong mediaIndexProgressTotal = 0;
+    bool mediaPreflightInProgress = false;
+    QString mediaPreflightSummary = QStringLiteral("Media files not checked");
+    int mediaPreflightIssueCount = 0;
+    QVariantList mediaPreflightIssueRows;
+    bool mediaPreflightIssuesVisible = false;
+    QStringList configuredFolders;
+    QStringList activeFolders;
+    QString indexStageText;
+};
+
+struct FenkLibraryState {
+    int songCount = 0;
+    bool libraryDialogVisible = false;
+    QVariantList libraryRows;
+    int libraryTotal = 0;
+    int libraryPage = 0;
+    int libraryPageCount = 0;
+    int libraryPageSize = 0;
+    QStringList libraryPageSizeOptions;
+    QString libraryRangeText;
+    QStringList searchResults;
+    int songSearchFieldMode = 0;
+    int songSearchWordMode = 0;
+    int songSearchRecentMode = 0;
+    int songSearchVenueMode = 0;
+};
+
+struct FenkFileEditorState {
+    bool fileEditorVisible = false;
+    QString fileEditorFolder;
+    QVariantList fileEditorRows;
+    QVariantMap fileEditorTag;
+    QString fileEditorStatus = QStringLiteral("Choose a folder to edit MP3 tags");
+};
+
+struct FenkEventProjectionState {
+    QStringList singers;
+    QStringList queue;
+    QStringList history;
+    QVariantList singerRows;
+    QVariantList queueRows;
+    QVariantList selectedSingerQueueRows;
+    QVariantList historyRows;
+    bool historyDialogVisible = false;
+    int selectedSingerIndex = -1;
+    int undoCount = 0;
+    int redoCount = 0;
+    // When each singer (by id) joined, in milliseconds since the epoch, and
+    // the copy the singer rows were last built from.
+    QHash<int, qint64> singerArrivalMs;
+    QHash<int, qint64> publishedSingerArrivalMs;
+    // Grows whenever the singer rows must be rebuilt from scratch.
+    int singerRowRevision = 0;
+};
+
+struct FenkHotkeyState {
+    bool shortcutsDialogVisible = false;
+    QVariantList hotkeyRows;
+    QVariantList functionKeyHotbarRows;
+    QString actionKeyCalibrationSequence;
+    QString actionKeyCalibrationLabel;
+    QString actionKeyLearningTarget;
+    QString actionKeyLearningProgress;
+    int actionKeyAliasCount = 0;
+    bool functionKeyHotbarVisible = false;
+    bool functionKeyHotbarVisibleAtStartup = false;
+    // Index of the action being learned; negative while none is.
+    int actionKeyLearningTargetIndex = -1;
+};
+
+struct FenkStatisticsState {
+    bool statisticsDialogVisible = false;
+    int statisticsPlayCount = 0;
+    int statisticsUniqueSingerCount = 0;
+    int statisticsUniqueSongCount = 0;
+    int statisticsUniqueArtistCount = 0;
+    QVariantList statisticsTopSingerRows;
+    QVariantList statisticsTopSongRows;
+    QVariantList statisticsTopArtistRows;
+    QVariantMap statisticsPerformanceCalendar;
+    QVariantList statisticsSnapshotRows;
+    bool statisticsPersistenceEnabled = false;
+    bool statisticsSaveSingers = false;
+    bool statisticsSaveSongs = false;
+    bool statisticsSaveArtists = false;
+    int statisticsSnapshotLimit = 0;
+};
+
+// What the event-change guard consults besides the shut-down flag.
+struct FenkEventGuardState {
+    // A saved event is being restored.
+    bool restoreInProgress = false;
+    // Dropped media files are being added to a singer in the background.
+    bool bulkAddInProgress = false;
+};
+
+// The values last published by publishControlState(); empty until the first call.
+struct FenkControlPublicationState {
+    QVariantList controlSnapshot;
+    QVariantList equalizerSnapshot;
+};
+
+} // namespace fenk::qtquick

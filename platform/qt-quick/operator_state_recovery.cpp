@@ -1,0 +1,151 @@
+#include "platform/qt-quick/operator_state.h"
+
+#include <QLocale>
+
+namespace fenk::qtquick {
+
+QString FenkQtQuickOperatorState::recoveryStatus() const
+{
+    return m_recovery.recoveryStatus;
+}
+
+bool FenkQtQuickOperatorState::recoveryAvailable() const
+{
+    return m_recovery.recoveryAvailable;
+}
+
+bool FenkQtQuickOperatorState::recoveryProtected() const
+{
+    return m_recovery.recoveryProtected;
+}
+
+QString FenkQtQuickOperatorState::sessionDisplayName() const
+{
+    return m_recovery.sessionDisplayName;
+}
+
+QString FenkQtQuickOperatorState::sessionCustomName() const
+{
+    return m_recovery.sessionCustomName;
+}
+
+bool FenkQtQuickOperatorState::sessionDialogVisible() const
+{
+    return m_recovery.sessionDialogVisible;
+}
+
+bool FenkQtQuickOperatorState::automaticallyLoadLastSession() const
+{
+    return m_recovery.automaticallyLoadLastSession;
+}
+
+void FenkQtQuickOperatorState::setAutomaticallyLoadLastSession(bool value)
+{
+    forwardToFeature(FenkOperatorFeature::Settings, "setAutomaticallyLoadLastSession", {QVariant::fromValue(value)});
+}
+
+bool FenkQtQuickOperatorState::saveSessionOnQuit() const
+{
+    return m_recovery.saveSessionOnQuit;
+}
+
+void FenkQtQuickOperatorState::setSaveSessionOnQuit(bool value)
+{
+    forwardToFeature(FenkOperatorFeature::Settings, "setSaveSessionOnQuit", {QVariant::fromValue(value)});
+}
+
+QVariantList FenkQtQuickOperatorState::recoveryArchiveRows() const
+{
+    return m_recovery.recoveryArchiveRows;
+}
+
+void FenkQtQuickOperatorState::saveEventRecovery()
+{
+    forwardToFeature(FenkOperatorFeature::Recovery, "saveEventRecovery");
+}
+
+void FenkQtQuickOperatorState::restoreEventRecovery()
+{
+    forwardToFeature(FenkOperatorFeature::Recovery, "restoreEventRecovery");
+}
+
+bool FenkQtQuickOperatorState::importLegacySession(const QString& path)
+{
+    return forwardToFeature(FenkOperatorFeature::Recovery, "importLegacySession", {QVariant::fromValue(path)}).toBool();
+}
+
+void FenkQtQuickOperatorState::discardEventRecovery()
+{
+    forwardToFeature(FenkOperatorFeature::Recovery, "discardEventRecovery");
+}
+
+bool FenkQtQuickOperatorState::renameSession(const QString& name)
+{
+    return forwardToFeature(FenkOperatorFeature::Recovery, "renameSession", {QVariant::fromValue(name)}).toBool();
+}
+
+void FenkQtQuickOperatorState::showSessionDialog()
+{
+    forwardToFeature(FenkOperatorFeature::Recovery, "showSessionDialog");
+}
+
+void FenkQtQuickOperatorState::hideSessionDialog()
+{
+    forwardToFeature(FenkOperatorFeature::Recovery, "hideSessionDialog");
+}
+
+void FenkQtQuickOperatorState::refreshRecoveryArchives()
+{
+    forwardToFeature(FenkOperatorFeature::Recovery, "refreshRecoveryArchives");
+}
+
+void FenkQtQuickOperatorState::archiveCurrentSessionAndStartFresh()
+{
+    forwardToFeature(FenkOperatorFeature::Recovery, "archiveCurrentSessionAndStartFresh");
+}
+
+void FenkQtQuickOperatorState::restoreRecoveryArchive(int index)
+{
+    forwardToFeature(FenkOperatorFeature::Recovery, "restoreRecoveryArchive", {QVariant::fromValue(index)});
+}
+
+void FenkQtQuickOperatorState::openRecoveryArchivesFolder()
+{
+    forwardToFeature(FenkOperatorFeature::Recovery, "openRecoveryArchivesFolder");
+}
+
+void FenkQtQuickOperatorState::startNewEvent()
+{
+    forwardToFeature(FenkOperatorFeature::Recovery, "startNewEvent");
+}
+
+void FenkQtQuickOperatorState::openSessionVault()
+{
+    forwardToFeature(FenkOperatorFeature::Recovery, "openSessionVault");
+}
+
+namespace {
+
+QDateTime sessionStart(const QDateTime& stored)
+{
+    return stored.isValid() ? stored : QDateTime::currentDateTime();
+}
+
+} // namespace
+
+QString FenkQtQuickOperatorState::sessionStartText() const
+{
+    return QLocale().toString(sessionStart(m_recovery.sessionStartedAt), QLocale::LongFormat);
+}
+
+QString FenkQtQuickOperatorState::sessionStartedAtIso() const
+{
+    return sessionStart(m_recovery.sessionStartedAt).toString(Qt::ISODateWithMs);
+}
+
+int FenkQtQuickOperatorState::sessionNameMaximumLength() const
+{
+    return 160;
+}
+
+} // namespace fenk::qtquick

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/qt-quick/operator_state.h"
+
+namespace fenk::qtquick {
+
+// Reaches the group fields that tests set up and read back.
+struct FenkOperatorStateTestAccess {
+    static FenkStatusState& status(FenkQtQuickOperatorState& s) { return s.m_status; }
+    static FenkTransportState& transport(FenkQtQuickOperatorState& s) { return s.m_transport; }
+    static FenkPlaybackSettingsState& playbackSettings(FenkQtQuickOperatorState& s) { return s.m_playbackSettings; }
+    static FenkEqualizerState& equalizer(FenkQtQuickOperatorState& s) { return s.m_equalizer; }
+    static FenkFillerState& filler(FenkQtQuickOperatorState& s) { return s.m_filler; }
+    static FenkAppearanceState& appearance(FenkQtQuickOperatorState& s) { return s.m_appearance; }
+    static FenkAudienceState& audience(FenkQtQuickOperatorState& s) { return s.m_audience; }
+    static FenkAuditState& audit(FenkQtQuickOperatorState& s) { return s.m_audit; }
+    static FenkProfileState& profiles(FenkQtQuickOperatorState& s) { return s.m_profiles; }
+    static FenkRemoteRequestState& remoteRequests(FenkQtQuickOperatorState& s) { return s.m_remoteRequests; }
+    static FenkShellLayoutState& shell(FenkQtQuickOperatorState& s) { return s.m_shell; }
+    static FenkMediaFolderState& mediaFolders(FenkQtQuickOperatorState& s) { return s.m_mediaFolders; }
+    static FenkAudioDeviceState& audioDevices(FenkQtQuickOperatorState& s) { return s.m_audioDevices; }
+    static FenkLibraryState& library(FenkQtQuickOperatorState& s) { return s.m_library; }
+    static FenkHotkeyState& hotkeys(FenkQtQuickOperatorState& s) { return s.m_hotkeys; }
+    static fenk_core* core(FenkQtQuickOperatorState& s) { return s.m_core; }
+    static FenkEventProjectionState& event(FenkQtQuickOperatorState& s) { return s.m_event; }
+    static FenkDiagnosticsState& diagnostics(FenkQtQuickOperatorState& s) { return s.m_diagnostics; }
+    static QTimer* seekDebounceTimer(FenkQtQuickOperatorState& s) { return s.m_seekDebounceTimer; }
+    static double& pendingSeekMilliseconds(FenkQtQuickOperatorState& s) { return s.m_pendingSeekMilliseconds; }
+    static QTimer* doubleClickWindowTimer(FenkQtQuickOperatorState& s) { return s.m_doubleClickWindowTimer; }
+    static void applyScreenRemoval(FenkQtQuickOperatorState& s, int count) { s.applyScreenRemoval(count); }
+    static std::unique_ptr<FenkRecoveryWriter>& recoveryWriter(FenkQtQuickOperatorState& s) { return s.m_recoveryWriter; }
+    static FenkEventGuardState& eventGuard(FenkQtQuickOperatorState& s) { return s.m_eventGuard; }
+    static std::atomic<bool>& shutdownPrepared(FenkQtQuickOperatorState& s) { return s.m_shutdownPrepared; }
+};
+
+} // namespace fenk::qtquick
