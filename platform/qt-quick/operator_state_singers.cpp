@@ -296,11 +296,19 @@ void FenkQtQuickOperatorState::addSingerWithRestore(const QString& name, bool re
     if (!added)
         return;
 
-    removed.remove(key);
+    // The entry is consumed whether or not its songs come back.
+    QJsonObject storedState = venueState;
+    if (!key.isEmpty() && removed.contains(key)) {
+        removed.remove(key);
+        storedState = forwardToFeature(FenkOperatorFeature::Profiles, "currentDJVenueState").toJsonObject();
+        storedState.insert(kRemovedSingerQueues, removed);
+    }
     if (!restoreQueuedSongs || entry.isEmpty()) {
         // Declining the restore discards the saved songs.
-        if (!venueState.isEmpty())
-            storeRemovedSingerQueues(removed);
+        if (!storedState.isEmpty()) {
+            forwardToFeature(FenkOperatorFeature::Profiles, "storeActiveDJVenueRepository", {QVariant(storedState)});
+            saveQtSettings();
+        }
         return;
     }
 

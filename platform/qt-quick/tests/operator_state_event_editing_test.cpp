@@ -135,6 +135,17 @@ void addSingers(State& state, const QStringList& names)
         ASSERT_GT(fenk_add_singer(Access::core(state), name.toUtf8().constData()), 0);
 }
 
+// The singer operations write the session trace: keep it in a folder of the
+// test's own rather than the user's data folder.
+class TraceFolder : public testing::Environment {
+public:
+    void SetUp() override { ::setenv("FENK_UI_SMOKE_DATA_ROOT", m_folder.path().toUtf8().constData(), 1); }
+
+private:
+    QTemporaryDir m_folder;
+};
+const testing::Environment* const kTraceFolder = testing::AddGlobalTestEnvironment(new TraceFolder);
+
 // ---- pure rules
 
 TEST(SingerRules, NamesAreSimplifiedAndOptionallyTitleCased)
@@ -233,13 +244,14 @@ TEST(SingerRules, NameKeysMeetAcrossSpellings)
 
 TEST(SingerRules, SmokeDataRootIsTheTrimmedVariable)
 {
+    const QByteArray kept = qgetenv("FENK_UI_SMOKE_DATA_ROOT");
     ::unsetenv("FENK_UI_SMOKE_DATA_ROOT");
     EXPECT_TRUE(isolatedUiSmokeDataRoot().isEmpty()) << "unset";
     ::setenv("FENK_UI_SMOKE_DATA_ROOT", "  /tmp/smoke root \n", 1);
     EXPECT_EQ(isolatedUiSmokeDataRoot(), u"/tmp/smoke root"_s) << "trimmed";
     ::setenv("FENK_UI_SMOKE_DATA_ROOT", "   ", 1);
     EXPECT_TRUE(isolatedUiSmokeDataRoot().isEmpty()) << "blank";
-    ::unsetenv("FENK_UI_SMOKE_DATA_ROOT");
+    ::setenv("FENK_UI_SMOKE_DATA_ROOT", kept.constData(), 1);
 }
 
 // ---- history: pure planning
