@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/qt-quick/operator_history.h"
 #include "platform/qt-quick/operator_state_groups.h"
 #include "platform/qt-quick/operator_state_seams.h"
 #include "platform/qt-quick/recovery_writer.h"
+#include "platform/qt-quick/singer_rotation_plans.h"
+#include "core/session/rotation_planning.h"
 
 #include <QIODevice>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -1569,6 +1573,52 @@ public:
     Q_INVOKABLE void clearActionKeyAliases();
     Q_INVOKABLE void toggleFunctionKeyHotbar();
 
+    // ---- Operator history actions, rotation planning and singer mutations.
+    // Every change of singers, singer states, rotation order or queues opens
+    // an action, changes the event, then commits it with its label or
+    // cancels it. GUI thread only.
+
+    // True when the caller may change the event; false without a core, while
+    // another action is open, or when the core's history will not open (the
+    // history is then cleared).
+    bool beginOperatorHistoryAction();
+    // Closes the open action and records it when the core recorded an entry
+    // or the selection or singer states changed; true when it was recorded.
+    bool commitOperatorHistoryAction(const QString& label);
+    void cancelOperatorHistoryAction();
+    // Called by the commit only; false (the caller clears the history) when
+    // the core's counts do not fit the action.
+    bool appendOperatorHistoryAction(const OperatorHistoryAction& action);
+    OperatorHistoryShellState captureOperatorHistoryShellState() const;
+    // Puts a captured shell state back for the singers that still exist;
+    // emits nothing, the caller refreshes.
+    void restoreOperatorHistoryShellState(const OperatorHistoryShellState& state);
+    // Recomputes the untracked core counts; false, counts kept, when the core
+    // holds fewer entries than the shell lists claim.
+    bool reconcileOperatorHistoryCounts();
+    static int trackedCoreActionCount(const QList<OperatorHistoryAction>& actions);
+    // Empties both layers; the counts at begin keep their values.
+    void clearOperatorHistory();
+    // Selects the first singer with that id; an unknown id or one below 1
+    // leaves the selection. Emits nothing.
+    void restoreSelectedSingerById(int singerId);
+    // The guard of singer changes: refuses as the event guard does for an
+    // event locked elsewhere and while imported media are checked; abandons a
+    // running restore and lets the change go on.
+    bool requireEventReadyForSingerMutation();
+
+    // Who sings next: the core's planner over the rotation, the singer states
+    // and the queue, leaving out the singer on stage while a song plays or is
+    // paused. Reads the core afresh on every call.
+    fenk::core::RotationPlan nextRotationPlan() const;
+    int nextEligibleSingerId() const;
+    // The first Ready singer who can sing now (queued songs or the staged
+    // performance), 0 when none.
+    int topReadySingerId() const;
+    // The rotation index before which a singer just appended after
+    // `existingCount` others goes; `existingCount` keeps it last.
+    int singerRotationInsertionIndex(int existingCount, bool fair) const;
+
 signals:
     void statusChanged();
     void toastChanged();
@@ -1629,6 +1679,18 @@ private:
     // away; `screenCount` is the count after the removal.
     void applyScreenRemoval(int screenCount);
 
+    // ---- Singer mutations: the saved removed queues of the active venue,
+    // kept by the profile store behind its seam.
+    // The active venue's saved state; empty without an active profile and
+    // venue or when the store does not know them.
+    QJsonObject activeDJVenueSavedState() const;
+    // Writes `removedSingerQueues` into the venue's saved state beside the
+    // live event's state, then saves the settings.
+    void storeRemovedSingerQueues(const QJsonObject& removedSingerQueues);
+    // Moves the singer at `index` as planned inside one history action and
+    // keeps the selection on the singer it named.
+    void applySingerMove(const FenkSingerMovePlan& plan, int index);
+
     // Tests read and set the group fields directly.
     friend struct FenkOperatorStateTestAccess;
 
@@ -1677,6 +1739,10 @@ private:
     FenkEventProjectionState m_event;
     FenkHotkeyState m_hotkeys;
     FenkStatisticsState m_statistics;
+    // ---- Operator history actions and singer mutations: the shell history
+    // and the singer states and queue entry times kept beside the core.
+    FenkOperatorHistoryState m_history;
+    FenkSingerShellState m_singerShell;
 };
 
 } // namespace fenk::qtquick

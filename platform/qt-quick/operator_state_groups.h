@@ -503,6 +503,16 @@ struct FenkStatisticsState {
     int statisticsSnapshotLimit = 0;
 };
 
+// ---- Singer mutations: what the operator state keeps beside the core's
+// singers and queue (the singer entry times are FenkEventProjectionState's
+// singerArrivalMs). Saved by session recovery, captured by the history.
+struct FenkSingerShellState {
+    // Singer id to "Ready", "Away" or "Skipped"; a missing id is "Ready".
+    QHash<int, QString> singerStates;
+    // Queue entry id to the time it was queued, ms since the epoch.
+    QHash<int, qint64> queueEntryTimes;
+};
+
 // What the event-change guard consults besides the shut-down flag.
 struct FenkEventGuardState {
     // A saved event is being restored.

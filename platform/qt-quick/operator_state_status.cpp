@@ -96,6 +96,8 @@ void FenkQtQuickOperatorState::refreshCoreSummaryProjection()
 {
     m_audioDevices.musicVolume = m_core ? fenk_music_volume(m_core) : fenk_settings_default_music_volume();
     m_library.songCount = m_core ? fenk_song_count(m_core) : 0;
+    m_event.undoCount = static_cast<int>(m_history.undoActions.size());
+    m_event.redoCount = static_cast<int>(m_history.redoActions.size());
 }
 
 bool FenkQtQuickOperatorState::requireLibraryReadyForEventMutation()

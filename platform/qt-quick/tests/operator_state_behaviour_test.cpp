@@ -1134,6 +1134,8 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "startupOpenWindowEnabled", "toggleKaraokePanelMode", "showRecordingDialog", "hideRecordingDialog",
         "setRecordingDestinationFolderUrl", "resetRecordingDestinationFolder", "openRecordingDestinationFolder",
         "startRecording", "stopRecording", "openRecordingPreview",
+        "addSinger", "restorableSingerQueueCount", "addSingerWithRestore", "renameSinger", "deleteSinger",
+        "moveSinger", "moveSingerBefore", "updateSingerState", "clearSingerQueue",
     };
     const std::map<std::string, FenkOperatorFeature> kOwners = {
         {"runMediaPreflight", FenkOperatorFeature::MediaPreparation},
@@ -1141,7 +1143,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         {"showLyrics", FenkOperatorFeature::Audience},
         {"showEqualizer", FenkOperatorFeature::Playback},
         {"showRemoteRequests", FenkOperatorFeature::RemoteRequests},
-        {"addSinger", FenkOperatorFeature::EventEditing},
+        {"queueSongById", FenkOperatorFeature::EventEditing},
         {"addFillerTrack", FenkOperatorFeature::Filler},
         {"saveEventRecovery", FenkOperatorFeature::Recovery},
         {"unlockAuditAdmin", FenkOperatorFeature::Audit},
@@ -1184,16 +1186,16 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         }
         ++checked;
     }
-    EXPECT_EQ(checked, 337 - 19);
+    EXPECT_EQ(checked, 337 - 28);
 }
 
 TEST(OperatorStateSeams, WithoutASeamAForwardedCallDoesNothingAndAnswersTheDefault)
 {
     State state;
     QSignalSpy changed(&state, &State::changed);
-    EXPECT_FALSE(state.addSinger(u"Ann"_s));
+    EXPECT_FALSE(state.saveSoundboardSet(u"Set"_s));
     EXPECT_TRUE(state.hotkeySequence(u"playPause"_s).isEmpty());
-    EXPECT_EQ(state.restorableSingerQueueCount(u"Ann"_s), 0);
+    EXPECT_FALSE(state.loadActiveDJVenue(0));
     state.addFillerTrack(u"/m/a.mp3"_s);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(state.fillerTracks().isEmpty());
@@ -1204,12 +1206,14 @@ TEST(OperatorStateSeams, ForwardedResultsAreConvertedToTheDeclaredType)
     State state;
     SeamRecorder seams(state);
     seams.answer("contrastColor", u"#FFFFFF"_s);
-    seams.answer("restorableSingerQueueCount", 3);
+    seams.answer("saveSoundboardSet", true);
+    seams.answer("contrastRatio", 4);
     seams.answer("shortcutSequences", QStringList{u"Ctrl+P"_s});
     EXPECT_EQ(state.contrastColor(u"#000"_s, u"#111"_s), u"#FFFFFF"_s);
     ASSERT_EQ(seams.calls().size(), 1u);
     EXPECT_EQ(seams.calls().front().arguments, (QVariantList{u"#000"_s, u"#111"_s, 4.55})) << "the default minimum";
-    EXPECT_EQ(state.restorableSingerQueueCount(u"Ann"_s), 3);
+    EXPECT_TRUE(state.saveSoundboardSet(u"Set"_s));
+    EXPECT_EQ(state.contrastRatio(u"#000"_s, u"#FFF"_s), 4.0) << "an int answer for a double result";
     EXPECT_EQ(state.shortcutSequences(QVariant(u"Ctrl+P"_s)), QStringList{u"Ctrl+P"_s});
     EXPECT_EQ(seams.calls().back().arguments, (QVariantList{QVariant(u"Ctrl+P"_s), false}));
 }

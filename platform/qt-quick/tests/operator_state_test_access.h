@@ -30,6 +30,9 @@ struct FenkOperatorStateTestAccess {
     static void applyScreenRemoval(FenkQtQuickOperatorState& s, int count) { s.applyScreenRemoval(count); }
     static std::unique_ptr<FenkRecoveryWriter>& recoveryWriter(FenkQtQuickOperatorState& s) { return s.m_recoveryWriter; }
     static FenkEventGuardState& eventGuard(FenkQtQuickOperatorState& s) { return s.m_eventGuard; }
+    static FenkOperatorHistoryState& history(FenkQtQuickOperatorState& s) { return s.m_history; }
+    static FenkSingerShellState& singerShell(FenkQtQuickOperatorState& s) { return s.m_singerShell; }
+    static FenkRotationSettingsState& rotationSettings(FenkQtQuickOperatorState& s) { return s.m_rotationSettings; }
     static std::atomic<bool>& shutdownPrepared(FenkQtQuickOperatorState& s) { return s.m_shutdownPrepared; }
 };
 
