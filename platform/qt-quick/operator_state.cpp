@@ -6,6 +6,7 @@
 #include "platform/qt-quick/startup_windows.h"
 
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLocalServer>
@@ -214,6 +215,16 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     forwardToFeature(FenkOperatorFeature::Audit, "loadStatisticsSnapshots");
 
     refreshSoundboardClips();
+    m_soundboardFolderWatcher = new QFileSystemWatcher(this);
+    const QString soundboardFolder =
+        forwardToFeature(FenkOperatorFeature::Filler, "soundboardFolderPath").toString();
+    if (!soundboardFolder.isEmpty())
+        m_soundboardFolderWatcher->addPath(soundboardFolder);
+    connect(m_soundboardFolderWatcher, &QFileSystemWatcher::directoryChanged, this,
+            [this] { refreshSoundboardClips(); });
+    m_mediaFolderWatcher = new QFileSystemWatcher(this);
+    connect(m_mediaFolderWatcher, &QFileSystemWatcher::directoryChanged, this,
+            [this] { forwardToFeature(FenkOperatorFeature::Library, "refreshMediaLocationState"); });
     m_mediaLocationTimer = new QTimer(this);
     m_mediaLocationTimer->setInterval(5000);
     connect(m_mediaLocationTimer, &QTimer::timeout, this,

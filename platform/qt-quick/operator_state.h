@@ -20,6 +20,7 @@
 
 struct fenk_core;
 struct fenk_operation_job_queue;
+class QFileSystemWatcher;
 class QLocalServer;
 class QTcpServer;
 class QTimer;
@@ -1719,6 +1720,9 @@ private:
     QTimer* m_recoveryAutosaveTimer = nullptr;
     QTcpServer* m_songRequestServer = nullptr;
     QLocalServer* m_localControlServer = nullptr;
+    QFileSystemWatcher* m_soundboardFolderWatcher = nullptr;
+    // Its paths are the library's media folders, set by the library code.
+    QFileSystemWatcher* m_mediaFolderWatcher = nullptr;
     std::unique_ptr<fenk_operation_job_queue, JobQueueRelease> m_jobQueue;
     // Autosave may run at all; decided once the saved event was dealt with.
     bool m_recoveryAutosaveEnabled = false;

@@ -53,6 +53,7 @@ public:
 
     // Runs `action` on the state when `operation` is handed over.
     void onCall(const std::string& operation, Action action) { m_actions.emplace_back(operation, std::move(action)); }
+    void answer(const std::string& operation, QVariant value) { m_answers.emplace_back(operation, std::move(value)); }
     void setCreateCore(fenk_core* (*create)()) { m_wiring.createCore = create; }
     const State::Wiring& wiring() const { return m_wiring; }
     QObject& parent() { return m_parent; }
@@ -88,6 +89,10 @@ private:
                 if (name == operation)
                     action(*static_cast<State*>(owner.m_parent.children().front()));
             }
+            for (const auto& [name, value] : owner.m_answers) {
+                if (name == operation)
+                    return value;
+            }
             return {};
         }
         ConstructionSeams& owner;
@@ -98,6 +103,7 @@ private:
     State::Wiring m_wiring;
     std::vector<Call> m_calls;
     std::vector<std::pair<std::string, Action>> m_actions;
+    std::vector<std::pair<std::string, QVariant>> m_answers;
 };
 
 // Points the state's data root at a folder of the test for one scope.
@@ -358,6 +364,23 @@ TEST(OperatorStateConstruction, PortableSettingsAreWrittenOnlyWhenNoneWereRead)
             EXPECT_EQ(seams.callsOf("savePortableSettings").front().arguments, QVariantList{false});
         }
     }
+}
+
+TEST(OperatorStateConstruction, TheSoundboardFolderIsWatched)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ConstructionSeams seams;
+    seams.answer("soundboardFolderPath", folder.path());
+    State state(seams.wiring(), &seams.parent());
+    EXPECT_EQ(seams.count("refreshSoundboardClips"), 1) << "read once at start";
+    seams.clear();
+    QFile clip(folder.filePath(u"horn.wav"_s));
+    ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+    clip.close();
+    for (int i = 0; i < 100 && seams.count("refreshSoundboardClips") == 0; ++i)
+        QTest::qWait(20);
+    EXPECT_GE(seams.count("refreshSoundboardClips"), 1) << "a new clip is picked up";
 }
 
 TEST(OperatorStateConstruction, ConstructionIsTimedAndTheSessionPanelStartsLocked)
