@@ -23,6 +23,10 @@
 #include <string_view>
 
 struct fenk_core;
+struct fenk_operation_job_queue;
+class QFileSystemWatcher;
+class QLocalServer;
+class QTcpServer;
 class QTimer;
 
 namespace fenk::qtquick {
@@ -519,6 +523,17 @@ class FenkQtQuickOperatorState : public QObject {
 public:
     explicit FenkQtQuickOperatorState(QObject* parent = nullptr);
     ~FenkQtQuickOperatorState() override;
+
+    // ---- construction: what the state is built with
+    // The feature seams that the construction steps already call, and the
+    // core's constructor (null: fenk_core_create). A constructor that answers
+    // null leaves the state without a core, which it survives.
+    struct Wiring {
+        std::array<FenkFeatureSeam*, kFenkOperatorFeatureCount> seams{};
+        fenk_core* (*createCore)() = nullptr;
+    };
+    explicit FenkQtQuickOperatorState(const Wiring& wiring, QObject* parent = nullptr);
+    // ---- end construction
 
     FenkQtQuickOperatorState(const FenkQtQuickOperatorState&) = delete;
     FenkQtQuickOperatorState& operator=(const FenkQtQuickOperatorState&) = delete;
@@ -1743,6 +1758,47 @@ private:
     // and the singer states and queue entry times kept beside the core.
     FenkOperatorHistoryState m_history;
     FenkSingerShellState m_singerShell;
+
+    // ---- construction: the members and steps of the constructor
+    struct JobQueueRelease {
+        void operator()(fenk_operation_job_queue* queue) const;
+    };
+    // Step handlers of the constructor that have a behaviour of their own.
+    void applyLyricTimeline();
+    void runRecoveryAutosave();
+    void applyStartupRecovery();
+    void applyRecoveryWriterStatus(bool notify);
+    void applyStartupVolume();
+    void publishPresentationState();
+    // The folder of every file the operator state keeps; a test run names its own.
+    static QString operatorDataRoot();
+    static QString recoveryFilePath();
+    static QString recoveryBackupFilePath();
+
+    QTimer* m_effectPatternTimer = nullptr;
+    QTimer* m_equalizerProfileSaveTimer = nullptr;
+    QTimer* m_settingsSaveTimer = nullptr;
+    QTimer* m_scheduledAdTimer = nullptr;
+    QTimer* m_networkLogFlushTimer = nullptr;
+    QTimer* m_performanceProbeTimer = nullptr;
+    QTimer* m_portableSettingsPollTimer = nullptr;
+    QTimer* m_mediaLocationTimer = nullptr;
+    QTimer* m_recoveryAutosaveTimer = nullptr;
+    QTcpServer* m_songRequestServer = nullptr;
+    QLocalServer* m_localControlServer = nullptr;
+    QFileSystemWatcher* m_soundboardFolderWatcher = nullptr;
+    // Its paths are the library's media folders, set by the library code.
+    QFileSystemWatcher* m_mediaFolderWatcher = nullptr;
+    std::unique_ptr<fenk_operation_job_queue, JobQueueRelease> m_jobQueue;
+    // Autosave may run at all; decided once the saved event was dealt with.
+    bool m_recoveryAutosaveEnabled = false;
+    // A save triggered by autosave or the quit path is in progress.
+    bool m_recoveryAutosaveRunning = false;
+    // True only while the portable settings are applied during construction.
+    bool m_portableSettingsLoadGuard = false;
+    // Start of the scheduled-ad slot being shown, in ms since the epoch; 0 selects again.
+    qint64 m_scheduledAdSlotStartMs = 0;
+    // ---- end construction
 };
 
 } // namespace fenk::qtquick

@@ -244,6 +244,7 @@ TEST(OperatorStateTimers, ASeekPendingWhenTheMediaChangesNeverRuns)
 {
     for (const bool mediaChanges : {true, false}) {
         State state;
+        QCoreApplication::processEvents(); // the construction's own posts
         SeamRecorder seams(state);
         QTimer* debounce = Access::seekDebounceTimer(state);
         EXPECT_TRUE(debounce->isSingleShot());
@@ -267,6 +268,7 @@ TEST(OperatorStateTimers, ASeekPendingWhenTheMediaChangesNeverRuns)
 TEST(OperatorStateTimers, MeterUpdatesOfOneTurnAreAnnouncedOnce)
 {
     State state;
+    QCoreApplication::processEvents(); // the construction's own posts
     SeamRecorder seams(state);
     Access::filler(state).fillerDeckAStatus = u"playing"_s;
     Access::filler(state).fillerDeckBStatus = u"paused"_s;
@@ -388,6 +390,7 @@ TEST(OperatorStateDialogs, StartupWindowsOpenOnlyEnabledOnes)
     State state;
     SeamRecorder seams(state);
     Access::shell(state).startupOpenWindows = {{u"music"_s, true}, {u"library"_s, false}, {u"equalizer"_s, true}};
+    Access::profiles(state).startupProfileSelectionRequired = false;
     state.openStartupWindows();
     EXPECT_EQ(seams.operations(), std::vector<std::string>{"showFillerDialog"});
 }
@@ -502,7 +505,9 @@ TEST(OperatorStateLayout, ResetRunsEveryStepEvenWhenNothingChanges)
         EXPECT_DOUBLE_EQ(state.mainSingerColumnFraction(), 0.36);
         EXPECT_DOUBLE_EQ(state.mainQueueColumnFraction(), 0.22);
         EXPECT_EQ(state.status(), u"Reset app layout"_s);
-        EXPECT_EQ(seams.operations(), std::vector<std::string>{"fenkSaveOperatorWorkspaceSettings"});
+        // changed() also fans out to the presentation.
+        EXPECT_EQ(seams.operations(),
+                  (std::vector<std::string>{"fenkSaveOperatorWorkspaceSettings", "publishPresentationState"}));
         EXPECT_EQ(layout.count(), 1) << alreadyReset;
         EXPECT_EQ(changed.count(), 1) << alreadyReset;
     }
@@ -711,6 +716,9 @@ TEST(OperatorStateStatus, PublicationEmitsOnlyForValuesThatChanged)
     };
     for (const Case& c : kCases) {
         State state;
+        // As if construction had published nothing.
+        Access::publication(state) = {};
+        Access::status(state).publishedStatus.clear();
         {
             PublicationSpies first(state);
             state.publishControlState();
@@ -729,6 +737,8 @@ TEST(OperatorStateStatus, PublicationEmitsOnlyForValuesThatChanged)
 TEST(OperatorStateStatus, ControlSignalsComeTonightBarFirst)
 {
     State state;
+    Access::publication(state) = {};
+    Access::status(state).publishedStatus.clear();
     std::vector<std::string> order;
     QObject::connect(&state, &State::tonightBarRowsChanged, [&] { order.push_back("tonight"); });
     QObject::connect(&state, &State::playbackControlsChanged, [&] { order.push_back("controls"); });
@@ -889,8 +899,10 @@ TEST(OperatorStateRefresh, RebuildsEveryProjectionInOrderAndTimesItself)
         "rebuildHistoryProjection", "recordStatisticsSnapshotIfNeeded", "rebuildStatisticsRows",
         "rebuildDiagnosticsRows", "activateEqualizerProfile", "scheduleRecoverySave",
     };
-    EXPECT_EQ(seams.operations(), want);
-    EXPECT_EQ(seenAtChanged, want) << "changed() comes after every projection";
+    std::vector<std::string> wantWithFanOut = want;
+    wantWithFanOut.push_back("publishPresentationState");
+    EXPECT_EQ(seams.operations(), wantWithFanOut);
+    EXPECT_EQ(seenAtChanged, wantWithFanOut) << "changed() comes after every projection, the fan-out first";
     EXPECT_TRUE(state.selectedSingerQueueRows().isEmpty());
     EXPECT_EQ(state.audienceUpNextLine(), u"No queued songs"_s);
 
@@ -954,7 +966,8 @@ TEST(OperatorStateAccessors, FillerRouteMetersAndTheWriteThatEndsTheRoute)
     state.setEqualizerAppliesToFiller(true);
     EXPECT_EQ(seams.operations(), (std::vector<std::string>{"saveActiveEqualizerProfile", "forgetActiveEqualizerProfile",
                                                             "activateEqualizerProfile", "applyEqualizerRouting",
-                                                            "saveQtSettings"}));
+                                                            "saveQtSettings", "publishPresentationState",
+                                                            "updateScheduledAudienceAd"}));
     EXPECT_EQ(state.status(), u"Equalizer routed to singer playback"_s);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(state.equalizerAppliesToFiller());

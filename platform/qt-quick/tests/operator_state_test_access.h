@@ -34,6 +34,15 @@ struct FenkOperatorStateTestAccess {
     static FenkSingerShellState& singerShell(FenkQtQuickOperatorState& s) { return s.m_singerShell; }
     static FenkRotationSettingsState& rotationSettings(FenkQtQuickOperatorState& s) { return s.m_rotationSettings; }
     static std::atomic<bool>& shutdownPrepared(FenkQtQuickOperatorState& s) { return s.m_shutdownPrepared; }
+
+    // ---- construction
+    static FenkRecoveryState& recovery(FenkQtQuickOperatorState& s) { return s.m_recovery; }
+    static FenkLyricsState& lyrics(FenkQtQuickOperatorState& s) { return s.m_lyrics; }
+    static FenkControlPublicationState& publication(FenkQtQuickOperatorState& s) { return s.m_publication; }
+    static QTimer* recoveryAutosaveTimer(FenkQtQuickOperatorState& s) { return s.m_recoveryAutosaveTimer; }
+    static QLocalServer* localControlServer(FenkQtQuickOperatorState& s) { return s.m_localControlServer; }
+    static bool recoveryAutosaveEnabled(FenkQtQuickOperatorState& s) { return s.m_recoveryAutosaveEnabled; }
+    // ---- end construction
 };
 
 } // namespace fenk::qtquick

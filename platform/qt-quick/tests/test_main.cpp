@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -11,5 +12,10 @@ int main(int argc, char** argv)
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
     QGuiApplication app(argc, argv);
+    // The operator state keeps its files (the saved event and its lock among
+    // them) in a folder of this run: tests never touch the desk's own data,
+    // and test programs running side by side do not share the event lock.
+    QTemporaryDir dataRoot;
+    qputenv("FENK_UI_SMOKE_DATA_ROOT", dataRoot.path().toUtf8());
     return RUN_ALL_TESTS();
 }

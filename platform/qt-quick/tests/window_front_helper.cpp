@@ -47,7 +47,8 @@ int main(int argc, char** argv)
     report("before-minimised", minimised);
 
     state.bringAllWindowsToFront();
-    waitFor([&] { return minimised.isExposed(); }, 3000);
+    // The X server reports the restored state and the exposure separately.
+    waitFor([&] { return minimised.isExposed() && !(minimised.windowStates() & Qt::WindowMinimized); }, 3000);
 
     report("normal", normal);
     report("minimised", minimised);
