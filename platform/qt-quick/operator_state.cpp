@@ -52,12 +52,6 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(QObject* parent)
     });
 }
 
-FenkQtQuickOperatorState::~FenkQtQuickOperatorState()
-{
-    // The core accepts a null handle.
-    fenk_core_destroy(m_core);
-}
-
 void FenkQtQuickOperatorState::applyScreenRemoval(int screenCount)
 {
     const FenkScreenRemovalPlan plan =

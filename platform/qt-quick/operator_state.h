@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt-quick/media_work_queue.h"
 #include "platform/qt-quick/operator_state_groups.h"
 #include "platform/qt-quick/operator_state_seams.h"
 #include "platform/qt-quick/recovery_writer.h"
@@ -7,6 +8,7 @@
 #include <QIODevice>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
@@ -19,6 +21,7 @@
 #include <string_view>
 
 struct fenk_core;
+typedef struct fenk_operation_job_queue fenk_operation_job_queue;
 class QTimer;
 
 namespace fenk::qtquick {
@@ -521,6 +524,8 @@ public:
 
     // Hands the operations of one feature to `seam` (not owned; null hands
     // them to nobody, so they do nothing and answer the result type's default).
+    // The destructor still hands operations over: a seam must outlive the
+    // state or be replaced before it goes.
     void setFeatureSeam(FenkOperatorFeature feature, FenkFeatureSeam* seam);
 
     // Shows `text` trimmed as a toast; a blank text shows nothing. The serial
@@ -554,6 +559,21 @@ public:
     bool saveQtSettings();
     // Opens the recording destination folder; true when it could be opened.
     bool openRecordingDestinationFolderPath();
+
+    // Shut-down and background media work (operator_state_shutdown.cpp).
+    // The first stage of shutting down, while the event loop still runs:
+    // stops what could call back into the state, saves the event when the
+    // settings ask for it and closes the servers. Only the first call acts;
+    // the quit path, a restart and the destructor may all call it.
+    void prepareForShutdown();
+    // The only way slow media work reaches the media work queue, created on
+    // first use. The completion runs on the GUI thread at most once and never
+    // once shutting down has begun; after that the work is dropped unrun.
+    void runMediaCheck(FenkMediaWorkQueue::Work work, FenkMediaWorkQueue::Completion completion, int lane,
+                       FenkMediaWorkQueue::CancelFlag cancelled);
+    // True while any media work is pending: a job of runMediaCheck whose
+    // completion has not run, a busy common-cache worker, indexing or preflight.
+    bool mediaWorkInProgress() const;
 
     // Child objects and audio outputs
     QObject* libraryController() const;
@@ -1677,6 +1697,16 @@ private:
     FenkEventProjectionState m_event;
     FenkHotkeyState m_hotkeys;
     FenkStatisticsState m_statistics;
+
+    // Shut-down and background media work (operator_state_shutdown.cpp).
+    // Created by the construction steps; closed and destroyed by the destructor.
+    fenk_operation_job_queue* m_coreJobQueue = nullptr;
+    // At most two threads, for media preflight.
+    QThreadPool m_stateThreadPool;
+    // Created by the first runMediaCheck; closed by prepareForShutdown.
+    std::unique_ptr<FenkMediaWorkQueue> m_mediaWorkQueue;
+    // Jobs of runMediaCheck whose completion has not run yet.
+    int m_pendingMediaWorkCount = 0;
 };
 
 } // namespace fenk::qtquick

@@ -31,6 +31,12 @@ struct FenkOperatorStateTestAccess {
     static std::unique_ptr<FenkRecoveryWriter>& recoveryWriter(FenkQtQuickOperatorState& s) { return s.m_recoveryWriter; }
     static FenkEventGuardState& eventGuard(FenkQtQuickOperatorState& s) { return s.m_eventGuard; }
     static std::atomic<bool>& shutdownPrepared(FenkQtQuickOperatorState& s) { return s.m_shutdownPrepared; }
+
+    // Shut-down and background media work.
+    static FenkRecoveryState& recovery(FenkQtQuickOperatorState& s) { return s.m_recovery; }
+    static int pendingMediaWorkCount(const FenkQtQuickOperatorState& s) { return s.m_pendingMediaWorkCount; }
+    static bool mediaWorkQueueExists(const FenkQtQuickOperatorState& s) { return s.m_mediaWorkQueue != nullptr; }
+    static fenk_operation_job_queue*& coreJobQueue(FenkQtQuickOperatorState& s) { return s.m_coreJobQueue; }
 };
 
 } // namespace fenk::qtquick
