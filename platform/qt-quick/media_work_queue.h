@@ -66,8 +66,7 @@ public:
     ~FenkMediaWorkQueue() override
     {
         close();
-        for (QThreadPool& pool : lanePools)
-            pool.waitForDone();
+        waitForDone();
         // Takes in what the last workers published before their jobs are
         // destroyed here without a finish step.
         const std::lock_guard lock(handoffMutex);
@@ -121,6 +120,14 @@ public:
         }
         for (const CancelFlag& flag : runningCancelFlags)
             flag->store(true);
+    }
+
+    // Waits without a time limit for the work running on each lane, in lane
+    // order. Only meaningful after close(): an open queue keeps starting jobs.
+    void waitForDone()
+    {
+        for (QThreadPool& pool : lanePools)
+            pool.waitForDone();
     }
 
 private:

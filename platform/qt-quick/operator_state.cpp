@@ -272,12 +272,6 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
                  QStringLiteral("operator state ready"));
 }
 
-FenkQtQuickOperatorState::~FenkQtQuickOperatorState()
-{
-    // The core accepts a null handle.
-    fenk_core_destroy(m_core);
-}
-
 void FenkQtQuickOperatorState::applyScreenRemoval(int screenCount)
 {
     const FenkScreenRemovalPlan plan =

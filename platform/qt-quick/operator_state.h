@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/qt-quick/operator_history.h"
+#include "platform/qt-quick/media_work_queue.h"
 #include "platform/qt-quick/operator_state_groups.h"
 #include "platform/qt-quick/operator_state_seams.h"
 #include "platform/qt-quick/recovery_writer.h"
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
@@ -540,6 +542,8 @@ public:
 
     // Hands the operations of one feature to `seam` (not owned; null hands
     // them to nobody, so they do nothing and answer the result type's default).
+    // The destructor still hands operations over: a seam must outlive the
+    // state or be replaced before it goes.
     void setFeatureSeam(FenkOperatorFeature feature, FenkFeatureSeam* seam);
 
     // Shows `text` trimmed as a toast; a blank text shows nothing. The serial
@@ -573,6 +577,21 @@ public:
     bool saveQtSettings();
     // Opens the recording destination folder; true when it could be opened.
     bool openRecordingDestinationFolderPath();
+
+    // Shut-down and background media work (operator_state_shutdown.cpp).
+    // The first stage of shutting down, while the event loop still runs:
+    // stops what could call back into the state, saves the event when the
+    // settings ask for it and closes the servers. Only the first call acts;
+    // the quit path, a restart and the destructor may all call it.
+    void prepareForShutdown();
+    // The only way slow media work reaches the media work queue, created on
+    // first use. The completion runs on the GUI thread at most once and never
+    // once shutting down has begun; after that the work is dropped unrun.
+    void runMediaCheck(FenkMediaWorkQueue::Work work, FenkMediaWorkQueue::Completion completion, int lane,
+                       FenkMediaWorkQueue::CancelFlag cancelled);
+    // True while any media work is pending: a job of runMediaCheck whose
+    // completion has not run, a busy common-cache worker, indexing or preflight.
+    bool mediaWorkInProgress() const;
 
     // Child objects and audio outputs
     QObject* libraryController() const;
@@ -1790,15 +1809,19 @@ private:
     // Its paths are the library's media folders, set by the library code.
     QFileSystemWatcher* m_mediaFolderWatcher = nullptr;
     std::unique_ptr<fenk_operation_job_queue, JobQueueRelease> m_jobQueue;
-    // Autosave may run at all; decided once the saved event was dealt with.
-    bool m_recoveryAutosaveEnabled = false;
-    // A save triggered by autosave or the quit path is in progress.
-    bool m_recoveryAutosaveRunning = false;
     // True only while the portable settings are applied during construction.
     bool m_portableSettingsLoadGuard = false;
     // Start of the scheduled-ad slot being shown, in ms since the epoch; 0 selects again.
     qint64 m_scheduledAdSlotStartMs = 0;
     // ---- end construction
+
+    // Shut-down and background media work (operator_state_shutdown.cpp).
+    // At most two threads, for media preflight.
+    QThreadPool m_stateThreadPool;
+    // Created by the first runMediaCheck; closed by prepareForShutdown.
+    std::unique_ptr<FenkMediaWorkQueue> m_mediaWorkQueue;
+    // Jobs of runMediaCheck whose completion has not run yet.
+    int m_pendingMediaWorkCount = 0;
 };
 
 } // namespace fenk::qtquick

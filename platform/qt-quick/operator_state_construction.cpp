@@ -70,16 +70,16 @@ void FenkQtQuickOperatorState::applyStartupRecovery()
         forwardToFeature(FenkOperatorFeature::Recovery, "restoreEventRecovery", {true});
     if (plan.refreshOnly)
         refresh();
-    m_recoveryAutosaveEnabled = plan.enableAutosave;
+    m_recovery.autosaveEnabled = plan.enableAutosave;
 }
 
 void FenkQtQuickOperatorState::runRecoveryAutosave()
 {
-    if (!fenkRecoveryAutosaveShouldRun(m_recoveryAutosaveEnabled, m_recovery.recoveryProtected))
+    if (!fenkRecoveryAutosaveShouldRun(m_recovery.autosaveEnabled, m_recovery.recoveryProtected))
         return;
-    m_recoveryAutosaveRunning = true;
+    m_recovery.autosaveRunning = true;
     saveEventRecovery();
-    m_recoveryAutosaveRunning = false;
+    m_recovery.autosaveRunning = false;
 }
 
 void FenkQtQuickOperatorState::applyLyricTimeline()

@@ -377,6 +377,10 @@ struct FenkRecoveryState {
     QVariantList recoveryArchiveRows;
     // Null until the event has a start time.
     QDateTime sessionStartedAt;
+    // Shut-down: the quit save runs only while autosave may run at all, and
+    // marks itself as an automatic save while it runs.
+    bool autosaveEnabled = false;
+    bool autosaveRunning = false;
 };
 
 struct FenkShellLayoutState {

@@ -43,13 +43,22 @@ public:
         QVariantList arguments;
     };
 
-    explicit SeamRecorder(State& state)
+    explicit SeamRecorder(State& state) : m_state(state)
     {
         for (std::size_t i = 0; i < kFenkOperatorFeatureCount; ++i) {
             m_seams[i] = std::make_unique<Seam>(*this, static_cast<FenkOperatorFeature>(i));
             state.setFeatureSeam(static_cast<FenkOperatorFeature>(i), m_seams[i].get());
         }
     }
+    // The state's destructor still hands operations over; a recorder that
+    // goes first takes its seams back.
+    ~SeamRecorder()
+    {
+        for (std::size_t i = 0; i < kFenkOperatorFeatureCount; ++i)
+            m_state.setFeatureSeam(static_cast<FenkOperatorFeature>(i), nullptr);
+    }
+    SeamRecorder(const SeamRecorder&) = delete;
+    SeamRecorder& operator=(const SeamRecorder&) = delete;
 
     void answer(const std::string& operation, QVariant value) { m_answers[operation] = std::move(value); }
     const std::vector<Call>& calls() const { return m_calls; }
@@ -84,6 +93,7 @@ private:
         FenkOperatorFeature feature;
     };
 
+    State& m_state;
     std::array<std::unique_ptr<Seam>, kFenkOperatorFeatureCount> m_seams;
     std::vector<Call> m_calls;
     std::map<std::string, QVariant> m_answers;

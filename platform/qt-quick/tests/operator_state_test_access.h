@@ -41,8 +41,12 @@ struct FenkOperatorStateTestAccess {
     static FenkControlPublicationState& publication(FenkQtQuickOperatorState& s) { return s.m_publication; }
     static QTimer* recoveryAutosaveTimer(FenkQtQuickOperatorState& s) { return s.m_recoveryAutosaveTimer; }
     static QLocalServer* localControlServer(FenkQtQuickOperatorState& s) { return s.m_localControlServer; }
-    static bool recoveryAutosaveEnabled(FenkQtQuickOperatorState& s) { return s.m_recoveryAutosaveEnabled; }
+    static bool recoveryAutosaveEnabled(FenkQtQuickOperatorState& s) { return s.m_recovery.autosaveEnabled; }
     // ---- end construction
+    // Shut-down and background media work.
+    static int pendingMediaWorkCount(const FenkQtQuickOperatorState& s) { return s.m_pendingMediaWorkCount; }
+    static bool mediaWorkQueueExists(const FenkQtQuickOperatorState& s) { return s.m_mediaWorkQueue != nullptr; }
+    static auto& coreJobQueue(FenkQtQuickOperatorState& s) { return s.m_jobQueue; }
 };
 
 } // namespace fenk::qtquick
