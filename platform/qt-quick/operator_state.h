@@ -555,6 +555,30 @@ public:
     // Opens the recording destination folder; true when it could be opened.
     bool openRecordingDestinationFolderPath();
 
+    // Queue projection, duet partners and singer rows. GUI thread.
+    // The partners of the queue entry at `index` (kind 0), of the current
+    // entry (kind 1) or of the history entry at `index` (kind 2): "partners"
+    // (maps of "singerId" and "singer") and "performers" ("A & B & C").
+    QVariantMap performancePartnerProjection(int kind, int index) const;
+    // Rebuilds the queue rows and lines unless nothing they show changed;
+    // fills `items` for the audience screen and answers the songs per singer.
+    QHash<int, int> rebuildQueueProjection(QList<FenkAudienceQueueItem>& items);
+    void rebuildSelectedSingerQueueRows();
+    // The queue entry the loaded performance of the singer stands for; 0 when none.
+    int retainedCurrentQueueIdForSinger(int singerId) const;
+    int firstQueuedIdForSinger(int singerId) const;
+    // -1 for ids of 0 or less and unknown ids.
+    int queueIndexForId(int queueId) const;
+    // A current song is loaded, has a path and has not finished.
+    bool currentPerformanceStaged() const;
+    // The refresh every singer and queue edit ends with: rows, counts,
+    // durations and the audience line, without history or statistics.
+    void refreshRotationProjection();
+    void rebuildSingerProjection(int singerCount, const QHash<int, int>& queuedCounts);
+    QVariantList buildSingerRows() const;
+    // Replaces singerRows only when something they show changed.
+    void publishSingerRows();
+
     // Child objects and audio outputs
     QObject* libraryController() const;
     QObject* recordingController() const;
@@ -1677,6 +1701,8 @@ private:
     FenkEventProjectionState m_event;
     FenkHotkeyState m_hotkeys;
     FenkStatisticsState m_statistics;
+    // Queue projection, duet partners and singer rows.
+    FenkQueueProjectionState m_queueProjection;
 };
 
 } // namespace fenk::qtquick

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/qt-quick/audience_presentation.h"
 #include "platform/qt-quick/hardware_diagnostics.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QIODevice>
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -13,6 +16,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <array>
 #include <optional>
 
 // The state of each feature group of the operator state, one plain struct per
@@ -71,7 +75,6 @@ struct FenkLyricsState {
     int embeddedLyricChoice = 0;
     int lyricsSyncMilliseconds = 0;
     QStringList singerLyricColors;
-    QStringList currentPerformanceSingers;
 };
 
 struct FenkQueuedPreviewState {
@@ -515,6 +518,60 @@ struct FenkEventGuardState {
 struct FenkControlPublicationState {
     QVariantList controlSnapshot;
     QVariantList equalizerSnapshot;
+};
+
+// Queue projection, duet partners and singer rows: the inputs the rows are
+// built from, the caches that let an unchanged event cost nothing, and the
+// counters the singer rows compare before rebuilding.
+struct FenkSingerProjectionSource {
+    quint64 singerRevision = 0;
+    QHash<int, int> queuedCounts;
+    QHash<int, QString> singerStates;
+    QJsonObject remoteSingerClaims;
+    int nextSingerId = 0;
+    int currentSingerId = 0;
+    QString playbackStatus;
+    bool currentPerformanceStaged = false;
+
+    friend bool operator==(const FenkSingerProjectionSource&, const FenkSingerProjectionSource&) = default;
+};
+
+struct FenkQueueProjectionState {
+    // Singer states ("Ready", "Away", "Skipped") by singer id; none is "Ready".
+    QHash<int, QString> singerStates;
+    // When each queue entry (by id) was queued, in milliseconds since the epoch.
+    QHash<int, qint64> queuedAtMs;
+    // The singer store's records of the live singers, by singer name key.
+    QJsonObject remoteSingerClaims;
+    // Media problems of queued songs, keyed by path, U+0000 and CD+G path.
+    QHash<QString, QString> queueMediaIssues;
+    // Probed media lengths in milliseconds by path; 0 for a path that has none.
+    QHash<QString, qint64> queueDurationMs;
+
+    // The queue entry the loaded performance stands for while it stays queued.
+    int retainedCurrentQueueId = 0;
+    // The loaded performance has finished but is still loaded.
+    bool currentPerformanceCompleted = false;
+
+    // What the queue rows were last built from; revision 0 forces a build.
+    quint64 cachedQueueRevision = 0;
+    QJsonObject cachedRemoteSingerClaims;
+    QHash<int, qint64> cachedQueuedAtMs;
+    QHash<QString, QString> cachedQueueMediaIssues;
+    QList<FenkAudienceQueueItem> cachedAudienceItems;
+    QHash<int, int> cachedQueuedCounts;
+
+    QVariantList singerProjectionRows;
+    std::optional<FenkSingerProjectionSource> cachedSingerSource;
+
+    // The singer rows rebuild when one of these moved since they were published
+    // (the singer entry revision is the event projection's singer row revision).
+    int singerProjectionRevision = 0;
+    int queueProjectionRevision = 0;
+    int historyProjectionRevision = 0;
+    int queueDurationRevision = 0;
+    std::array<int, 5> publishedRevisions{};
+    QVariantList publishedSingerRowKey;
 };
 
 } // namespace fenk::qtquick

@@ -883,9 +883,9 @@ TEST(OperatorStateRefresh, RebuildsEveryProjectionInOrderAndTimesItself)
     state.refresh();
 
     const std::vector<std::string> want{
-        "refreshCurrentPlaybackProjection", "syncRemoteSingerClaimsFromLiveSingers", "rebuildQueueProjection",
-        "refreshQueueMediaIssues", "rebuildSelectedSingerQueueRows", "refreshQueuedPreviewAndPreloads",
-        "recalculateQueueDuration", "rebuildSingerProjection", "refreshRemoteRequestActions",
+        "refreshCurrentPlaybackProjection", "syncRemoteSingerClaimsFromLiveSingers",
+        "refreshQueueMediaIssues", "refreshQueuedPreviewAndPreloads",
+        "recalculateQueueDuration", "nextEligibleSingerId", "refreshRemoteRequestActions",
         "rebuildHistoryProjection", "recordStatisticsSnapshotIfNeeded", "rebuildStatisticsRows",
         "rebuildDiagnosticsRows", "activateEqualizerProfile", "scheduleRecoverySave",
     };
@@ -893,6 +893,7 @@ TEST(OperatorStateRefresh, RebuildsEveryProjectionInOrderAndTimesItself)
     EXPECT_EQ(seenAtChanged, want) << "changed() comes after every projection";
     EXPECT_TRUE(state.selectedSingerQueueRows().isEmpty());
     EXPECT_EQ(state.audienceUpNextLine(), u"No queued songs"_s);
+    EXPECT_EQ(state.singers().size(), 3) << "the singer projection is rebuilt in the same pass";
 
     const QHash<QString, FenkTimingMetricRow>& timings = Access::diagnostics(state).timingMetrics;
     ASSERT_TRUE(timings.contains(u"Refresh.PublishedState"_s));
@@ -1134,6 +1135,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "startupOpenWindowEnabled", "toggleKaraokePanelMode", "showRecordingDialog", "hideRecordingDialog",
         "setRecordingDestinationFolderUrl", "resetRecordingDestinationFolder", "openRecordingDestinationFolder",
         "startRecording", "stopRecording", "openRecordingPreview",
+        "queuedPerformancePartners", "setQueuedPerformancePartners",
     };
     const std::map<std::string, FenkOperatorFeature> kOwners = {
         {"runMediaPreflight", FenkOperatorFeature::MediaPreparation},
@@ -1184,7 +1186,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         }
         ++checked;
     }
-    EXPECT_EQ(checked, 337 - 19);
+    EXPECT_EQ(checked, 337 - static_cast<int>(kBuiltHere.size()));
 }
 
 TEST(OperatorStateSeams, WithoutASeamAForwardedCallDoesNothingAndAnswersTheDefault)

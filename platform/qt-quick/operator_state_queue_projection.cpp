@@ -1,0 +1,196 @@
+#include "platform/qt-quick/operator_state.h"
+
+#include "platform/qt-quick/operator_state_queue_plans.h"
+#include "platform/qt-quick/remote_requests.h"
+#include "core/api/fenk_api.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fenk::qtquick {
+
+namespace {
+
+QString orFallback(const QString& text, const QString& fallback)
+{
+    return text.isEmpty() ? fallback : text;
+}
+
+} // namespace
+
+bool FenkQtQuickOperatorState::currentPerformanceStaged() const
+{
+    return m_core && fenk_current_song_id(m_core) > 0 && !m_transport.currentPath.isEmpty()
+           && !m_queueProjection.currentPerformanceCompleted;
+}
+
+QHash<int, int> FenkQtQuickOperatorState::rebuildQueueProjection(QList<FenkAudienceQueueItem>& items)
+{
+    FenkQueueProjectionState& p = m_queueProjection;
+    const int singerCount = m_core ? fenk_singer_count(m_core) : 0;
+    const int queueCount = m_core ? fenk_queue_count(m_core) : 0;
+    const quint64 revision = m_core ? fenk_queue_revision(m_core) : 0;
+
+    // An unchanged queue costs one revision read and three comparisons.
+    if (revision != 0 && revision == p.cachedQueueRevision && p.remoteSingerClaims == p.cachedRemoteSingerClaims
+        && p.queuedAtMs == p.cachedQueuedAtMs && p.queueMediaIssues == p.cachedQueueMediaIssues) {
+        items = p.cachedAudienceItems;
+        return p.cachedQueuedCounts;
+    }
+
+    p.cachedQueueRevision = 0;
+    m_event.queue.clear();
+    m_event.queueRows.clear();
+    QHash<int, int> counts;
+    counts.reserve(std::min(singerCount, queueCount));
+    m_event.queue.reserve(queueCount);
+    m_event.queueRows.reserve(queueCount);
+
+    for (int i = 0; i < queueCount; ++i) {
+        const QString singer = textOrEmpty(fenk_queue_singer(m_core, i));
+        const QString title = textOrEmpty(fenk_queue_title(m_core, i));
+        const QString artist = textOrEmpty(fenk_queue_artist(m_core, i));
+        const int singerId = fenk_queue_singer_id(m_core, i);
+        const int id = fenk_queue_id(m_core, i);
+        items.append(FenkAudienceQueueItem{singerId, singer, title});
+        ++counts[singerId];
+        m_event.queue.append(plannedQueueLine(i + 1, singer, title, artist));
+
+        const QString path = textOrEmpty(fenk_queue_path(m_core, i));
+        const QString cdgPath = textOrEmpty(fenk_queue_cdg_path(m_core, i));
+        const QString singerKey = remoteSingerNameKey(singer);
+        const QVariantMap partners = performancePartnerProjection(0, i);
+        QVariantMap row;
+        row.insert(QStringLiteral("number"), i + 1);
+        row.insert(QStringLiteral("queueIndex"), i);
+        row.insert(QStringLiteral("actionQueueIndex"), i);
+        row.insert(QStringLiteral("id"), id);
+        row.insert(QStringLiteral("actionQueueId"), id);
+        row.insert(QStringLiteral("singerId"), singerId);
+        row.insert(QStringLiteral("songId"), fenk_queue_song_id(m_core, i));
+        row.insert(QStringLiteral("singerKey"), singerKey);
+        row.insert(QStringLiteral("venueRegular"),
+                   p.remoteSingerClaims.value(singerKey).toObject().value(QStringLiteral("venueRegular")).toBool());
+        row.insert(QStringLiteral("partners"), partners.value(QStringLiteral("partners")));
+        row.insert(QStringLiteral("performers"), partners.value(QStringLiteral("performers")));
+        row.insert(QStringLiteral("singer"), singer);
+        row.insert(QStringLiteral("title"), orFallback(title, QStringLiteral("Untitled")));
+        row.insert(QStringLiteral("artist"), orFallback(artist, QStringLiteral("Unknown artist")));
+        row.insert(QStringLiteral("provider"), textOrEmpty(fenk_queue_provider(m_core, i)));
+        row.insert(QStringLiteral("queuedAt"), static_cast<double>(p.queuedAtMs.value(id, 0)));
+        row.insert(QStringLiteral("path"), path);
+        row.insert(QStringLiteral("cdgPath"), cdgPath);
+        row.insert(QStringLiteral("issue"), p.queueMediaIssues.value(path + QChar(u'\0') + cdgPath));
+        m_event.queueRows.append(row);
+    }
+
+    p.cachedAudienceItems = items;
+    p.cachedQueuedCounts = counts;
+    p.cachedQueueRevision = revision;
+    p.cachedRemoteSingerClaims = p.remoteSingerClaims;
+    p.cachedQueuedAtMs = p.queuedAtMs;
+    p.cachedQueueMediaIssues = p.queueMediaIssues;
+    ++p.queueProjectionRevision;
+    return counts;
+}
+
+void FenkQtQuickOperatorState::rebuildSelectedSingerQueueRows()
+{
+    QVariantList& rows = m_event.selectedSingerQueueRows;
+    rows.clear();
+    if (!m_core || m_event.selectedSingerIndex < 0 || m_event.selectedSingerIndex >= fenk_singer_count(m_core))
+        return;
+    const int singerId = fenk_singer_id(m_core, m_event.selectedSingerIndex);
+
+    if (singerId == fenk_current_singer_id(m_core) && currentPerformanceStaged()) {
+        const int retainedId = retainedCurrentQueueIdForSinger(singerId);
+        const int songId = fenk_current_song_id(m_core);
+        const QString& path = m_transport.currentPath;
+        const double duration = m_transport.playbackDurationMilliseconds;
+        const qint64 durationMs = duration > 0.0 ? static_cast<qint64>(std::llround(duration))
+                                                 : m_queueProjection.queueDurationMs.value(path, 0);
+        const QString singerKey = remoteSingerNameKey(m_transport.currentSinger);
+        const QVariantMap partners = performancePartnerProjection(1, 0);
+        QVariantMap row;
+        row.insert(QStringLiteral("number"), 1);
+        row.insert(QStringLiteral("queueIndex"), -1);
+        row.insert(QStringLiteral("actionQueueIndex"), retainedId > 0 ? queueIndexForId(retainedId) : -1);
+        row.insert(QStringLiteral("actionQueueId"), retainedId);
+        row.insert(QStringLiteral("id"), -songId);
+        row.insert(QStringLiteral("singerId"), singerId);
+        row.insert(QStringLiteral("songId"), songId);
+        row.insert(QStringLiteral("singerKey"), singerKey);
+        row.insert(QStringLiteral("venueRegular"),
+                   forwardToFeature(FenkOperatorFeature::RemoteRequests, "remoteSingerVenueRegular",
+                                    {m_transport.currentSinger})
+                       .toBool());
+        row.insert(QStringLiteral("partners"), partners.value(QStringLiteral("partners")));
+        row.insert(QStringLiteral("performers"), partners.value(QStringLiteral("performers")));
+        row.insert(QStringLiteral("singer"), m_transport.currentSinger);
+        row.insert(QStringLiteral("title"), orFallback(m_transport.currentTitle, QStringLiteral("Untitled")));
+        row.insert(QStringLiteral("artist"), orFallback(m_transport.currentArtist, QStringLiteral("Unknown artist")));
+        row.insert(QStringLiteral("path"), path);
+        row.insert(QStringLiteral("cdgPath"), m_transport.currentCdgPath);
+        row.insert(QStringLiteral("duration"), queueEntryDurationText(path));
+        row.insert(QStringLiteral("durationMilliseconds"), durationMs);
+        row.insert(QStringLiteral("issue"), QString());
+        row.insert(QStringLiteral("playing"), true);
+        rows.append(row);
+    }
+
+    int number = static_cast<int>(rows.size());
+    for (const QVariant& value : std::as_const(m_event.queueRows)) {
+        QVariantMap row = value.toMap();
+        if (row.value(QStringLiteral("singerId")).toInt() != singerId)
+            continue;
+        row.insert(QStringLiteral("number"), ++number);
+        row.insert(QStringLiteral("playing"), false);
+        rows.append(row);
+    }
+}
+
+int FenkQtQuickOperatorState::retainedCurrentQueueIdForSinger(int singerId) const
+{
+    if (!m_core || singerId <= 0 || singerId != fenk_current_singer_id(m_core) || m_transport.currentPath.isEmpty())
+        return 0;
+    const int songId = fenk_current_song_id(m_core);
+    const int retained = m_queueProjection.retainedCurrentQueueId;
+    if (retained > 0) {
+        const int index = queueIndexForId(retained);
+        if (index >= 0 && fenk_queue_singer_id(m_core, index) == singerId && fenk_queue_song_id(m_core, index) == songId)
+            return retained;
+    }
+    const QString cdgPath = textOrEmpty(fenk_current_cdg_path(m_core));
+    const int queueCount = fenk_queue_count(m_core);
+    for (int i = 0; i < queueCount; ++i) {
+        if (fenk_queue_singer_id(m_core, i) == singerId && fenk_queue_song_id(m_core, i) == songId
+            && textOrEmpty(fenk_queue_path(m_core, i)) == m_transport.currentPath
+            && textOrEmpty(fenk_queue_cdg_path(m_core, i)) == cdgPath)
+            return fenk_queue_id(m_core, i);
+    }
+    return 0;
+}
+
+int FenkQtQuickOperatorState::firstQueuedIdForSinger(int singerId) const
+{
+    const int queueCount = m_core ? fenk_queue_count(m_core) : 0;
+    for (int i = 0; i < queueCount; ++i) {
+        if (fenk_queue_singer_id(m_core, i) == singerId)
+            return fenk_queue_id(m_core, i);
+    }
+    return 0;
+}
+
+int FenkQtQuickOperatorState::queueIndexForId(int queueId) const
+{
+    if (!m_core || queueId <= 0)
+        return -1;
+    const int queueCount = fenk_queue_count(m_core);
+    for (int i = 0; i < queueCount; ++i) {
+        if (fenk_queue_id(m_core, i) == queueId)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace fenk::qtquick
