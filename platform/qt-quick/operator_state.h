@@ -579,6 +579,17 @@ public:
     // Replaces singerRows only when something they show changed.
     void publishSingerRows();
 
+private:
+    // The queue row of the entry at `index`, and whether a kept row still
+    // shows that entry as the core and the row inputs hold it now.
+    FenkQueueRowCache buildQueueRow(int index) const;
+    bool queueRowStillCurrent(const FenkQueueRowCache& kept, int index) const;
+    double queuedAtOf(int entryId) const;
+    QString queueIssueOf(const QString& path, const QString& cdgPath) const;
+    bool venueRegularOf(const QString& singerKey) const;
+
+public:
+
     // Child objects and audio outputs
     QObject* libraryController() const;
     QObject* recordingController() const;

@@ -18,6 +18,8 @@
 
 #include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
 // The state of each feature group of the operator state, one plain struct per
 // group. Fields carry the names of the properties that expose them; the
@@ -536,6 +538,24 @@ struct FenkSingerProjectionSource {
     friend bool operator==(const FenkSingerProjectionSource&, const FenkSingerProjectionSource&) = default;
 };
 
+// One queue row as last built, with the core's texts it was built from, so
+// that a rebuild reuses every row whose entry and position did not change.
+struct FenkQueueRowCache {
+    int id = 0;
+    int singerId = 0;
+    int songId = 0;
+    std::string singer, title, artist, provider, path, cdgPath;
+    std::array<int, 4> partnerIds{};
+    std::array<std::string, 4> partnerNames;
+    double queuedAt = 0.0;
+    QString issue;
+    bool venueRegular = false;
+    QString singerKey, pathText, cdgPathText;
+    FenkAudienceQueueItem item;
+    QString line;
+    QVariant row;
+};
+
 struct FenkQueueProjectionState {
     // Singer states ("Ready", "Away", "Skipped") by singer id; none is "Ready".
     QHash<int, QString> singerStates;
@@ -560,6 +580,7 @@ struct FenkQueueProjectionState {
     QHash<QString, QString> cachedQueueMediaIssues;
     QList<FenkAudienceQueueItem> cachedAudienceItems;
     QHash<int, int> cachedQueuedCounts;
+    std::vector<FenkQueueRowCache> rowCache;
 
     QVariantList singerProjectionRows;
     std::optional<FenkSingerProjectionSource> cachedSingerSource;

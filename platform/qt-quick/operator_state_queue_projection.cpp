@@ -16,7 +16,114 @@ QString orFallback(const QString& text, const QString& fallback)
     return text.isEmpty() ? fallback : text;
 }
 
+// A core text equals the bytes kept from the last build (null reads empty).
+bool sameText(const std::string& kept, const char* text)
+{
+    return text ? kept == text : kept.empty();
+}
+
+std::string keptText(const char* text)
+{
+    return text ? std::string(text) : std::string();
+}
+
 } // namespace
+
+double FenkQtQuickOperatorState::queuedAtOf(int entryId) const
+{
+    return static_cast<double>(m_queueProjection.queuedAtMs.value(entryId, 0));
+}
+
+QString FenkQtQuickOperatorState::queueIssueOf(const QString& path, const QString& cdgPath) const
+{
+    const QHash<QString, QString>& issues = m_queueProjection.queueMediaIssues;
+    return issues.isEmpty() ? QString() : issues.value(path + QChar(u'\0') + cdgPath);
+}
+
+bool FenkQtQuickOperatorState::venueRegularOf(const QString& singerKey) const
+{
+    const QJsonObject& claims = m_queueProjection.remoteSingerClaims;
+    return !claims.isEmpty() && claims.value(singerKey).toObject().value(QStringLiteral("venueRegular")).toBool();
+}
+
+bool FenkQtQuickOperatorState::queueRowStillCurrent(const FenkQueueRowCache& kept, int index) const
+{
+    if (kept.id != fenk_queue_id(m_core, index) || kept.singerId != fenk_queue_singer_id(m_core, index)
+        || kept.songId != fenk_queue_song_id(m_core, index) || !sameText(kept.singer, fenk_queue_singer(m_core, index))
+        || !sameText(kept.title, fenk_queue_title(m_core, index)) || !sameText(kept.artist, fenk_queue_artist(m_core, index))
+        || !sameText(kept.provider, fenk_queue_provider(m_core, index))
+        || !sameText(kept.path, fenk_queue_path(m_core, index))
+        || !sameText(kept.cdgPath, fenk_queue_cdg_path(m_core, index)))
+        return false;
+    for (int slot = 0; slot < 4; ++slot) {
+        const int id = fenk_queue_partner_id(m_core, index, slot);
+        if (id != kept.partnerIds[static_cast<std::size_t>(slot)])
+            return false;
+        if (id == 0)
+            break;
+        if (!sameText(kept.partnerNames[static_cast<std::size_t>(slot)], fenk_queue_partner_name(m_core, index, slot)))
+            return false;
+    }
+    return kept.queuedAt == queuedAtOf(kept.id) && kept.issue == queueIssueOf(kept.pathText, kept.cdgPathText)
+           && kept.venueRegular == venueRegularOf(kept.singerKey);
+}
+
+FenkQueueRowCache FenkQtQuickOperatorState::buildQueueRow(int index) const
+{
+    FenkQueueRowCache entry;
+    entry.id = fenk_queue_id(m_core, index);
+    entry.singerId = fenk_queue_singer_id(m_core, index);
+    entry.songId = fenk_queue_song_id(m_core, index);
+    entry.singer = keptText(fenk_queue_singer(m_core, index));
+    entry.title = keptText(fenk_queue_title(m_core, index));
+    entry.artist = keptText(fenk_queue_artist(m_core, index));
+    entry.provider = keptText(fenk_queue_provider(m_core, index));
+    entry.path = keptText(fenk_queue_path(m_core, index));
+    entry.cdgPath = keptText(fenk_queue_cdg_path(m_core, index));
+    for (int slot = 0; slot < 4; ++slot) {
+        const int id = fenk_queue_partner_id(m_core, index, slot);
+        entry.partnerIds[static_cast<std::size_t>(slot)] = id;
+        if (id == 0)
+            break;
+        entry.partnerNames[static_cast<std::size_t>(slot)] = keptText(fenk_queue_partner_name(m_core, index, slot));
+    }
+
+    const QString singer = QString::fromStdString(entry.singer);
+    const QString title = QString::fromStdString(entry.title);
+    const QString artist = QString::fromStdString(entry.artist);
+    entry.pathText = QString::fromStdString(entry.path);
+    entry.cdgPathText = QString::fromStdString(entry.cdgPath);
+    entry.singerKey = remoteSingerNameKey(singer);
+    entry.queuedAt = queuedAtOf(entry.id);
+    entry.issue = queueIssueOf(entry.pathText, entry.cdgPathText);
+    entry.venueRegular = venueRegularOf(entry.singerKey);
+    entry.item = FenkAudienceQueueItem{entry.singerId, singer, title};
+    entry.line = plannedQueueLine(index + 1, singer, title, artist);
+
+    const QVariantMap partners = performancePartnerProjection(0, index);
+    QVariantMap row;
+    row.insert(QStringLiteral("number"), index + 1);
+    row.insert(QStringLiteral("queueIndex"), index);
+    row.insert(QStringLiteral("actionQueueIndex"), index);
+    row.insert(QStringLiteral("id"), entry.id);
+    row.insert(QStringLiteral("actionQueueId"), entry.id);
+    row.insert(QStringLiteral("singerId"), entry.singerId);
+    row.insert(QStringLiteral("songId"), entry.songId);
+    row.insert(QStringLiteral("singerKey"), entry.singerKey);
+    row.insert(QStringLiteral("venueRegular"), entry.venueRegular);
+    row.insert(QStringLiteral("partners"), partners.value(QStringLiteral("partners")));
+    row.insert(QStringLiteral("performers"), partners.value(QStringLiteral("performers")));
+    row.insert(QStringLiteral("singer"), singer);
+    row.insert(QStringLiteral("title"), orFallback(title, QStringLiteral("Untitled")));
+    row.insert(QStringLiteral("artist"), orFallback(artist, QStringLiteral("Unknown artist")));
+    row.insert(QStringLiteral("provider"), QString::fromStdString(entry.provider));
+    row.insert(QStringLiteral("queuedAt"), entry.queuedAt);
+    row.insert(QStringLiteral("path"), entry.pathText);
+    row.insert(QStringLiteral("cdgPath"), entry.cdgPathText);
+    row.insert(QStringLiteral("issue"), entry.issue);
+    entry.row = row;
+    return entry;
+}
 
 bool FenkQtQuickOperatorState::currentPerformanceStaged() const
 {
@@ -46,43 +153,22 @@ QHash<int, int> FenkQtQuickOperatorState::rebuildQueueProjection(QList<FenkAudie
     m_event.queue.reserve(queueCount);
     m_event.queueRows.reserve(queueCount);
 
+    // Rows are kept by position: an entry that moved is built again, one that
+    // stayed where it was is reused as it is.
+    std::vector<FenkQueueRowCache>& rowCache = p.rowCache;
     for (int i = 0; i < queueCount; ++i) {
-        const QString singer = textOrEmpty(fenk_queue_singer(m_core, i));
-        const QString title = textOrEmpty(fenk_queue_title(m_core, i));
-        const QString artist = textOrEmpty(fenk_queue_artist(m_core, i));
-        const int singerId = fenk_queue_singer_id(m_core, i);
-        const int id = fenk_queue_id(m_core, i);
-        items.append(FenkAudienceQueueItem{singerId, singer, title});
-        ++counts[singerId];
-        m_event.queue.append(plannedQueueLine(i + 1, singer, title, artist));
-
-        const QString path = textOrEmpty(fenk_queue_path(m_core, i));
-        const QString cdgPath = textOrEmpty(fenk_queue_cdg_path(m_core, i));
-        const QString singerKey = remoteSingerNameKey(singer);
-        const QVariantMap partners = performancePartnerProjection(0, i);
-        QVariantMap row;
-        row.insert(QStringLiteral("number"), i + 1);
-        row.insert(QStringLiteral("queueIndex"), i);
-        row.insert(QStringLiteral("actionQueueIndex"), i);
-        row.insert(QStringLiteral("id"), id);
-        row.insert(QStringLiteral("actionQueueId"), id);
-        row.insert(QStringLiteral("singerId"), singerId);
-        row.insert(QStringLiteral("songId"), fenk_queue_song_id(m_core, i));
-        row.insert(QStringLiteral("singerKey"), singerKey);
-        row.insert(QStringLiteral("venueRegular"),
-                   p.remoteSingerClaims.value(singerKey).toObject().value(QStringLiteral("venueRegular")).toBool());
-        row.insert(QStringLiteral("partners"), partners.value(QStringLiteral("partners")));
-        row.insert(QStringLiteral("performers"), partners.value(QStringLiteral("performers")));
-        row.insert(QStringLiteral("singer"), singer);
-        row.insert(QStringLiteral("title"), orFallback(title, QStringLiteral("Untitled")));
-        row.insert(QStringLiteral("artist"), orFallback(artist, QStringLiteral("Unknown artist")));
-        row.insert(QStringLiteral("provider"), textOrEmpty(fenk_queue_provider(m_core, i)));
-        row.insert(QStringLiteral("queuedAt"), static_cast<double>(p.queuedAtMs.value(id, 0)));
-        row.insert(QStringLiteral("path"), path);
-        row.insert(QStringLiteral("cdgPath"), cdgPath);
-        row.insert(QStringLiteral("issue"), p.queueMediaIssues.value(path + QChar(u'\0') + cdgPath));
-        m_event.queueRows.append(row);
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (at == rowCache.size())
+            rowCache.push_back(buildQueueRow(i));
+        else if (!queueRowStillCurrent(rowCache[at], i))
+            rowCache[at] = buildQueueRow(i);
+        const FenkQueueRowCache& entry = rowCache[at];
+        items.append(entry.item);
+        ++counts[entry.singerId];
+        m_event.queue.append(entry.line);
+        m_event.queueRows.append(entry.row);
     }
+    rowCache.resize(static_cast<std::size_t>(queueCount));
 
     p.cachedAudienceItems = items;
     p.cachedQueuedCounts = counts;

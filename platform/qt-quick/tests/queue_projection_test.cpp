@@ -556,6 +556,53 @@ TEST(QueueProjection, OnlyChangedInputsRebuildTheRows)
     EXPECT_EQ(e.state.queueRows().value(0).toMap().value(u"queuedAt"_s), 5'000.0);
 }
 
+TEST(QueueProjection, KeptRowsMatchRowsBuiltFromScratchAfterEachChange)
+{
+    Event e;
+    e.addSinger("Ann");
+    e.addSinger("Bob");
+    e.addSong("One");
+    e.addSong("Two");
+    std::vector<int> entries;
+    for (int i = 0; i < 6; ++i)
+        entries.push_back(e.enqueue(i % 2 ? "Two" : "One", i % 3 ? "Ann" : "Bob"));
+    FenkQueueProjectionState& p = Access::queueProjection(e.state);
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"first build", [] {}},
+        {"an entry moves up by one", [&] { ASSERT_EQ(fenk_move_queued_entry(e.core(), entries[3], -1), 1); }},
+        {"an entry moves to the top", [&] { ASSERT_EQ(fenk_move_queued_entry_to_top(e.core(), entries[5]), 1); }},
+        {"a singer is renamed", [&] { ASSERT_EQ(fenk_update_singer(e.core(), e.singer["Bob"], "Robert"), 1); }},
+        {"partners change", [&] { ASSERT_TRUE(e.state.setQueuedPerformancePartners(entries[1], {e.singer["Bob"]})); }},
+        {"the first entry goes", [&] { ASSERT_EQ(fenk_remove_queued_entry(e.core(), fenk_queue_id(e.core(), 0)), 1); }},
+        {"one queued-at time", [&] { p.queuedAtMs[entries[2]] = 42; }},
+        {"a venue regular", [&] { p.remoteSingerClaims[u"ann"_s] = QJsonObject{{u"venueRegular"_s, true}}; }},
+        {"an entry is added", [&] { e.enqueue("Two", "Ann"); }},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        QList<FenkAudienceQueueItem> items;
+        e.state.rebuildQueueProjection(items);
+        const QVariantList kept = e.state.queueRows();
+        const QStringList keptLines = e.state.queue();
+
+        p.rowCache.clear();
+        p.cachedQueueRevision = 0;
+        QList<FenkAudienceQueueItem> freshItems;
+        e.state.rebuildQueueProjection(freshItems);
+        EXPECT_EQ(kept, e.state.queueRows()) << s.name;
+        EXPECT_EQ(keptLines, e.state.queue()) << s.name;
+        ASSERT_EQ(items.size(), freshItems.size()) << s.name;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            EXPECT_EQ(items.at(i).singer, freshItems.at(i).singer) << s.name;
+    }
+    EXPECT_EQ(e.state.queueRows().value(0).toMap().value(u"singer"_s).toString().isEmpty(), false);
+}
+
 TEST(QueueProjection, SelectedSingerRowsAndTheLoadedPerformance)
 {
     struct Case {
