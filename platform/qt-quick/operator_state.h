@@ -578,6 +578,8 @@ public:
     QVariantList buildSingerRows() const;
     // Replaces singerRows only when something they show changed.
     void publishSingerRows();
+    // The probed lengths of every queued entry; unknown ones add nothing.
+    qint64 totalQueuedDurationMilliseconds() const;
 
 private:
     // The queue row of the entry at `index`, and whether a kept row still

@@ -404,7 +404,6 @@ struct FenkRotationSettingsState {
     QString singerRotationInsertMode = QStringLiteral("half");
     bool queueRemovesLoadedSongs = true;
     double rotationQueueDurationSeconds = 0.0;
-    QString rotationQueueDurationText;
     bool safetyMode = false;
     bool autoOpenSongPickerAfterSingerAdd = false;
     bool closeSongPickerAfterQueue = false;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -89,6 +90,30 @@ QList<qint64> plannedSingerWaits(const QList<FenkSingerWaitInput>& rotation, int
     if (stageIndex >= 0 && stageIndex < rotation.size())
         take(stageIndex);
     return waits;
+}
+
+QString plannedQueueEntryDurationText(qint64 milliseconds)
+{
+    if (milliseconds < 1)
+        return QStringLiteral("--:--");
+    const qint64 seconds = (milliseconds + 500) / 1000;
+    const QLatin1Char zero('0');
+    if (seconds < 3600)
+        return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, zero);
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg((seconds / 60) % 60, 2, 10, zero)
+        .arg(seconds % 60, 2, 10, zero);
+}
+
+QString plannedRotationQueueDurationText(double seconds)
+{
+    const qint64 whole = std::max<qint64>(0, std::llround(seconds));
+    const QLatin1Char zero('0');
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600, 2, 10, zero)
+        .arg((whole / 60) % 60, 2, 10, zero)
+        .arg(whole % 60, 2, 10, zero);
 }
 
 } // namespace fenk::qtquick

@@ -47,4 +47,13 @@ struct FenkSingerWaitInput {
 QList<qint64> plannedSingerWaits(const QList<FenkSingerWaitInput>& rotation, int stageIndex,
                                  qint64 remainingMilliseconds);
 
+// A queued song's length: "m:ss" below an hour after rounding to whole
+// seconds, "h:mm:ss" from there on, "--:--" when no length of at least 1 ms
+// is known.
+QString plannedQueueEntryDurationText(qint64 milliseconds);
+
+// The whole queue's length as "hh:mm:ss" (hours may grow past two digits);
+// negative totals read as zero.
+QString plannedRotationQueueDurationText(double seconds);
+
 } // namespace fenk::qtquick

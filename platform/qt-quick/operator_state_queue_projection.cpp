@@ -279,4 +279,23 @@ int FenkQtQuickOperatorState::queueIndexForId(int queueId) const
     return -1;
 }
 
+qint64 FenkQtQuickOperatorState::totalQueuedDurationMilliseconds() const
+{
+    qint64 total = 0;
+    const int queueCount = m_core ? fenk_queue_count(m_core) : 0;
+    for (int i = 0; i < queueCount; ++i)
+        total += std::max<qint64>(0, m_queueProjection.queueDurationMs.value(textOrEmpty(fenk_queue_path(m_core, i)), 0));
+    return total;
+}
+
+QString FenkQtQuickOperatorState::queueEntryDurationText(const QString& path)
+{
+    return plannedQueueEntryDurationText(m_queueProjection.queueDurationMs.value(path, 0));
+}
+
+QString FenkQtQuickOperatorState::rotationQueueDurationText() const
+{
+    return plannedRotationQueueDurationText(m_rotationSettings.rotationQueueDurationSeconds);
+}
+
 } // namespace fenk::qtquick

@@ -192,11 +192,6 @@ void FenkQtQuickOperatorState::revealQueueEntries(const QVariantList& queueIds)
     forwardToFeature(FenkOperatorFeature::EventEditing, "revealQueueEntries", {QVariant::fromValue(queueIds)});
 }
 
-QString FenkQtQuickOperatorState::queueEntryDurationText(const QString& path)
-{
-    return forwardToFeature(FenkOperatorFeature::EventEditing, "queueEntryDurationText", {QVariant::fromValue(path)}).toString();
-}
-
 void FenkQtQuickOperatorState::clearQueue()
 {
     forwardToFeature(FenkOperatorFeature::EventEditing, "clearQueue");

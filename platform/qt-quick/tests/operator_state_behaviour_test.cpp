@@ -1135,7 +1135,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "startupOpenWindowEnabled", "toggleKaraokePanelMode", "showRecordingDialog", "hideRecordingDialog",
         "setRecordingDestinationFolderUrl", "resetRecordingDestinationFolder", "openRecordingDestinationFolder",
         "startRecording", "stopRecording", "openRecordingPreview",
-        "queuedPerformancePartners", "setQueuedPerformancePartners",
+        "queuedPerformancePartners", "setQueuedPerformancePartners", "queueEntryDurationText",
     };
     const std::map<std::string, FenkOperatorFeature> kOwners = {
         {"runMediaPreflight", FenkOperatorFeature::MediaPreparation},

@@ -176,6 +176,33 @@ TEST(QueuePlans, SingerNameKeys)
         EXPECT_EQ(remoteSingerNameKey(c.name), c.want) << c.name.toStdString();
 }
 
+TEST(QueuePlans, QueueEntryDurationTexts)
+{
+    struct Case {
+        qint64 milliseconds;
+        const char* want;
+    };
+    const Case kCases[] = {
+        {3'599'499, "59:59"}, {3'599'500, "1:00:00"}, {61'000, "1:01"}, {400, "0:00"},
+        {1, "0:00"},          {0, "--:--"},           {-20, "--:--"},    {36'000'000, "10:00:00"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(plannedQueueEntryDurationText(c.milliseconds), QString::fromLatin1(c.want)) << c.milliseconds;
+}
+
+TEST(QueuePlans, RotationQueueDurationTexts)
+{
+    struct Case {
+        double seconds;
+        const char* want;
+    };
+    const Case kCases[] = {
+        {270.0, "00:04:30"}, {0.5, "00:00:01"}, {0.49, "00:00:00"}, {-3.0, "00:00:00"}, {360'000.0, "100:00:00"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(plannedRotationQueueDurationText(c.seconds), QString::fromLatin1(c.want)) << c.seconds;
+}
+
 // ---- against a real core
 
 // Opens and closes operator actions on the real core's undo history (the
@@ -669,6 +696,27 @@ TEST(QueueProjection, SelectedSingerRowsAndTheLoadedPerformance)
         EXPECT_EQ(e.state.retainedCurrentQueueIdForSinger(e.singer["Ann"]), copy) << c.name;
         EXPECT_EQ(e.state.retainedCurrentQueueIdForSinger(e.singer["Bob"]), 0) << c.name;
     }
+}
+
+TEST(QueueDurations, TotalsAndEntryTextsFromTheCache)
+{
+    Event e;
+    e.addSinger("Ann");
+    e.addSinger("Bob");
+    for (const char* title : {"Long", "Unknown", "Short"})
+        e.addSong(title);
+    e.enqueue("Long", "Ann");
+    e.enqueue("Unknown", "Bob");
+    e.enqueue("Short", "Ann");
+    e.enqueue("Short", "Bob");
+    const auto path = [](const char* title) { return u"/music/Band - %1.mp3"_s.arg(QString::fromLatin1(title)); };
+    Access::queueProjection(e.state).queueDurationMs = {{path("Long"), 180'000}, {path("Short"), 90'000},
+                                                        {u"/music/elsewhere.mp3"_s, 1'000'000}};
+    EXPECT_EQ(e.state.totalQueuedDurationMilliseconds(), 360'000) << "a path queued twice counts twice";
+    EXPECT_EQ(e.state.queueEntryDurationText(path("Long")), u"3:00"_s);
+    EXPECT_EQ(e.state.queueEntryDurationText(path("Unknown")), u"--:--"_s);
+    ASSERT_EQ(fenk_remove_queued_entry(e.core(), fenk_queue_id(e.core(), 3)), 1);
+    EXPECT_EQ(e.state.totalQueuedDurationMilliseconds(), 270'000);
 }
 
 // ---- singer rows
