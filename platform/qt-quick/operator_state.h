@@ -592,6 +592,42 @@ public:
     // True while any media work is pending: a job of runMediaCheck whose
     // completion has not run, a busy common-cache worker, indexing or preflight.
     bool mediaWorkInProgress() const;
+    // Queue projection, duet partners and singer rows. GUI thread.
+    // The partners of the queue entry at `index` (kind 0), of the current
+    // entry (kind 1) or of the history entry at `index` (kind 2): "partners"
+    // (maps of "singerId" and "singer") and "performers" ("A & B & C").
+    QVariantMap performancePartnerProjection(int kind, int index) const;
+    // Rebuilds the queue rows and lines unless nothing they show changed;
+    // fills `items` for the audience screen and answers the songs per singer.
+    QHash<int, int> rebuildQueueProjection(QList<FenkAudienceQueueItem>& items);
+    void rebuildSelectedSingerQueueRows();
+    // The queue entry the loaded performance of the singer stands for; 0 when none.
+    int retainedCurrentQueueIdForSinger(int singerId) const;
+    int firstQueuedIdForSinger(int singerId) const;
+    // -1 for ids of 0 or less and unknown ids.
+    int queueIndexForId(int queueId) const;
+    // A current song is loaded, has a path and has not finished.
+    bool currentPerformanceStaged() const;
+    // The refresh every singer and queue edit ends with: rows, counts,
+    // durations and the audience line, without history or statistics.
+    void refreshRotationProjection();
+    void rebuildSingerProjection(int singerCount, const QHash<int, int>& queuedCounts);
+    QVariantList buildSingerRows() const;
+    // Replaces singerRows only when something they show changed.
+    void publishSingerRows();
+    // The probed lengths of every queued entry; unknown ones add nothing.
+    qint64 totalQueuedDurationMilliseconds() const;
+
+private:
+    // The queue row of the entry at `index`, and whether a kept row still
+    // shows that entry as the core and the row inputs hold it now.
+    FenkQueueRowCache buildQueueRow(int index) const;
+    bool queueRowStillCurrent(const FenkQueueRowCache& kept, int index) const;
+    double queuedAtOf(int entryId) const;
+    QString queueIssueOf(const QString& path, const QString& cdgPath) const;
+    bool venueRegularOf(const QString& singerKey) const;
+
+public:
 
     // Child objects and audio outputs
     QObject* libraryController() const;
@@ -1822,6 +1858,8 @@ private:
     std::unique_ptr<FenkMediaWorkQueue> m_mediaWorkQueue;
     // Jobs of runMediaCheck whose completion has not run yet.
     int m_pendingMediaWorkCount = 0;
+    // Queue projection, duet partners and singer rows.
+    FenkQueueProjectionState m_queueProjection;
 };
 
 } // namespace fenk::qtquick

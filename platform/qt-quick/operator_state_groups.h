@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/qt-quick/audience_presentation.h"
 #include "platform/qt-quick/hardware_diagnostics.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QIODevice>
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -13,7 +16,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
 // The state of each feature group of the operator state, one plain struct per
 // group. Fields carry the names of the properties that expose them; the
@@ -71,7 +77,6 @@ struct FenkLyricsState {
     int embeddedLyricChoice = 0;
     int lyricsSyncMilliseconds = 0;
     QStringList singerLyricColors;
-    QStringList currentPerformanceSingers;
 };
 
 struct FenkQueuedPreviewState {
@@ -403,7 +408,6 @@ struct FenkRotationSettingsState {
     QString singerRotationInsertMode = QStringLiteral("half");
     bool queueRemovesLoadedSongs = true;
     double rotationQueueDurationSeconds = 0.0;
-    QString rotationQueueDurationText;
     bool safetyMode = false;
     bool autoOpenSongPickerAfterSingerAdd = false;
     bool closeSongPickerAfterQueue = false;
@@ -529,6 +533,75 @@ struct FenkEventGuardState {
 struct FenkControlPublicationState {
     QVariantList controlSnapshot;
     QVariantList equalizerSnapshot;
+};
+
+// Queue projection, duet partners and singer rows: the inputs the rows are
+// built from, the caches that let an unchanged event cost nothing, and the
+// counters the singer rows compare before rebuilding.
+struct FenkSingerProjectionSource {
+    quint64 singerRevision = 0;
+    QHash<int, int> queuedCounts;
+    QHash<int, QString> singerStates;
+    QJsonObject remoteSingerClaims;
+    int nextSingerId = 0;
+    int currentSingerId = 0;
+    QString playbackStatus;
+    bool currentPerformanceStaged = false;
+
+    friend bool operator==(const FenkSingerProjectionSource&, const FenkSingerProjectionSource&) = default;
+};
+
+// One queue row as last built, with the core's texts it was built from, so
+// that a rebuild reuses every row whose entry and position did not change.
+struct FenkQueueRowCache {
+    int id = 0;
+    int singerId = 0;
+    int songId = 0;
+    std::string singer, title, artist, provider, path, cdgPath;
+    std::array<int, 4> partnerIds{};
+    std::array<std::string, 4> partnerNames;
+    double queuedAt = 0.0;
+    QString issue;
+    bool venueRegular = false;
+    QString singerKey, pathText, cdgPathText;
+    FenkAudienceQueueItem item;
+    QString line;
+    QVariant row;
+};
+
+struct FenkQueueProjectionState {
+    // The singer store's records of the live singers, by singer name key.
+    QJsonObject remoteSingerClaims;
+    // Media problems of queued songs, keyed by path, U+0000 and CD+G path.
+    QHash<QString, QString> queueMediaIssues;
+    // Probed media lengths in milliseconds by path; 0 for a path that has none.
+    QHash<QString, qint64> queueDurationMs;
+
+    // The queue entry the loaded performance stands for while it stays queued.
+    int retainedCurrentQueueId = 0;
+    // The loaded performance has finished but is still loaded.
+    bool currentPerformanceCompleted = false;
+
+    // What the queue rows were last built from; revision 0 forces a build.
+    quint64 cachedQueueRevision = 0;
+    QJsonObject cachedRemoteSingerClaims;
+    QHash<int, qint64> cachedQueuedAtMs;
+    QHash<QString, QString> cachedQueueMediaIssues;
+    QList<FenkAudienceQueueItem> cachedAudienceItems;
+    QHash<int, int> cachedQueuedCounts;
+    std::vector<FenkQueueRowCache> rowCache;
+
+    QVariantList singerProjectionRows;
+    std::optional<FenkSingerProjectionSource> cachedSingerSource;
+
+    // The singer rows rebuild when one of these moved since they were published
+    // (the singer entry revision is the event projection's singer row revision).
+    int singerProjectionRevision = 0;
+    int queueProjectionRevision = 0;
+    int historyProjectionRevision = 0;
+    int queueDurationRevision = 0;
+    std::array<int, 5> publishedRevisions{};
+    QVariantList publishedSingerRowKey;
 };
 
 } // namespace fenk::qtquick

@@ -54,11 +54,6 @@ void FenkQtQuickOperatorState::setSingerLyricColors(const QStringList& value)
     forwardToFeature(FenkOperatorFeature::Playback, "setSingerLyricColors", {QVariant::fromValue(value)});
 }
 
-QStringList FenkQtQuickOperatorState::currentPerformanceSingers() const
-{
-    return m_lyrics.currentPerformanceSingers;
-}
-
 void FenkQtQuickOperatorState::updatePresentationTime(double sourceMilliseconds)
 {
     forwardToFeature(FenkOperatorFeature::Playback, "updatePresentationTime", {QVariant::fromValue(sourceMilliseconds)});

@@ -37,11 +37,6 @@ double FenkQtQuickOperatorState::rotationQueueDurationSeconds() const
     return m_rotationSettings.rotationQueueDurationSeconds;
 }
 
-QString FenkQtQuickOperatorState::rotationQueueDurationText() const
-{
-    return m_rotationSettings.rotationQueueDurationText;
-}
-
 bool FenkQtQuickOperatorState::safetyMode() const
 {
     return m_rotationSettings.safetyMode;

@@ -563,16 +563,6 @@ void FenkQtQuickOperatorState::queueSearchResults(const QVariantList& resultInde
     forwardToFeature(FenkOperatorFeature::EventEditing, "queueSearchResults", {QVariant::fromValue(resultIndexes), QVariant::fromValue(singerIndex)});
 }
 
-QVariantMap FenkQtQuickOperatorState::queuedPerformancePartners(int queueId)
-{
-    return forwardToFeature(FenkOperatorFeature::EventEditing, "queuedPerformancePartners", {QVariant::fromValue(queueId)}).toMap();
-}
-
-bool FenkQtQuickOperatorState::setQueuedPerformancePartners(int queueId, const QVariantList& singerIds)
-{
-    return forwardToFeature(FenkOperatorFeature::EventEditing, "setQueuedPerformancePartners", {QVariant::fromValue(queueId), QVariant::fromValue(singerIds)}).toBool();
-}
-
 void FenkQtQuickOperatorState::removeQueueEntry(int index)
 {
     forwardToFeature(FenkOperatorFeature::EventEditing, "removeQueueEntry", {QVariant::fromValue(index)});
@@ -631,11 +621,6 @@ void FenkQtQuickOperatorState::revealQueueEntry(int index)
 void FenkQtQuickOperatorState::revealQueueEntries(const QVariantList& queueIds)
 {
     forwardToFeature(FenkOperatorFeature::EventEditing, "revealQueueEntries", {QVariant::fromValue(queueIds)});
-}
-
-QString FenkQtQuickOperatorState::queueEntryDurationText(const QString& path)
-{
-    return forwardToFeature(FenkOperatorFeature::EventEditing, "queueEntryDurationText", {QVariant::fromValue(path)}).toString();
 }
 
 void FenkQtQuickOperatorState::clearQueue()

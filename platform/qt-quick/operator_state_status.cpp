@@ -161,9 +161,9 @@ void FenkQtQuickOperatorState::refresh()
     if (m_event.selectedSingerIndex >= singerCount)
         m_event.selectedSingerIndex = singerCount - 1;
 
-    forwardToFeature(FenkOperatorFeature::EventEditing, "rebuildQueueProjection");
+    const QHash<int, int> queuedCounts = rebuildQueueProjection(audienceQueue);
     forwardToFeature(FenkOperatorFeature::Library, "refreshQueueMediaIssues");
-    forwardToFeature(FenkOperatorFeature::EventEditing, "rebuildSelectedSingerQueueRows");
+    rebuildSelectedSingerQueueRows();
     forwardToFeature(FenkOperatorFeature::Playback, "refreshQueuedPreviewAndPreloads");
 
     m_audience.audienceUpNextLine = fenkAudienceUpNextLine(audienceQueue);
@@ -172,7 +172,7 @@ void FenkQtQuickOperatorState::refresh()
         m_audience.audiencePlaybackProgress = 0.0;
 
     forwardToFeature(FenkOperatorFeature::EventEditing, "recalculateQueueDuration");
-    forwardToFeature(FenkOperatorFeature::EventEditing, "rebuildSingerProjection", {singerCount});
+    rebuildSingerProjection(singerCount, queuedCounts);
     forwardToFeature(FenkOperatorFeature::RemoteRequests, "refreshRemoteRequestActions");
     const int historyCount = forwardToFeature(FenkOperatorFeature::EventEditing, "rebuildHistoryProjection").toInt();
     forwardToFeature(FenkOperatorFeature::Audit, "recordStatisticsSnapshotIfNeeded");

@@ -581,6 +581,11 @@ TEST(OperatorStateWindows, BringAllWindowsToFrontOnAnXServer)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"DISPLAY"_s, u":"_s + QString::fromLatin1(display));
     environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    // Under AddressSanitizer: the X keyboard library hands strndup names
+    // that end at their length, not at a NUL, which the strict string check
+    // reports inside that system library.
+    if (environment.contains(u"ASAN_OPTIONS"_s))
+        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":strict_string_checks=0"_s);
     HelperProcess helper(QString::fromUtf8(FENK_WINDOW_HELPER), {}, environment);
     ASSERT_TRUE(helper.started());
     ASSERT_TRUE(helper.finish()) << helper.process().readAllStandardError().toStdString();
@@ -903,9 +908,9 @@ TEST(OperatorStateRefresh, RebuildsEveryProjectionInOrderAndTimesItself)
     state.refresh();
 
     const std::vector<std::string> want{
-        "refreshCurrentPlaybackProjection", "syncRemoteSingerClaimsFromLiveSingers", "rebuildQueueProjection",
-        "refreshQueueMediaIssues", "rebuildSelectedSingerQueueRows", "refreshQueuedPreviewAndPreloads",
-        "recalculateQueueDuration", "rebuildSingerProjection", "refreshRemoteRequestActions",
+        "refreshCurrentPlaybackProjection", "syncRemoteSingerClaimsFromLiveSingers",
+        "refreshQueueMediaIssues", "refreshQueuedPreviewAndPreloads",
+        "recalculateQueueDuration", "nextEligibleSingerId", "refreshRemoteRequestActions",
         "rebuildHistoryProjection", "recordStatisticsSnapshotIfNeeded", "rebuildStatisticsRows",
         "rebuildDiagnosticsRows", "activateEqualizerProfile", "scheduleRecoverySave",
     };
@@ -915,6 +920,7 @@ TEST(OperatorStateRefresh, RebuildsEveryProjectionInOrderAndTimesItself)
     EXPECT_EQ(seenAtChanged, wantWithFanOut) << "changed() comes after every projection, the fan-out first";
     EXPECT_TRUE(state.selectedSingerQueueRows().isEmpty());
     EXPECT_EQ(state.audienceUpNextLine(), u"No queued songs"_s);
+    EXPECT_EQ(state.singers().size(), 3) << "the singer projection is rebuilt in the same pass";
 
     const QHash<QString, FenkTimingMetricRow>& timings = Access::diagnostics(state).timingMetrics;
     ASSERT_TRUE(timings.contains(u"Refresh.PublishedState"_s));
@@ -1159,6 +1165,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "startRecording", "stopRecording", "openRecordingPreview",
         "addSinger", "restorableSingerQueueCount", "addSingerWithRestore", "renameSinger", "deleteSinger",
         "moveSinger", "moveSingerBefore", "updateSingerState", "clearSingerQueue",
+        "queuedPerformancePartners", "setQueuedPerformancePartners", "queueEntryDurationText",
     };
     const std::map<std::string, FenkOperatorFeature> kOwners = {
         {"runMediaPreflight", FenkOperatorFeature::MediaPreparation},
@@ -1209,7 +1216,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         }
         ++checked;
     }
-    EXPECT_EQ(checked, 337 - 28);
+    EXPECT_EQ(checked, 337 - static_cast<int>(kBuiltHere.size()));
 }
 
 TEST(OperatorStateSeams, WithoutASeamAForwardedCallDoesNothingAndAnswersTheDefault)

@@ -275,8 +275,8 @@ TEST(OperatorStateConstruction, AStartUpRestoreReplacesTheFirstRefresh)
         if (c.restore) {
             EXPECT_EQ(restores.front().arguments, QVariantList{true}) << "marked as the start-up restore";
         }
-        // refresh() rebuilds the queue projection exactly once per call.
-        EXPECT_EQ(seams.count("rebuildQueueProjection"), c.restore ? 0 : 1) << c.loadLast << c.available;
+        // refresh() rebuilds the history projection exactly once per call.
+        EXPECT_EQ(seams.count("rebuildHistoryProjection"), c.restore ? 0 : 1) << c.loadLast << c.available;
         EXPECT_TRUE(Access::recoveryAutosaveEnabled(state));
     }
 }
@@ -308,7 +308,6 @@ TEST(OperatorStateConstruction, WithoutACoreTheStateStartsEmptyAndRefusesEventCh
     EXPECT_TRUE(reduced.singerRows().isEmpty());
     EXPECT_TRUE(reduced.queueRows().isEmpty());
     EXPECT_TRUE(reduced.historyRows().isEmpty());
-    EXPECT_EQ(coreless.callsOf("rebuildSingerProjection").front().arguments, QVariantList{0}) << "no singers";
     EXPECT_DOUBLE_EQ(reduced.musicVolume(), 0.85);
 
     QSignalSpy changed(&reduced, &State::changed);

@@ -44,7 +44,7 @@ struct VenueStore {
 // operation handed to any seam.
 class Seams {
 public:
-    Seams(State& state, VenueStore& store) : m_store(store)
+    Seams(State& state, VenueStore& store) : m_state(state), m_store(store)
     {
         for (std::size_t i = 0; i < kFenkOperatorFeatureCount; ++i) {
             m_seams[i] = std::make_unique<Seam>(*this);
@@ -52,6 +52,15 @@ public:
         }
         Access::profiles(state).selectedDJProfileId = u"p1"_s;
     }
+    // The state's destructor still hands operations over; seams that go
+    // first take themselves back.
+    ~Seams()
+    {
+        for (std::size_t i = 0; i < kFenkOperatorFeatureCount; ++i)
+            m_state.setFeatureSeam(static_cast<FenkOperatorFeature>(i), nullptr);
+    }
+    Seams(const Seams&) = delete;
+    Seams& operator=(const Seams&) = delete;
 
     int count(const std::string& operation) const
     {
@@ -74,6 +83,7 @@ private:
         Seams& owner;
     };
 
+    State& m_state;
     QVariant answer(const std::string& operation, const QVariantList& arguments)
     {
         m_calls.push_back(operation);

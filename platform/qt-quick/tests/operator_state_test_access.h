@@ -47,6 +47,8 @@ struct FenkOperatorStateTestAccess {
     static int pendingMediaWorkCount(const FenkQtQuickOperatorState& s) { return s.m_pendingMediaWorkCount; }
     static bool mediaWorkQueueExists(const FenkQtQuickOperatorState& s) { return s.m_mediaWorkQueue != nullptr; }
     static auto& coreJobQueue(FenkQtQuickOperatorState& s) { return s.m_jobQueue; }
+    // Queue projection, duet partners and singer rows.
+    static FenkQueueProjectionState& queueProjection(FenkQtQuickOperatorState& s) { return s.m_queueProjection; }
 };
 
 } // namespace fenk::qtquick
