@@ -1,6 +1,7 @@
 #include "platform/qt-quick/recovery_writer.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -110,30 +112,50 @@ TEST(RecoveryWriterThreads, ResultsStillQueuedForAGoneReceiverAreDropped)
     EXPECT_EQ(applied, 0);
 }
 
-TEST(RecoveryWriterThreads, SubmitsFromTheOwnerWhileTheWriterWrites)
+// The owner goes on changing the event and its tables while the writer
+// builds documents from snapshots and shared copies of those tables.
+TEST(RecoveryWriterThreads, TheOwnerChangesTheEventWhileTheWriterBuildsIt)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    std::unique_ptr<fenk_core, decltype(&fenk_core_destroy)> core(fenk_core_create(), &fenk_core_destroy);
+    ASSERT_NE(core, nullptr);
+    const int song = fenk_add_song(core.get(), "/media/one.mp3", "One", "", "mp3");
+    QHash<int, QString> states;
+    QHash<int, qint64> enteredAt;
+    QHash<int, qint64> queuedAt;
     QObject owner;
     qint64 newestApplied = 0;
     int applied = 0;
+    int lastSingers = 0;
     FenkRecoveryWriter writer(dir.path() + QStringLiteral("/event-recovery.json"), dir.path() + QStringLiteral("/event-recovery.backup.json"),
                               fenkQueuedRecoveryResults(&owner, [&](const Result& r) {
                                   ++applied;
+                                  EXPECT_TRUE(r.ok) << r.error.toStdString();
                                   newestApplied = std::max(newestApplied, r.generation);
+                                  lastSingers = r.singers;
                               }));
+    const QJsonObject header = documentOf(0);
     qint64 last = 0;
-    for (int round = 0; round < 20; ++round) {
-        for (int i = 0; i < 10; ++i)
-            last = writer.submit(documentOf(round * 10 + i), round % 2 == 0);
-        QCoreApplication::processEvents();
-        if (round % 5 == 4) {
+    for (int round = 1; round <= 200; ++round) {
+        const int singer = fenk_add_singer(core.get(), "Singer");
+        const int entry = fenk_enqueue_for_singer(core.get(), song, singer);
+        std::shared_ptr<fenk_event_snapshot> snapshot(fenk_event_snapshot_create(core.get()), &fenk_event_snapshot_destroy);
+        ASSERT_NE(snapshot, nullptr);
+        last = writer.submitEvent({std::move(snapshot), header, states, enteredAt, queuedAt}, round % 2 == 0);
+        // Changed after the hand-over: the writer reads its own copies.
+        states.insert(singer, QStringLiteral("Away"));
+        enteredAt.insert(singer, round);
+        queuedAt.insert(entry, round);
+        if (round % 50 == 0) {
             EXPECT_EQ(writer.flush().generation, last);
         }
+        QCoreApplication::processEvents();
     }
     EXPECT_EQ(writer.flush().generation, last);
     ASSERT_TRUE(spinUntil([&] { return newestApplied == last; }));
     EXPECT_GE(applied, 4);
+    EXPECT_EQ(lastSingers, 200);
 }
 
 } // namespace
