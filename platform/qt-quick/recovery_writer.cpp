@@ -354,9 +354,9 @@ QString errorText(const std::error_code& error)
 }
 
 // Results cross from the writer thread to the receiver's thread through Qt's
-// event queue, whose locks the thread checker cannot see; this lock is held
+// event queue, which synchronises inside Qt's own library. This lock is held
 // while a call is built and posted and taken before the call reads what it
-// carries, so the hand-off is visible as one.
+// carries, so the hand-off does not rest on how that library is built.
 std::mutex& resultHandoffMutex()
 {
     static std::mutex mutex;
