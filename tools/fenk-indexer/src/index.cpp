@@ -2,6 +2,7 @@
 
 #include "generation.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -136,6 +137,65 @@ std::string lossyUtf8(std::string_view rest)
     }
 }
 
+// Looks keys up one after another, resuming from the longest prefix a key
+// shares with the one before: the posting table lists its keys in byte
+// order, so neighbours share most of their path through the map and each
+// node on it is decoded once per run of keys instead of once per key. The
+// answers are those of `KeyMap::get`.
+class PrefixWalk {
+public:
+    explicit PrefixWalk(const KeyMap& map)
+        : m_map(map)
+    {
+    }
+
+    KeyLookupResult get(std::string_view key)
+    {
+        if (m_path.empty()) {
+            KeyMapNode root;
+            if (!m_map.node(m_map.rootAddress(), root)) {
+                return {KeyLookup::Damaged, 0};
+            }
+            m_path.push_back({root, 0});
+        }
+        std::size_t common = 0;
+        const std::size_t shared = std::min(key.size(), m_key.size());
+        while (common < shared && key[common] == m_key[common]) {
+            ++common;
+        }
+        m_key.resize(common);
+        m_path.resize(common + 1);
+        for (std::size_t i = common; i < key.size(); ++i) {
+            const Step at = m_path.back();
+            const std::uint32_t t = m_map.find(at.node, static_cast<std::uint8_t>(key[i]));
+            if (t >= at.node.count) {
+                return {KeyLookup::Missing, 0};
+            }
+            KeyMapTransition transition;
+            KeyMapNode next;
+            if (!m_map.transition(at.node, t, transition) || !m_map.node(transition.target, next)) {
+                return {KeyLookup::Damaged, 0};
+            }
+            m_path.push_back({next, at.value + transition.output});
+            m_key.push_back(key[i]);
+        }
+        const Step& end = m_path.back();
+        if (!end.node.isFinal) {
+            return {KeyLookup::Missing, 0};
+        }
+        return {KeyLookup::Found, end.value + end.node.finalOutput};
+    }
+
+private:
+    struct Step {
+        KeyMapNode node;
+        std::uint64_t value;  // outputs summed on the way to the node
+    };
+    const KeyMap& m_map;
+    std::string m_key;         // the bytes walked so far
+    std::vector<Step> m_path;  // the state after each prefix of m_key, the empty one first
+};
+
 }  // namespace
 
 Status manifest_depth(const nlohmann::ordered_json& value, std::uint32_t depth)
@@ -181,6 +241,7 @@ Result<std::vector<std::vector<std::uint32_t>>> load_postings(const std::string&
     std::vector<std::vector<std::uint32_t>> postings;
     std::uint64_t lineNumber = 0;
     std::uint64_t ordinalsInAll = 0;
+    PrefixWalk walk(keyMap);
     Status read = resource::lines(
         joinedDir(dir, kPostingsFile), kPostingsLineBytes, kPostingsFileBytes,
         [&](std::string_view line) -> Status {
@@ -192,7 +253,7 @@ Result<std::vector<std::vector<std::uint32_t>>> load_postings(const std::string&
             if (lineNumber >= kMaxPostingLines) {
                 return resource::bound_error();
             }
-            const KeyLookupResult found = keyMap.get(key);
+            const KeyLookupResult found = walk.get(key);
             if (found.kind == KeyLookup::Damaged) {
                 // Damage the open cannot see (a map without checksum) is an
                 // internal failure, not a disagreement of the tables.

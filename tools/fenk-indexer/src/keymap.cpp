@@ -223,9 +223,9 @@ Status KeyMapBuilder::insert(std::string_view key, std::uint64_t value)
 std::vector<std::uint8_t> KeyMapBuilder::finish()
 {
     compileFrom(0);
-    const Node root = std::move(m_stack.back().node);
+    Node root = std::move(m_stack.back().node);
     m_stack.pop_back();
-    const std::uint64_t rootAddress = compile(root);
+    const std::uint64_t rootAddress = compile(std::move(root));
     putUint(m_out, m_keys, 8);
     putUint(m_out, rootAddress, 8);
     const std::uint32_t checksum = maskedCrc32c(m_out.data(), m_out.size());
@@ -242,7 +242,7 @@ void KeyMapBuilder::compileFrom(std::size_t depth)
         if (address != kNoAddress && popped.hasLast) {
             popped.node.transitions.push_back({popped.lastInput, popped.lastOutput, address});
         }
-        address = compile(popped.node);
+        address = compile(std::move(popped.node));
     }
     Unfinished& top = m_stack.back();
     if (address != kNoAddress && top.hasLast) {
@@ -251,7 +251,7 @@ void KeyMapBuilder::compileFrom(std::size_t depth)
     }
 }
 
-std::uint64_t KeyMapBuilder::compile(const Node& node)
+std::uint64_t KeyMapBuilder::compile(Node&& node)
 {
     if (node.isFinal && node.transitions.empty() && node.finalOutput == 0) {
         return kEmptyAddress;
@@ -273,7 +273,7 @@ std::uint64_t KeyMapBuilder::compile(const Node& node)
     write(node);
     m_lastAddress = m_out.size() - 1;
     bucket[0].address = m_lastAddress;
-    bucket[0].node = node;
+    bucket[0].node = std::move(node);
     return m_lastAddress;
 }
 

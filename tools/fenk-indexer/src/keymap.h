@@ -64,7 +64,8 @@ private:
     };
 
     void compileFrom(std::size_t depth);
-    std::uint64_t compile(const Node& node);
+    // Takes the node: a newly written one moves into the registry.
+    std::uint64_t compile(Node&& node);
     void write(const Node& node);
 
     std::vector<std::uint8_t> m_out;

@@ -372,3 +372,40 @@ TEST_F(Build, KeysOfOneTrack)
 }
 
 }  // namespace
+
+namespace {
+
+// Tracks come out component by component, each compared as bytes: a folder
+// sorts by its own name before anything that extends that name.
+TEST_F(Scan, TracksInComponentOrder)
+{
+    const std::string mp3("\xFF\xFB\x90\x00", 4);
+    struct Row {
+        const char* name;
+        std::vector<std::string> files;
+        std::string want;
+    };
+    const Row rows[] = {
+        {"a folder sorts before a longer name sharing its start", {"a-b.mp3", "a/b.mp3"}, "a/b.mp3\na-b.mp3\n"},
+        {"a space after the folder name still sorts after it", {"a b.mp3", "a/c.mp3"}, "a/c.mp3\na b.mp3\n"},
+        {"a name that is a prefix of another sorts first", {"ab.mp3", "a.mp3"}, "a.mp3\nab.mp3\n"},
+        {"bytes above ASCII sort last", {"\xC3\xA9.mp3", "z.mp3", "Z.mp3"}, "Z.mp3\nz.mp3\n\xC3\xA9.mp3\n"},
+        {"deeper folders follow their own name", {"x/y/z.mp3", "x/y.mp3", "x.y/a.mp3"}, "x/y/z.mp3\nx/y.mp3\nx.y/a.mp3\n"},
+    };
+    for (const Row& row : rows) {
+        const fs::path root = work / "root";
+        fs::remove_all(root);
+        for (const std::string& file : row.files) {
+            spit(root / file, mp3);
+        }
+        auto got = scan(root);
+        ASSERT_TRUE(got.ok()) << row.name << ": " << got.error().message;
+        std::string order;
+        for (const ScanTrack& t : got.value().tracks) {
+            order += t.media_rel + "\n";
+        }
+        EXPECT_EQ(order, row.want) << row.name;
+    }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace fenk_tagloom::utf8 {
 
@@ -22,6 +23,15 @@ std::optional<Fault> findFault(std::string_view bytes)
         const unsigned char first = data[pos];
         if (first < 0x80) {
             ++pos;
+            // Names, keys and table rows are mostly ASCII: skip eight such
+            // bytes at a time.
+            std::uint64_t word = 0;
+            while (size - pos >= sizeof word) {
+                std::memcpy(&word, data + pos, sizeof word);
+                if ((word & 0x8080808080808080ull) != 0)
+                    break;
+                pos += sizeof word;
+            }
             continue;
         }
         const std::size_t start = pos;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -55,6 +56,54 @@ std::vector<std::string> sortedTokens(std::string_view text)
     return tokens;
 }
 
+std::string joinedTokens(const std::vector<std::string>& tokens)
+{
+    std::string out;
+    for (const std::string& token : tokens) {
+        if (!out.empty()) {
+            out += ' ';
+        }
+        out += token;
+    }
+    return out;
+}
+
+std::vector<std::string> tokenPairs(const std::vector<std::string>& tokens)
+{
+    std::vector<std::string> pairs;
+    if (tokens.size() < 2 || tokens.size() > 8) {
+        return pairs;
+    }
+    pairs.reserve(tokens.size() * (tokens.size() - 1) / 2);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        for (std::size_t j = i + 1; j < tokens.size(); ++j) {
+            std::string& pair = pairs.emplace_back();
+            pair.reserve(tokens[i].size() + 1 + tokens[j].size());
+            pair.append(tokens[i]).append(1, ' ').append(tokens[j]);
+        }
+    }
+    return pairs;
+}
+
+// The sorted token key and the pair keys of one text, from one split.
+void addTokenKeys(std::vector<std::string>& keys, std::string_view text)
+{
+    const std::vector<std::string> tokens = sortedTokens(text);
+    keys.push_back(joinedTokens(tokens));
+    for (std::string& pair : tokenPairs(tokens)) {
+        keys.push_back(std::move(pair));
+    }
+}
+
+// Decimal digits without the stream's locale machinery; the bytes are the
+// same as a classic-locale insertion.
+void putDecimal(std::ostream& out, std::uint64_t value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.write(digits, end - digits);
+}
+
 IndexError streamFailure() { return failure(std::strerror(errno != 0 ? errno : EIO)); }
 
 Status writeText(const fs::path& path, const std::string& text)
@@ -83,32 +132,9 @@ std::string fileStem(const std::string& path)
 
 }  // namespace
 
-std::string sorted_token_key(std::string_view text)
-{
-    std::string out;
-    for (const std::string& token : sortedTokens(text)) {
-        if (!out.empty()) {
-            out += ' ';
-        }
-        out += token;
-    }
-    return out;
-}
+std::string sorted_token_key(std::string_view text) { return joinedTokens(sortedTokens(text)); }
 
-std::vector<std::string> sorted_token_pair_keys(std::string_view text)
-{
-    const std::vector<std::string> tokens = sortedTokens(text);
-    std::vector<std::string> pairs;
-    if (tokens.size() < 2 || tokens.size() > 8) {
-        return pairs;
-    }
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        for (std::size_t j = i + 1; j < tokens.size(); ++j) {
-            pairs.push_back(tokens[i] + " " + tokens[j]);
-        }
-    }
-    return pairs;
-}
+std::vector<std::string> sorted_token_pair_keys(std::string_view text) { return tokenPairs(sortedTokens(text)); }
 
 Status add_key(KeyTable& table, resource::Reservation& reservation, const std::string& key, std::uint32_t ordinal)
 {
@@ -231,12 +257,14 @@ Result<BuildOutput> build_index(const std::vector<std::string>& roots, const std
     report_progress(70, n, n, buildStatus);
     Clock::time_point last = buildStart;
     KeyTable table;
+    std::vector<std::string> keys;
     for (const ScanTrack& track : tracks) {
         if (Clock::now() - last >= std::chrono::milliseconds(200)) {
             report_progress(70 + 15 * track.ordinal / n, track.ordinal, n, buildStatus);
             last = Clock::now();
         }
-        std::vector<std::string> keys{normalize(track.title)};
+        keys.clear();
+        keys.push_back(normalize(track.title));
         if (!track.provider.empty()) {
             keys.push_back(normalize(track.provider));
             for (const fenk::core::KaraokeProvider& entry : fenk::core::karaokeProviderCatalog) {
@@ -250,17 +278,11 @@ Result<BuildOutput> build_index(const std::vector<std::string>& roots, const std
             const std::string b = track.title + " " + track.artist;
             keys.push_back(normalize(a));
             keys.push_back(normalize(b));
-            keys.push_back(sorted_token_key(a));
-            for (std::string& pair : sorted_token_pair_keys(a)) {
-                keys.push_back(std::move(pair));
-            }
+            addTokenKeys(keys, a);
         }
         const std::string stem = fileStem(track.media_rel);
         keys.push_back(normalize(stem));
-        keys.push_back(sorted_token_key(stem));
-        for (std::string& pair : sorted_token_pair_keys(stem)) {
-            keys.push_back(std::move(pair));
-        }
+        addTokenKeys(keys, stem);
         for (const std::string& key : keys) {
             if (auto added = add_key(table, reservation, key, track.ordinal); !added.ok()) {
                 return added.error();
@@ -318,7 +340,8 @@ Result<BuildOutput> build_index(const std::vector<std::string>& roots, const std
             }
             postings << key;
             for (const std::uint32_t ordinal : ordinals) {
-                postings << '\t' << ordinal;
+                postings.put('\t');
+                putDecimal(postings, ordinal);
             }
             postings << '\n';
         }

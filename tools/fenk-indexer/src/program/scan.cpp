@@ -124,23 +124,24 @@ std::optional<std::uint64_t> regularFileSize(const std::string& path)
 }
 
 // Component by component, each as bytes, so "a/b" sorts before "a-b".
+// Only the first differing byte decides: before it both paths have the same
+// components, and at it a component that ends is a prefix of one that goes
+// on. A path that is a prefix of the other sorts first, unless it ends in
+// a name and all the other adds is one trailing separator, which adds no
+// component.
 bool componentOrder(const std::string& a, const std::string& b)
 {
-    std::size_t i = 0;
-    std::size_t j = 0;
-    for (;;) {
-        if (i >= a.size() || j >= b.size()) {
-            return i >= a.size() && j < b.size();
-        }
-        const std::size_t aEnd = std::min(a.find('/', i), a.size());
-        const std::size_t bEnd = std::min(b.find('/', j), b.size());
-        const int order = std::string_view(a).substr(i, aEnd - i).compare(std::string_view(b).substr(j, bEnd - j));
-        if (order != 0) {
-            return order < 0;
-        }
-        i = aEnd + 1;
-        j = bEnd + 1;
+    const auto [ai, bi] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (bi == b.end()) {
+        return false;
     }
+    if (ai == a.end()) {
+        return a.empty() || a.back() == '/' || std::string_view(b).substr(static_cast<std::size_t>(bi - b.begin())) != "/";
+    }
+    if (*ai == '/' || *bi == '/') {
+        return *ai == '/';
+    }
+    return static_cast<unsigned char>(*ai) < static_cast<unsigned char>(*bi);
 }
 
 // Invalid sequences become U+FFFD.
@@ -163,12 +164,14 @@ struct CompanionKey {
     auto operator<=>(const CompanionKey&) const = default;
 };
 
+// The status is made only when a line is due: most calls report nothing.
+template <typename MakeStatus>
 void progressIfDue(Clock::time_point& last, std::uint64_t percent, std::uint64_t processed, std::uint64_t total,
-                   const std::string& status)
+                   const MakeStatus& status)
 {
     const Clock::time_point now = Clock::now();
     if (now - last >= std::chrono::milliseconds(200)) {
-        report_progress(percent, processed, total, status);
+        report_progress(percent, processed, total, status());
         last = now;
     }
 }
@@ -300,7 +303,10 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
             }
             progressIfDue(last, base + (entries * 20 / (entries + 5000)) / folderCount,
                           candidates.size() + processedBase, 0,
-                          "Scanning folder " + folderText + " \u00b7 " + std::to_string(entries) + " entries checked");
+                          [&] {
+                              return "Scanning folder " + folderText + " \u00b7 " + std::to_string(entries) +
+                                     " entries checked";
+                          });
             const fs::file_status st = it->symlink_status(ec);
             if (ec) {
                 return failure(ec.message());
@@ -426,7 +432,7 @@ Result<ScanOutput> scan_tracks(const std::string& root, std::uint64_t folderInde
         progressIfDue(last,
                       metadataBase + (output.tracks.size() * 50 / std::max<std::size_t>(candidates.size(), 1)) /
                                          folderCount,
-                      output.tracks.size() + processedBase, total, metadataStatus);
+                      output.tracks.size() + processedBase, total, [&] { return metadataStatus; });
         if (auto charged = reservation.charge(4 * path.size() +
                                               2 * (track.title.size() + track.artist.size() + track.provider.size()));
             !charged.ok()) {
