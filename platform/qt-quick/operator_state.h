@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <string_view>
 
 struct fenk_core;
@@ -611,6 +612,9 @@ public:
     // The refresh every singer and queue edit ends with: rows, counts,
     // durations and the audience line, without history or statistics.
     void refreshRotationProjection();
+    // What refresh() and refreshRotationProjection() share: singer and queue
+    // rows, counts, the selected singer's rows and the audience line.
+    std::pair<int, int> rebuildEventRows();
     void rebuildSingerProjection(int singerCount, const QHash<int, int>& queuedCounts);
     QVariantList buildSingerRows() const;
     // Replaces singerRows only when something they show changed.

@@ -21,11 +21,10 @@ QString localClockText(qint64 millisecondsSinceEpoch)
 
 } // namespace
 
-void FenkQtQuickOperatorState::refreshRotationProjection()
+// The rows, counts and audience line both refreshes rebuild; answers the
+// singer and queue counts they were built from.
+std::pair<int, int> FenkQtQuickOperatorState::rebuildEventRows()
 {
-    QElapsedTimer stopwatch;
-    stopwatch.start();
-
     if (m_event.singerArrivalMs != m_event.publishedSingerArrivalMs) {
         m_event.publishedSingerArrivalMs = m_event.singerArrivalMs;
         ++m_event.singerRowRevision;
@@ -52,12 +51,22 @@ void FenkQtQuickOperatorState::refreshRotationProjection()
     forwardToFeature(FenkOperatorFeature::Playback, "refreshQueuedPreviewAndPreloads");
 
     m_audience.audienceUpNextLine = fenkAudienceUpNextLine(audienceQueue);
+    // Only the exact stopped state rewinds the audience bar.
     if (m_transport.playbackStatus == QLatin1String("stopped"))
         m_audience.audiencePlaybackProgress = 0.0;
 
     forwardToFeature(FenkOperatorFeature::EventEditing, "recalculateQueueDuration");
     rebuildSingerProjection(singerCount, queuedCounts);
     forwardToFeature(FenkOperatorFeature::RemoteRequests, "refreshRemoteRequestActions");
+    return {singerCount, queueCount};
+}
+
+void FenkQtQuickOperatorState::refreshRotationProjection()
+{
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+
+    const auto [singerCount, queueCount] = rebuildEventRows();
 
     recordTiming(QStringLiteral("Refresh.RotationProjection"), static_cast<double>(stopwatch.nsecsElapsed()) / 1e6,
                  QStringLiteral("%1 singers, %2 queue").arg(singerCount).arg(queueCount));

@@ -141,39 +141,7 @@ void FenkQtQuickOperatorState::refresh()
     QElapsedTimer stopwatch;
     stopwatch.start();
 
-    if (m_event.singerArrivalMs != m_event.publishedSingerArrivalMs) {
-        m_event.publishedSingerArrivalMs = m_event.singerArrivalMs;
-        ++m_event.singerRowRevision;
-    }
-    m_event.selectedSingerQueueRows.clear();
-
-    forwardToFeature(FenkOperatorFeature::Playback, "refreshCurrentPlaybackProjection");
-    refreshCoreSummaryProjection();
-
-    const int singerCount = m_core ? fenk_singer_count(m_core) : 0;
-    const int queueCount = m_core ? fenk_queue_count(m_core) : 0;
-
-    QList<FenkAudienceQueueItem> audienceQueue;
-    audienceQueue.reserve(queueCount);
-    forwardToFeature(FenkOperatorFeature::RemoteRequests, "syncRemoteSingerClaimsFromLiveSingers");
-
-    // Without singers this leaves -1: nothing selected.
-    if (m_event.selectedSingerIndex >= singerCount)
-        m_event.selectedSingerIndex = singerCount - 1;
-
-    const QHash<int, int> queuedCounts = rebuildQueueProjection(audienceQueue);
-    forwardToFeature(FenkOperatorFeature::Library, "refreshQueueMediaIssues");
-    rebuildSelectedSingerQueueRows();
-    forwardToFeature(FenkOperatorFeature::Playback, "refreshQueuedPreviewAndPreloads");
-
-    m_audience.audienceUpNextLine = fenkAudienceUpNextLine(audienceQueue);
-    // Only the exact stopped state rewinds the audience bar.
-    if (m_transport.playbackStatus == QLatin1String("stopped"))
-        m_audience.audiencePlaybackProgress = 0.0;
-
-    forwardToFeature(FenkOperatorFeature::EventEditing, "recalculateQueueDuration");
-    rebuildSingerProjection(singerCount, queuedCounts);
-    forwardToFeature(FenkOperatorFeature::RemoteRequests, "refreshRemoteRequestActions");
+    const auto [singerCount, queueCount] = rebuildEventRows();
     const int historyCount = forwardToFeature(FenkOperatorFeature::EventEditing, "rebuildHistoryProjection").toInt();
     forwardToFeature(FenkOperatorFeature::Audit, "recordStatisticsSnapshotIfNeeded");
     forwardToFeature(FenkOperatorFeature::Audit, "rebuildStatisticsRows");
