@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
+#include <cctype>
+#include <initializer_list>
+#include <string_view>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -30,6 +32,22 @@ struct Pinned {
 Pinned pinned(const std::string& text)
 {
     return {text.size(), fenk_indexer::crc32c(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())};
+}
+
+// `text` with the number after each of `members` replaced by "#": the
+// times of a build differ from run to run.
+std::string maskedNumbers(std::string text, std::initializer_list<std::string_view> members)
+{
+    for (std::string_view member : members) {
+        for (std::size_t at = text.find(member); at != std::string::npos; at = text.find(member, at)) {
+            at += member.size();
+            std::size_t end = at;
+            while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
+                ++end;
+            text.replace(at, end - at, "#");
+        }
+    }
+    return text;
 }
 
 std::string replacedAll(std::string text, const std::string& from, const std::string& to)
@@ -116,7 +134,7 @@ TEST_F(GenerationBytes, FixedTreeGivesFixedFiles)
     }
 
     std::string manifest = replacedAll(slurp(out / "manifest.json"), root, "<root>");
-    manifest = std::regex_replace(manifest, std::regex(R"re(("(scanMs|buildMs|createdUnix)": )[0-9.]+)re"), "$1#");
+    manifest = maskedNumbers(manifest, {"\"scanMs\": ", "\"buildMs\": ", "\"createdUnix\": "});
     EXPECT_EQ(manifest, "{\n"
                         "  \"schema\": \"fenk.fst-index.v1\",\n"
                         "  \"companionPolicy\": \"unicode17-nfd-simple-unique-v1\",\n"
