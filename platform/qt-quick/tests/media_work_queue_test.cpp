@@ -1,4 +1,5 @@
 #include "platform/qt-quick/media_work_queue.h"
+#include "platform/qt-quick/tests/work_queue_test_support.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -23,30 +24,11 @@ namespace fenk::qtquick {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Gate;
+using test::newFlag;
+using test::spinFor;
+using test::spinUntil;
 using Queue = FenkMediaWorkQueue;
-
-// Work blocks on a gate until the test opens it.
-class Gate {
-public:
-
-    void open()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 // Declared after the queue, so that a test that stops early opens its gates
 // before the queue's destructor waits for the workers blocked on them. What
@@ -65,29 +47,6 @@ public:
 private:
     std::vector<Gate*> m_gates;
 };
-
-// Runs the GUI event loop until `done` holds; false after the time limit.
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-// Runs the GUI event loop for a while, for checks that something does not happen.
-void spinFor(std::chrono::milliseconds duration)
-{
-    const auto deadline = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(1ms);
-    }
-}
 
 // Counts the jobs running at once on the worker threads.
 struct Concurrency {
@@ -109,11 +68,6 @@ struct Concurrency {
 QVariantMap numbered(int number)
 {
     return QVariantMap{{QStringLiteral("number"), number}};
-}
-
-Queue::CancelFlag newFlag()
-{
-    return std::make_shared<std::atomic<bool>>(false);
 }
 
 const QVariantMap kFull{{QStringLiteral("error"), QStringLiteral("Media work queue is full")},

@@ -1,6 +1,7 @@
 #include "platform/qt-quick/operator_state.h"
 #include "platform/qt-quick/tests/core_use_guard.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
+#include "platform/qt-quick/tests/work_queue_test_support.h"
 
 #include "core/api/fenk_api.h"
 
@@ -28,6 +29,10 @@ namespace fenk::qtquick {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Gate;
+using test::newFlag;
+using test::spinFor;
+using test::spinUntil;
 using Access = FenkOperatorStateTestAccess;
 using State = FenkQtQuickOperatorState;
 using Queue = FenkMediaWorkQueue;
@@ -73,54 +78,6 @@ private:
 int countOf(const std::vector<std::string>& entries, const std::string& name)
 {
     return static_cast<int>(std::count(entries.begin(), entries.end(), name));
-}
-
-// Work blocks on a gate until the test opens it.
-class Gate {
-public:
-    void open()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
-
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-void spinFor(std::chrono::milliseconds duration)
-{
-    const auto deadline = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(1ms);
-    }
-}
-
-Queue::CancelFlag newFlag()
-{
-    return std::make_shared<std::atomic<bool>>(false);
 }
 
 // ---------------------------------------------------------------------------
