@@ -1,0 +1,184 @@
+#include "platform/qt-quick/media_preload.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fenk::qtquick {
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(file.write(bytes), bytes.size());
+    return path;
+}
+
+// A sparse file of the given size: reading it costs page faults, not disk.
+QString sparseFile(const QTemporaryDir& dir, const QString& name, qint64 size)
+{
+    const QString path = dir.filePath(name);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::ftruncate(fd, size), 0);
+    // One byte at each end, so a wrong offset shows in the bytes.
+    EXPECT_EQ(::pwrite(fd, "A", 1, 0), 1);
+    EXPECT_EQ(::pwrite(fd, "Z", 1, size - 1), 1);
+    ::close(fd);
+    return path;
+}
+
+TEST(ReadMediaPreload, ShapesBySizeAndKind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString empty = writeFile(dir, QStringLiteral("empty.mp3"), {});
+    const QString small = writeFile(dir, QStringLiteral("small.mp3"), QByteArrayLiteral("ID3 tiny"));
+    const QString exact = sparseFile(dir, QStringLiteral("exact.mp3"), kMediaPreloadLimitBytes);
+    const QString over = sparseFile(dir, QStringLiteral("over.mp3"), kMediaPreloadLimitBytes + 1);
+    QDir(dir.path()).mkdir(QStringLiteral("folder.mp3"));
+    const QString link = dir.filePath(QStringLiteral("link.mp3"));
+    ASSERT_TRUE(QFile::link(small, link));
+    const QString dangling = dir.filePath(QStringLiteral("dangling.mp3"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone.mp3")), dangling));
+
+    struct Case {
+        const char* name;
+        QString path;
+        const char* reason; // null: success
+        qint64 sizeOrLength;
+    };
+    const Case kCases[] = {
+        {"an empty file is refused for its size", empty, "size", 0},
+        {"a directory is unreadable", dir.filePath(QStringLiteral("folder.mp3")), "unreadable", -1},
+        {"a missing file is unreadable", dir.filePath(QStringLiteral("missing.mp3")), "unreadable", -1},
+        {"a dangling link is unreadable", dangling, "unreadable", -1},
+        {"a small file is read whole", small, nullptr, 8},
+        {"a link is followed", link, nullptr, 8},
+        {"exactly the limit is read", exact, nullptr, kMediaPreloadLimitBytes},
+        {"one byte more is refused with its size", over, "size", kMediaPreloadLimitBytes + 1},
+    };
+    for (const Case& c : kCases) {
+        const QVariantMap result = readMediaPreload(c.path, kMediaPreloadLimitBytes, nullptr);
+        EXPECT_FALSE(result.contains(QStringLiteral("cancelled"))) << c.name;
+        if (!c.reason) {
+            EXPECT_EQ(result.size(), 2) << c.name;
+            EXPECT_TRUE(result.value(QStringLiteral("ok")).toBool()) << c.name;
+            const QByteArray bytes = result.value(QStringLiteral("bytes")).toByteArray();
+            ASSERT_EQ(bytes.size(), c.sizeOrLength) << c.name;
+            if (c.sizeOrLength == kMediaPreloadLimitBytes) {
+                EXPECT_EQ(bytes.front(), 'A');
+                EXPECT_EQ(bytes.back(), 'Z');
+            }
+            continue;
+        }
+        EXPECT_FALSE(result.value(QStringLiteral("ok"), true).toBool()) << c.name;
+        EXPECT_EQ(result.value(QStringLiteral("reason")).toString(), QString::fromLatin1(c.reason)) << c.name;
+        if (c.sizeOrLength >= 0) {
+            const QVariant size = result.value(QStringLiteral("bytes"));
+            EXPECT_EQ(size.typeId(), QMetaType::LongLong) << c.name;
+            EXPECT_EQ(size.toLongLong(), c.sizeOrLength) << c.name;
+        } else {
+            EXPECT_FALSE(result.contains(QStringLiteral("bytes"))) << c.name;
+        }
+    }
+}
+
+TEST(ReadMediaPreload, CancelledBeforeAndDuringTheRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = sparseFile(dir, QStringLiteral("long.mp3"), 100 * 1'048'576);
+
+    const auto already = std::make_shared<std::atomic<bool>>(true);
+    EXPECT_EQ(readMediaPreload(path, kMediaPreloadLimitBytes, already), QVariantMap({{QStringLiteral("cancelled"), true}}));
+
+    // Set the flag from another thread while the 100 MiB are read; each
+    // chunk read is checked, so the reader stops within about one chunk of
+    // the flag being set, and only the cancelled shape comes back.
+    const auto flag = std::make_shared<std::atomic<bool>>(false);
+    std::chrono::steady_clock::time_point setAt;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        setAt = std::chrono::steady_clock::now();
+        flag->store(true);
+    });
+    const QVariantMap result = readMediaPreload(path, kMediaPreloadLimitBytes, flag);
+    const auto returnedAt = std::chrono::steady_clock::now();
+    canceller.join();
+    ASSERT_EQ(result, QVariantMap({{QStringLiteral("cancelled"), true}}))
+        << "the read finished before the flag was set; a slower machine is needed for this row";
+    EXPECT_LT(returnedAt - setAt, std::chrono::milliseconds(250));
+}
+
+// Truncation and growth during a read depend on when the other thread acts,
+// so each row runs until the race lands inside the read; every outcome seen
+// on the way must still be one of the legal shapes.
+TEST(ReadMediaPreload, FileChangedWhileRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr qint64 kSize = 64 * 1'048'576;
+    struct Case {
+        const char* name;
+        qint64 newSize;
+        const char* wanted;
+    };
+    const Case kCases[] = {
+        {"truncated to half while read", kSize / 2, "short-read"},
+        {"grown while read", kSize + 4096, "changed"},
+    };
+    for (const Case& c : kCases) {
+        bool seen = false;
+        for (int attempt = 0; attempt < 40 && !seen; ++attempt) {
+            const QString path = sparseFile(dir, QStringLiteral("changing.mp3"), kSize);
+            std::thread changer([&] {
+                std::this_thread::sleep_for(std::chrono::microseconds(200 + 300 * (attempt % 10)));
+                ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), c.newSize), 0);
+            });
+            const QVariantMap result = readMediaPreload(path, kMediaPreloadLimitBytes, nullptr);
+            changer.join();
+            const QString reason = result.value(QStringLiteral("reason")).toString();
+            if (reason == QLatin1String(c.wanted) || reason == QLatin1String("changed")) {
+                seen = seen || reason == QLatin1String(c.wanted);
+                EXPECT_FALSE(result.contains(QStringLiteral("bytes"))) << c.name;
+                continue;
+            }
+            // The change came before the size was taken or after the read
+            // returned: one whole file was read.
+            ASSERT_TRUE(result.value(QStringLiteral("ok")).toBool()) << c.name << ": " << reason.toStdString();
+            const qint64 length = result.value(QStringLiteral("bytes")).toByteArray().size();
+            EXPECT_TRUE(length == c.newSize || length == kSize) << c.name << ": " << length;
+        }
+        EXPECT_TRUE(seen) << c.name;
+    }
+}
+
+TEST(StandaloneVideoMediaPath, BySuffixInAnyCase)
+{
+    struct Case {
+        const char* path;
+        bool video;
+    };
+    const Case kCases[] = {
+        {"/songs/SONG.MKV", true}, {"/songs/a.mp4", true}, {"/songs/a.m4v", true}, {"/songs/a.Mov", true},
+        {"/songs/a.webm", true},   {"/songs/a.avi", true}, {"/songs/a.mp3", false}, {"/songs/noext", false},
+        {"/songs/a.cdg", false},   {"/songs/a.mkv.zip", false},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(isStandaloneVideoMediaPath(QString::fromUtf8(c.path)), c.video) << c.path;
+}
+
+} // namespace
+} // namespace fenk::qtquick
