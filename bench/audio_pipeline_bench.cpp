@@ -3,7 +3,8 @@
 // and chorus, tempo 1.25, key +2) and flat (no bands, no effects, the same
 // tempo and key), against SoundTouch alone with that tempo and key on the
 // same blocks. Each run reports the share of one core a deck needs
-// ("core_percent") and, at the end, its ratio to SoundTouch alone.
+// ("core_percent", thread CPU time) and, at the end, its CPU-time ratio to
+// SoundTouch alone.
 
 #include "platform/qt-quick/audio_pipeline.h"
 
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <numbers>
@@ -49,11 +51,19 @@ const std::vector<float>& minuteOfAudio()
     return samples;
 }
 
-void reportCorePercent(benchmark::State& state)
+double threadCpuSeconds()
 {
-    // Seconds of CPU per iteration over seconds of audio per iteration.
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// CPU seconds of this thread per iteration over the minute of audio it
+// processed; the machine may be shared, so wall time would overstate it.
+void reportCorePercent(benchmark::State& state, double cpuSeconds)
+{
     state.counters["core_percent"] = benchmark::Counter(
-        kSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        100.0 * cpuSeconds / kSeconds / static_cast<double>(state.iterations()));
 }
 
 void runPipeline(benchmark::State& state, bool fullChain)
@@ -75,6 +85,7 @@ void runPipeline(benchmark::State& state, bool fullChain)
     pipeline.setControls(kTempo, kKey, gains);
     std::vector<float> out;
     const std::size_t step = kBlockFrames * kChannels;
+    const double started = threadCpuSeconds();
     for (auto _ : state) {
         pipeline.reset();
         std::size_t produced = 0;
@@ -84,20 +95,20 @@ void runPipeline(benchmark::State& state, bool fullChain)
         }
         benchmark::DoNotOptimize(produced);
     }
-    reportCorePercent(state);
+    reportCorePercent(state, threadCpuSeconds() - started);
 }
 
 void BM_PipelineFullChain(benchmark::State& state)
 {
     runPipeline(state, true);
 }
-BENCHMARK(BM_PipelineFullChain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PipelineFullChain)->Unit(benchmark::kMillisecond);
 
 void BM_PipelineFlat(benchmark::State& state)
 {
     runPipeline(state, false);
 }
-BENCHMARK(BM_PipelineFlat)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PipelineFlat)->Unit(benchmark::kMillisecond);
 
 void BM_SoundTouchAlone(benchmark::State& state)
 {
@@ -109,6 +120,7 @@ void BM_SoundTouchAlone(benchmark::State& state)
     soundTouch.setPitchSemiTones(kKey);
     std::vector<float> out(kRate * kChannels);
     const std::size_t step = kBlockFrames * kChannels;
+    const double started = threadCpuSeconds();
     for (auto _ : state) {
         soundTouch.clear();
         std::size_t produced = 0;
@@ -118,9 +130,9 @@ void BM_SoundTouchAlone(benchmark::State& state)
         }
         benchmark::DoNotOptimize(produced);
     }
-    reportCorePercent(state);
+    reportCorePercent(state, threadCpuSeconds() - started);
 }
-BENCHMARK(BM_SoundTouchAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SoundTouchAlone)->Unit(benchmark::kMillisecond);
 
 // Prints each run's time as a multiple of SoundTouch alone after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -129,7 +141,7 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration) {
-                m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+                m_seconds[run.benchmark_name()] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -138,7 +150,7 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto reference = m_seconds.find("BM_SoundTouchAlone/real_time");
+        const auto reference = m_seconds.find("BM_SoundTouchAlone");
         if (reference == m_seconds.end() || reference->second <= 0.0) {
             return;
         }

@@ -153,62 +153,42 @@ public:
     float processSample(float sample, std::size_t channel)
     {
         double value = clampedSample(sample);
-        if (channel >= m_channelStates.size()) {
-            return static_cast<float>(value);
-        }
-        EqualizerChannelState& state = m_channelStates[channel];
-        if (state.activeCount == 0) {
-            return static_cast<float>(value);
-        }
-        bool removed = false;
-        std::uint64_t entry = 0;
-        while (entry < state.activeCount) {
-            EqualizerBandStage& stage = state.stages[state.activeStages[entry]];
-            if (stage.rampRemaining > 0) {
-                --stage.rampRemaining;
-                if (stage.rampRemaining == 0) {
-                    stage.coefficients = stage.targetCoefficients;
-                } else {
-                    addSteps(stage);
-                }
-            }
-            if (stage.flat && stage.rampRemaining == 0) {
-                clearHistory(stage);
-                removeEntry(state, entry);
-                removed = true;
-                continue;
-            }
-            const BiquadCoefficients& c = stage.coefficients;
-            const double y =
-                c.b0 * value + c.b1 * stage.x1 + c.b2 * stage.x2 - c.a1 * stage.y1 - c.a2 * stage.y2;
-            bool stageReset = false;
-            if (!std::isfinite(y)) {
-                // An unstable or poisoned stage is restarted alone; the rest
-                // of the chain keeps its state.
-                clearHistory(stage);
-                stage.coefficients = stage.targetCoefficients;
-                stage.rampRemaining = 0;
-                value = 0.0;
-                stageReset = true;
-            } else {
-                stage.x2 = stage.x1;
-                stage.x1 = value;
-                stage.y2 = stage.y1;
-                stage.y1 = y;
-                value = std::clamp(y, -1.0, 1.0);
-            }
-            if (stageReset && stage.flat) {
-                removeEntry(state, entry);
-                removed = true;
-                continue;
-            }
-            ++entry;
-        }
-        if (removed && state.activeCount == 0) {
-            m_active = std::any_of(m_channelStates.begin(), m_channelStates.end(),
-                                   [](const EqualizerChannelState& s) { return s.activeCount > 0; });
+        if (channel < m_channelStates.size() && runStages(m_channelStates[channel], &value, 1)) {
+            refreshActive();
         }
         return static_cast<float>(value);
+    }
+
+    // Audio thread, no allocation. The interleaved `input` of `channels`
+    // channels into `output` of the same length: the same result as
+    // `processSample` on every sample in order, computed a stage at a time
+    // over short runs of frames so each filter stays in registers.
+    void processBlock(std::span<const float> input, std::span<float> output, std::size_t channels)
+    {
+        if (channels == 0) {
+            return;
+        }
+        const std::size_t frames = std::min(input.size(), output.size()) / channels;
+        bool removed = false;
+        std::array<double, kRunFrames> run{};
+        for (std::size_t start = 0; start < frames; start += kRunFrames) {
+            const std::size_t count = std::min(kRunFrames, frames - start);
+            for (std::size_t channel = 0; channel < channels; ++channel) {
+                const std::size_t first = start * channels + channel;
+                for (std::size_t k = 0; k < count; ++k) {
+                    run[k] = clampedSample(input[first + k * channels]);
+                }
+                if (channel < m_channelStates.size()) {
+                    removed = runStages(m_channelStates[channel], run.data(), count) || removed;
+                }
+                for (std::size_t k = 0; k < count; ++k) {
+                    output[first + k * channels] = static_cast<float>(run[k]);
+                }
+            }
+        }
+        if (removed) {
+            refreshActive();
+        }
     }
 
     // Ends every glide at once: each stage takes its target and forgets its
@@ -238,6 +218,116 @@ private:
     static constexpr std::uint32_t kRateKind = 3;
     static constexpr std::uint32_t kFilterFrequencyKind = 4;
     static constexpr std::uint64_t kMaxChannels = 16;
+
+    static constexpr std::size_t kRunFrames = 256;
+
+    // Runs `count` values of one channel through its active stages in
+    // place; true when a stage left the list.
+    static bool runStages(EqualizerChannelState& state, double* values, std::size_t count)
+    {
+        bool removed = false;
+        std::uint64_t entry = 0;
+        while (entry < state.activeCount) {
+            EqualizerBandStage& stage = state.stages[state.activeStages[entry]];
+            if (runStage(stage, values, count)) {
+                removeEntry(state, entry);
+                removed = true;
+                continue;
+            }
+            ++entry;
+        }
+        return removed;
+    }
+
+    // True when the stage is done (flat once its glide ended); the values
+    // from that point on pass unchanged.
+    static bool runStage(EqualizerBandStage& stage, double* values, std::size_t count)
+    {
+        std::size_t k = 0;
+        while (k < count) {
+            if (stage.rampRemaining == 0 && !stage.flat) {
+                k = runSteady(stage, values, k, count);
+                continue;
+            }
+            if (stage.rampRemaining > 0) {
+                --stage.rampRemaining;
+                if (stage.rampRemaining == 0) {
+                    stage.coefficients = stage.targetCoefficients;
+                } else {
+                    addSteps(stage);
+                }
+            }
+            if (stage.flat && stage.rampRemaining == 0) {
+                clearHistory(stage);
+                return true;
+            }
+            if (!filterOne(stage, values[k]) && stage.flat) {
+                return true;
+            }
+            ++k;
+        }
+        return false;
+    }
+
+    // The common case without a glide, with the filter state held in
+    // locals; answers where it stopped.
+    static std::size_t runSteady(EqualizerBandStage& stage, double* values, std::size_t k,
+                                 std::size_t count)
+    {
+        const BiquadCoefficients c = stage.coefficients;
+        double x1 = stage.x1;
+        double x2 = stage.x2;
+        double y1 = stage.y1;
+        double y2 = stage.y2;
+        for (; k < count; ++k) {
+            const double v = values[k];
+            const double y = c.b0 * v + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+            if (!std::isfinite(y)) {
+                // An unstable or poisoned stage is restarted alone; the rest
+                // of the chain keeps its state.
+                x1 = x2 = y1 = y2 = 0.0;
+                values[k] = 0.0;
+                continue;
+            }
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y;
+            values[k] = std::clamp(y, -1.0, 1.0);
+        }
+        stage.x1 = x1;
+        stage.x2 = x2;
+        stage.y1 = y1;
+        stage.y2 = y2;
+        return k;
+    }
+
+    // One value through a stage; false when the stage had to be restarted.
+    static bool filterOne(EqualizerBandStage& stage, double& value)
+    {
+        const BiquadCoefficients& c = stage.coefficients;
+        const double y =
+            c.b0 * value + c.b1 * stage.x1 + c.b2 * stage.x2 - c.a1 * stage.y1 - c.a2 * stage.y2;
+        if (!std::isfinite(y)) {
+            clearHistory(stage);
+            stage.coefficients = stage.targetCoefficients;
+            stage.rampRemaining = 0;
+            value = 0.0;
+            return false;
+        }
+        stage.x2 = stage.x1;
+        stage.x1 = value;
+        stage.y2 = stage.y1;
+        stage.y1 = y;
+        value = std::clamp(y, -1.0, 1.0);
+        return true;
+    }
+
+    void refreshActive()
+    {
+        m_active = std::any_of(m_channelStates.begin(), m_channelStates.end(),
+                               [](const EqualizerChannelState& s) { return s.activeCount > 0; });
+    }
 
     static double clampedSample(float sample)
     {

@@ -94,13 +94,7 @@ void Pipeline::processInto(std::span<const float> input, std::vector<float>& out
 
     m_inputScratch.resize(samples);
     if (m_equalizer.active()) {
-        std::size_t channel = 0;
-        for (std::uint64_t i = 0; i < samples; ++i) {
-            m_inputScratch[i] = m_equalizer.processSample(input[i], channel);
-            if (++channel == m_channels) {
-                channel = 0;
-            }
-        }
+        m_equalizer.processBlock(input, m_inputScratch, m_channels);
     } else {
         std::transform(input.begin(), input.end(), m_inputScratch.begin(), clampedSample);
     }

@@ -172,13 +172,23 @@ void Pipeline::runEffects(const float* input, float* output, std::uint64_t sampl
     const auto combLengths = lineLengths(m_combOffsets, m_combBuffer.size() / channels);
     const auto allpassLengths = lineLengths(m_allpassOffsets, m_allpassBuffer.size() / channels);
 
+    // The modulator's sine advances by rotation; it is taken afresh from the
+    // phase at every block so rounding never accumulates.
+    double lfoSine = std::sin(m_lfoPhase);
+    double lfoCosine = std::cos(m_lfoPhase);
+    const double stepSine = std::sin(phaseStep);
+    const double stepCosine = std::cos(phaseStep);
+
     const std::uint64_t frames = samples / channels;
     for (std::uint64_t frame = 0; frame < frames; ++frame) {
-        const double modulator = 0.5 + 0.5 * std::sin(m_lfoPhase);
+        const double modulator = 0.5 + 0.5 * lfoSine;
         m_lfoPhase += phaseStep;
         if (m_lfoPhase > kTwoPi) {
             m_lfoPhase -= kTwoPi;
         }
+        const double nextSine = lfoSine * stepCosine + lfoCosine * stepSine;
+        lfoCosine = lfoCosine * stepCosine - lfoSine * stepSine;
+        lfoSine = nextSine;
         m_smoothedEchoMix += (m_echoMix - m_smoothedEchoMix) * glide;
         m_smoothedReverbMix += (m_reverbMix - m_smoothedReverbMix) * glide;
         m_smoothedChorusMix += (m_chorusMix - m_smoothedChorusMix) * glide;
@@ -307,9 +317,13 @@ float Pipeline::interpolateDelay(const std::vector<float>& line, std::uint64_t w
     while (position < 0.0) {
         position += length;
     }
-    const std::uint64_t i = static_cast<std::uint64_t>(std::trunc(position)) % frames;
+    std::uint64_t i = static_cast<std::uint64_t>(std::trunc(position));
+    if (i >= frames) {
+        i %= frames;
+    }
+    const std::uint64_t next = i + 1 == frames ? 0 : i + 1;
     const double a = line[i * channels + channel];
-    const double b = line[((i + 1) % frames) * channels + channel];
+    const double b = line[next * channels + channel];
     const double fraction = position - std::floor(position);
     return static_cast<float>(a + (b - a) * fraction);
 }
