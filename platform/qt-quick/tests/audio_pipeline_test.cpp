@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace fenk::audio {
 namespace {
 
@@ -218,6 +220,53 @@ TEST(AudioPipelineBlocks, RefusesBlocksThatAreNotWholeFrames)
     }
 }
 
+// An address range that is reserved but never readable: the frame limit
+// must refuse such a block before touching any sample.
+struct UnreadableSamples {
+    explicit UnreadableSamples(std::size_t count) : size(count * sizeof(float))
+    {
+        address = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    }
+    ~UnreadableSamples()
+    {
+        if (address != MAP_FAILED) {
+            munmap(address, size);
+        }
+    }
+    UnreadableSamples(const UnreadableSamples&) = delete;
+    UnreadableSamples& operator=(const UnreadableSamples&) = delete;
+    std::span<const float> samples() const
+    {
+        return {static_cast<const float*>(address), size / sizeof(float)};
+    }
+    std::size_t size;
+    void* address;
+};
+
+TEST(AudioPipelineBlocks, RefusesBlocksPastTheFrameLimit)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t channels;
+        std::uint64_t frames;
+    };
+    const Case kCases[] = {
+        {"2^32 mono frames", 1, std::uint64_t{1} << 32},
+        {"2^32 stereo frames", 2, std::uint64_t{1} << 32},
+    };
+    for (const Case& c : kCases) {
+        const UnreadableSamples block(c.frames * c.channels);
+        ASSERT_NE(block.address, MAP_FAILED) << c.name;
+        Pipeline pipeline;
+        pipeline.configure(48000, c.channels);
+        std::vector<float> out;
+        EXPECT_EQ(failureOf([&] { pipeline.processInto(block.samples(), out); }),
+                  "PCM block exceeds processor frame limit")
+            << c.name;
+        EXPECT_EQ(pipeline.bufferedFrames(), 0.0) << c.name << ": nothing went in";
+    }
+}
+
 TEST(AudioPipelineFormat, RefusesUnsupportedFormatsAndKeepsThePreviousOne)
 {
     struct Case {
@@ -312,6 +361,43 @@ TEST(AudioPipelineFinish, NothingToFinishWithoutAFormat)
     pipeline.finishInto(out);
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(pipeline.finish().empty());
+}
+
+TEST(AudioPipelineFinish, TheEndOfAStreamRingsOutOnlyEchoAndReverb)
+{
+    struct Case {
+        const char* name;
+        EffectsControls effects;
+        std::size_t minTailFrames;
+        std::size_t maxTailFrames;
+    };
+    EffectsControls reverb;
+    reverb.reverbMix = 0.22;
+    EffectsControls longEcho;
+    longEcho.echoMix = 0.28;
+    longEcho.echoDelayMilliseconds = 2000;
+    EffectsControls chorus;
+    chorus.chorusMix = 0.2;
+    const Case kCases[] = {
+        {"reverb on rings out, at most 1400 ms", reverb, 1, 67200},
+        {"a 2000 ms echo rings out, at most 2 s", longEcho, 1, 96000},
+        {"chorus only adds nothing", chorus, 0, 0},
+    };
+    const std::vector<float> tone = sine(440.0, 0.5, 48000, 2, 2 * 48000);
+    Pipeline dry;
+    dry.configure(48000, 2);
+    runBlocks(dry, tone, 2, false);
+    const std::size_t owedFrames = dry.finish().size() / 2;
+    ASSERT_GT(owedFrames, 0u);
+    for (const Case& c : kCases) {
+        Pipeline pipeline;
+        pipeline.setEffects(c.effects);
+        pipeline.configure(48000, 2);
+        runBlocks(pipeline, tone, 2, false);
+        const std::size_t tailFrames = pipeline.finish().size() / 2 - owedFrames;
+        EXPECT_GE(tailFrames, c.minTailFrames) << c.name;
+        EXPECT_LE(tailFrames, c.maxTailFrames) << c.name;
+    }
 }
 
 TEST(AudioPipelineClamp, InputAndOutputStayWithinFullScale)

@@ -323,5 +323,42 @@ TEST(EqualizerProcessorFilter, MeasuredGainMatchesTheDesign)
     }
 }
 
+TEST(EqualizerProcessorFilter, BlocksMatchSampleBySampleFiltering)
+{
+    struct Case {
+        const char* name;
+        std::uint64_t channels;
+        std::size_t blockFrames;
+    };
+    const Case kCases[] = {
+        {"stereo in 1024-frame blocks", 2, 1024},
+        {"mono in blocks shorter than a glide", 1, 100},
+        {"three channels in odd blocks", 3, 333},
+    };
+    for (const Case& c : kCases) {
+        EqualizerProcessor bySample;
+        EqualizerProcessor byBlock;
+        const std::vector<float> tone = audio::test::sine(700.0, 1.2, 48000, static_cast<std::uint32_t>(c.channels), 24000);
+        std::vector<float> blockOut(tone.size());
+        std::vector<float> sampleOut(tone.size());
+        std::vector<double> gains(kEqualizerBandCount, 0.0);
+        const std::size_t step = c.blockFrames * c.channels;
+        for (std::size_t start = 0, block = 0; start < tone.size(); start += step, ++block) {
+            // Bands glide in, change and glide out across block boundaries.
+            gains[block % kEqualizerBandCount] = block % 3 == 0 ? 0.0 : 12.0 - static_cast<double>(block % 25);
+            bySample.configure(48000, c.channels, gains);
+            byBlock.configure(48000, c.channels, gains);
+            const std::size_t count = std::min(step, tone.size() - start);
+            for (std::size_t i = start; i < start + count; ++i) {
+                sampleOut[i] = bySample.processSample(tone[i], (i - start) % c.channels);
+            }
+            byBlock.processBlock(std::span<const float>(tone).subspan(start, count),
+                                 std::span<float>(blockOut).subspan(start, count), c.channels);
+            ASSERT_EQ(byBlock.active(), bySample.active()) << c.name << ", block " << block;
+        }
+        EXPECT_EQ(blockOut, sampleOut) << c.name;
+    }
+}
+
 } // namespace
 } // namespace fenk::core
