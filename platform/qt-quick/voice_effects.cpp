@@ -31,6 +31,13 @@ double admitted(double value, double low, double high, double fallback)
     return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
 }
 
+// Delay lines only ever receive sums of finite, clamped values, so a plain
+// clamp keeps them in range without a test for NaN on every write.
+float lineSample(double sample)
+{
+    return static_cast<float>(std::min(1.0, std::max(-1.0, sample)));
+}
+
 float clampedSample(double sample)
 {
     if (!std::isfinite(sample)) {
@@ -73,6 +80,31 @@ std::array<std::uint64_t, N> lineLengths(const std::array<std::uint64_t, N>& off
         lengths[i] = (i + 1 < N ? offsets[i + 1] : totalFrames) - offsets[i];
     }
     return lengths;
+}
+
+// Kept beside the effect loop so it is inlined there.
+inline float delayedSample(const std::vector<float>& line, std::uint64_t writePosition,
+                           std::uint64_t frames, std::uint64_t channels, std::uint64_t channel,
+                           double delay)
+{
+    if (frames == 0 || channels == 0) {
+        return 0.0F;
+    }
+    delay = std::min(std::max(delay, 1.0), static_cast<double>(frames - 1));
+    double position = static_cast<double>(writePosition) - delay;
+    const double length = static_cast<double>(frames);
+    while (position < 0.0) {
+        position += length;
+    }
+    std::uint64_t i = static_cast<std::uint64_t>(std::trunc(position));
+    if (i >= frames) {
+        i %= frames;
+    }
+    const std::uint64_t next = i + 1 == frames ? 0 : i + 1;
+    const double a = line[i * channels + channel];
+    const double b = line[next * channels + channel];
+    const double fraction = position - std::floor(position);
+    return static_cast<float>(a + (b - a) * fraction);
 }
 
 } // namespace
@@ -209,12 +241,12 @@ void Pipeline::runEffects(const float* input, float* output, std::uint64_t sampl
             const double send = m_sendLowpass[c];
 
             if (echoOn) {
-                const double echoed = interpolateDelay(m_echoBuffer, m_echoWritePosition,
+                const double echoed = delayedSample(m_echoBuffer, m_echoWritePosition,
                                                        echoFrames, channels, c, echoDelay);
                 m_echoLowpass[c] = static_cast<float>(m_echoDamping * m_echoLowpass[c] +
                                                       (1.0 - m_echoDamping) * echoed);
                 m_echoBuffer[m_echoWritePosition * channels + c] =
-                    clampedSample(m_echoFeedback * m_echoLowpass[c] + send);
+                    lineSample(m_echoFeedback * m_echoLowpass[c] + send);
                 total += m_smoothedEchoMix;
                 wet += m_smoothedEchoMix * echoed;
             }
@@ -227,7 +259,7 @@ void Pipeline::runEffects(const float* input, float* output, std::uint64_t sampl
                     float& store = m_combStores[k * channels + c];
                     const double out = sample;
                     store = static_cast<float>(store * m_reverbDamping + out * (1.0 - m_reverbDamping));
-                    sample = clampedSample(store * combFeedback + send);
+                    sample = lineSample(store * combFeedback + send);
                     if (++position == combLengths[k]) {
                         position = 0;
                     }
@@ -238,7 +270,7 @@ void Pipeline::runEffects(const float* input, float* output, std::uint64_t sampl
                     std::uint64_t& position = m_allpassPositions[k * channels + c];
                     float& sample = m_allpassBuffer[(m_allpassOffsets[k] + position) * channels + c];
                     const double buffered = sample;
-                    sample = clampedSample(0.5 * buffered + diffused);
+                    sample = lineSample(0.5 * buffered + diffused);
                     diffused = buffered - diffused;
                     if (++position == allpassLengths[k]) {
                         position = 0;
@@ -251,7 +283,7 @@ void Pipeline::runEffects(const float* input, float* output, std::uint64_t sampl
             if (chorusOn) {
                 const double delay = std::min(static_cast<double>(chorusFrames - 1),
                                               std::max(1.0, chorusDepth * modulator + chorusBaseDelay));
-                const double delayed = interpolateDelay(m_chorusBuffer, m_chorusWritePosition,
+                const double delayed = delayedSample(m_chorusBuffer, m_chorusWritePosition,
                                                         chorusFrames, channels, c, delay);
                 m_chorusBuffer[m_chorusWritePosition * channels + c] = static_cast<float>(x);
                 total += m_smoothedChorusMix;
@@ -308,24 +340,7 @@ float Pipeline::interpolateDelay(const std::vector<float>& line, std::uint64_t w
                                  std::uint64_t frames, std::uint64_t channels,
                                  std::uint64_t channel, double delay)
 {
-    if (frames == 0 || channels == 0) {
-        return 0.0F;
-    }
-    delay = std::min(std::max(delay, 1.0), static_cast<double>(frames - 1));
-    double position = static_cast<double>(writePosition) - delay;
-    const double length = static_cast<double>(frames);
-    while (position < 0.0) {
-        position += length;
-    }
-    std::uint64_t i = static_cast<std::uint64_t>(std::trunc(position));
-    if (i >= frames) {
-        i %= frames;
-    }
-    const std::uint64_t next = i + 1 == frames ? 0 : i + 1;
-    const double a = line[i * channels + channel];
-    const double b = line[next * channels + channel];
-    const double fraction = position - std::floor(position);
-    return static_cast<float>(a + (b - a) * fraction);
+    return delayedSample(line, writePosition, frames, channels, channel, delay);
 }
 
 double Pipeline::softLimited(double sample)
