@@ -75,6 +75,65 @@ TEST(VoiceEffectsBypass, SilentMixesCopyTheInputBitForBit)
     }
 }
 
+TEST(VoiceEffectsSettings, OutOfRangeSettingsSoundLikeTheirAdmittedValues)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    using Field = double EffectsControls::*;
+    struct Case {
+        const char* name;
+        Field field;
+        double requested;
+        double admitted;
+        bool same;
+    };
+    const Case kCases[] = {
+        {"echo mix 0.5 is 0.28", &EffectsControls::echoMix, 0.5, 0.28, true},
+        {"echo delay 10 ms is 40 ms", &EffectsControls::echoDelayMilliseconds, 10, 40, true},
+        {"echo delay 5000 ms is 2000 ms", &EffectsControls::echoDelayMilliseconds, 5000, 2000, true},
+        {"echo delay NaN is 320 ms", &EffectsControls::echoDelayMilliseconds, kNaN, 320, true},
+        {"echo delay 41 ms differs from 40 ms", &EffectsControls::echoDelayMilliseconds, 41, 40, false},
+        {"echo feedback 0.9 is 0.55", &EffectsControls::echoFeedback, 0.9, 0.55, true},
+        {"echo damping 1 is 0.95", &EffectsControls::echoDamping, 1.0, 0.95, true},
+        {"reverb mix 1 is 0.22", &EffectsControls::reverbMix, 1.0, 0.22, true},
+        {"room size 1 is 0.75", &EffectsControls::reverbRoomSize, 1.0, 0.75, true},
+        {"room size 0.7 differs from 0.75", &EffectsControls::reverbRoomSize, 0.7, 0.75, false},
+        {"reverb damping -1 is 0", &EffectsControls::reverbDamping, -1.0, 0.0, true},
+        {"chorus mix 0.5 is 0.2", &EffectsControls::chorusMix, 0.5, 0.2, true},
+        {"chorus rate 0 Hz is 0.05 Hz", &EffectsControls::chorusRateHz, 0.0, 0.05, true},
+        {"chorus rate 10 Hz is 3 Hz", &EffectsControls::chorusRateHz, 10.0, 3.0, true},
+        {"chorus rate NaN is 0.8 Hz", &EffectsControls::chorusRateHz, kNaN, 0.8, true},
+        {"chorus rate 0.06 Hz differs from 0.05 Hz", &EffectsControls::chorusRateHz, 0.06, 0.05, false},
+        {"chorus depth 20 ms is 12 ms", &EffectsControls::chorusDepthMilliseconds, 20.0, 12.0, true},
+        {"chorus delay 1 ms is 3 ms", &EffectsControls::chorusDelayMilliseconds, 1.0, 3.0, true},
+        {"chorus delay 100 ms is 45 ms", &EffectsControls::chorusDelayMilliseconds, 100.0, 45.0, true},
+    };
+    std::vector<float> burst(2 * 24000);
+    for (std::size_t i = 0; i < burst.size(); ++i) {
+        burst[i] = i < 2 * 4800 ? static_cast<float>(std::sin(0.05 * static_cast<double>(i))) * 0.7F : 0.0F;
+    }
+    for (const Case& c : kCases) {
+        EffectsControls base;
+        base.echoMix = 0.2;
+        base.echoDelayMilliseconds = 60;
+        base.reverbMix = 0.15;
+        base.chorusMix = 0.1;
+        base.chorusRateHz = 2.5;
+        EffectsControls requested = base;
+        requested.*c.field = c.requested;
+        EffectsControls admitted = base;
+        admitted.*c.field = c.admitted;
+        Pipeline a;
+        configureWith(a, requested, 48000, 2);
+        Pipeline b;
+        configureWith(b, admitted, 48000, 2);
+        std::vector<float> outA;
+        std::vector<float> outB;
+        Access::applyEffects(a, burst, outA);
+        Access::applyEffects(b, burst, outB);
+        EXPECT_EQ(outA == outB, c.same) << c.name;
+    }
+}
+
 TEST(VoiceEffectsEcho, TheFirstEchoArrivesAfterTheAdmittedDelay)
 {
     struct Case {
