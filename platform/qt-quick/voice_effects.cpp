@@ -3,6 +3,7 @@
 #include "core/primitives/extended_admission.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -20,7 +21,8 @@ constexpr float kTailFloor = 0.0005F;
 constexpr double kEchoLineMilliseconds = 2100.0; // longest echo delay plus headroom
 constexpr double kChorusLineMilliseconds = 90.0; // longest delay plus depth
 constexpr double kReverbTailMilliseconds = 1400.0;
-// Freeverb's tunings in frames at 44.1 kHz, scaled to the configured rate.
+// Comb and all-pass lengths in frames at 44.1 kHz, scaled to the configured
+// rate; the lengths are spread unevenly so the lines do not ring in step.
 constexpr std::array<double, 8> reverbCombTunings{1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
 constexpr std::array<double, 4> reverbAllpassTunings{556, 441, 341, 225};
 constexpr double kTuningRate = 44100.0;
@@ -135,7 +137,8 @@ void Pipeline::configureEffects()
     }
     const double rate = m_sampleRate;
     const std::uint64_t channels = m_channels;
-    const std::uint64_t echoFrames = sizedFrames(rate, kEchoLineMilliseconds, 2, 3 * std::uint64_t{m_sampleRate});
+    const std::uint64_t echoFrames =
+        sizedFrames(rate, kEchoLineMilliseconds, 2, 3 * std::uint64_t{m_sampleRate});
     const std::uint64_t chorusFrames = sizedFrames(rate, kChorusLineMilliseconds, 2, m_sampleRate);
     const std::uint64_t combFrames = layOutLines(rate, reverbCombTunings, m_combOffsets);
     const std::uint64_t allpassFrames = layOutLines(rate, reverbAllpassTunings, m_allpassOffsets);
