@@ -244,8 +244,8 @@ void Pipeline::runEffects(const float* input, float* output, std::uint64_t sampl
             const double send = m_sendLowpass[c];
 
             if (echoOn) {
-                const double echoed = delayedSample(m_echoBuffer, m_echoWritePosition,
-                                                       echoFrames, channels, c, echoDelay);
+                const double echoed = delayedSample(m_echoBuffer, m_echoWritePosition, echoFrames,
+                                                    channels, c, echoDelay);
                 m_echoLowpass[c] = static_cast<float>(m_echoDamping * m_echoLowpass[c] +
                                                       (1.0 - m_echoDamping) * echoed);
                 m_echoBuffer[m_echoWritePosition * channels + c] =
@@ -287,7 +287,7 @@ void Pipeline::runEffects(const float* input, float* output, std::uint64_t sampl
                 const double delay = std::min(static_cast<double>(chorusFrames - 1),
                                               std::max(1.0, chorusDepth * modulator + chorusBaseDelay));
                 const double delayed = delayedSample(m_chorusBuffer, m_chorusWritePosition,
-                                                        chorusFrames, channels, c, delay);
+                                                     chorusFrames, channels, c, delay);
                 m_chorusBuffer[m_chorusWritePosition * channels + c] = static_cast<float>(x);
                 total += m_smoothedChorusMix;
                 wet += m_smoothedChorusMix * delayed;
