@@ -125,10 +125,25 @@ QHash<int, QString> fenkLoadSingerStateSettings(QSettings& settings)
 
 void fenkSaveSingerStateSettings(QSettings& settings, const QHash<int, QString>& states)
 {
-    QVariantMap stored;
+    const QString key = QStringLiteral("event/singerStates");
+    // Every save runs this with a table that rarely changed: the stored map
+    // is checked entry by entry before a new one is built.
+    const QVariant current = settings.value(key);
+    if (current.metaType().id() == QMetaType::QVariantMap) {
+        const QVariantMap stored = current.toMap();
+        bool same = stored.size() == states.size();
+        for (auto it = states.cbegin(); same && it != states.cend(); ++it) {
+            const auto found = stored.constFind(QString::number(it.key()));
+            same = found != stored.cend() && found->metaType().id() == QMetaType::QString &&
+                   found->toString() == it.value();
+        }
+        if (same)
+            return;
+    }
+    QVariantMap wanted;
     for (auto it = states.cbegin(); it != states.cend(); ++it)
-        stored.insert(QString::number(it.key()), it.value());
-    setSettingValue(settings, QStringLiteral("event/singerStates"), stored);
+        wanted.insert(QString::number(it.key()), it.value());
+    setSettingValue(settings, key, wanted);
 }
 
 } // namespace fenk::qtquick

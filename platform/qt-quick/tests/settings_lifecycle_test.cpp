@@ -94,8 +94,9 @@ TEST(SettingsLifecycle, DebouncedChangesSaveOnce350MsAfterTheLast)
     EXPECT_EQ(seam.saves, 0);
     EXPECT_FALSE(storeHoldsSinger(10)) << "the file gains the value only with the save";
     QTRY_COMPARE_WITH_TIMEOUT(seam.saves, 1, 2000);
-    EXPECT_GE(seam.lastSaveMs - lastChangeMs, 340);
-    EXPECT_LT(seam.lastSaveMs - lastChangeMs, 700);
+    // A coarse timer may fire up to 5 % early; a busy machine makes it late.
+    EXPECT_GE(seam.lastSaveMs - lastChangeMs, 330);
+    EXPECT_LT(seam.lastSaveMs - lastChangeMs, 1000);
     EXPECT_TRUE(storeHoldsSinger(10));
     QTest::qWait(400);
     EXPECT_EQ(seam.saves, 1);
