@@ -5,6 +5,9 @@
 
 #include <QJSEngine>
 #include <QJSValue>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QKeySequence>
 #include <QSettings>
 #include <QSignalSpy>
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace fenk::qtquick {
 namespace {
@@ -193,6 +197,20 @@ TEST(Hotkeys, ChangedRowsAreAnnouncedOnce)
 }
 
 // ---- expanding hotkey values for the interface
+
+TEST(Hotkeys, ShortcutSequencesFromRealQml)
+{
+    State state;
+    QQmlEngine qml;
+    qml.rootContext()->setContextProperty(u"operatorState"_s, &state);
+    QQmlComponent component(&qml);
+    component.setData("import QtQml\n"
+                      "QtObject { property var result: operatorState.shortcutSequences(['Ctrl+F', 'Ctrl+F', '']) }",
+                      QUrl());
+    const std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    EXPECT_EQ(object->property("result").toStringList(), QStringList{u"Ctrl+F"_s});
+}
 
 TEST(Hotkeys, ShortcutSequencesFromRealScript)
 {
