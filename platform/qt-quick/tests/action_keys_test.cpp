@@ -43,7 +43,7 @@ public:
     Desk()
     {
         window.resize(200, 100);
-        counter = new KeyCounter;
+        counter = std::make_unique<KeyCounter>();
         counter->setParentItem(window.contentItem());
         counter->setFlag(QQuickItem::ItemIsFocusScope);
         window.show();
@@ -73,7 +73,8 @@ public:
     }
 
     QQuickWindow window;
-    KeyCounter* counter = nullptr;
+    // Only a visual child of the window: it goes before the window does.
+    std::unique_ptr<KeyCounter> counter;
     bool ready = false;
     std::unique_ptr<State> state;
 };
