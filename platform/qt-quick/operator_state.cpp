@@ -1,5 +1,6 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include "platform/qt-quick/hotkeys.h"
 #include "platform/qt-quick/operator_state_plans.h"
 #include "core/api/fenk_api.h"
 
@@ -120,7 +121,8 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     // Until the settings say otherwise the volume is the core's own, so a
     // desk without stored settings starts at the core's default.
     refreshCoreSummaryProjection();
-    forwardToFeature(FenkOperatorFeature::Settings, "loadQtSettings");
+    m_hotkeys.hotkeys = defaultHotkeys();
+    loadQtSettings();
     m_portableSettingsLoadGuard = true;
     const bool portableLoaded = forwardToFeature(FenkOperatorFeature::Settings, "loadPortableSettings").toBool();
     applyStartupVolume();
@@ -194,7 +196,8 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
 
     forwardToFeature(FenkOperatorFeature::Playback, "applyEqualizerRouting");
     forwardToFeature(FenkOperatorFeature::Playback, "applyEffectsRouting");
-    forwardToFeature(FenkOperatorFeature::Settings, "rebuildHotkeyRows");
+    rebuildHotkeyRows();
+    publishHotkeyRows();
     m_jobQueue.reset(fenk_operation_job_queue_create());
 
     m_performanceProbeTimer = new QTimer(this);

@@ -28,6 +28,8 @@
 struct fenk_core;
 struct fenk_operation_job_queue;
 class QFileSystemWatcher;
+class QKeyEvent;
+class QWindow;
 class QLocalServer;
 class QTcpServer;
 class QTimer;
@@ -621,6 +623,39 @@ public:
     void publishSingerRows();
     // The probed lengths of every queued entry; unknown ones add nothing.
     qint64 totalQueuedDurationMilliseconds() const;
+
+    // ---- settings lifecycle, hotkeys and action keys (operator_state_settings.cpp,
+    // operator_state_hotkeys.cpp, operator_state_action_keys.cpp). GUI thread only.
+    // Saves every settings group present; asynchronous: true when everything
+    // that reports a result was stored; synchronous: also syncs the store and
+    // is true only when it reports no error.
+    bool persistQtSettings(bool synchronous);
+    // Sees every event of the application and of its windows before the
+    // interface: the start-up profile gate, the function-row learner, the
+    // action-key aliases and prompt, and the effect keys. Never blocks.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The normalizers of the rotation insert mode and the window open mode.
+    static QString normalizedSingerRotationInsertMode(const QString& mode);
+    static QString normalizedOperatorWindowOpenMode(const QString& mode);
+
+private:
+    // Loads every settings group present from the store, in its fixed order; emits nothing.
+    void loadQtSettings();
+    // Saves 350 ms after the last of a run of calls (a dragged control).
+    void scheduleFillerSettingsSave();
+    // Both row lists from the catalogue and the assignments; emits nothing.
+    void rebuildHotkeyRows();
+    // hotkeysChanged when either row list differs from what was last announced.
+    void publishHotkeyRows();
+    // True when the learner or the alias lookup and prompt took the press.
+    bool maybeLearnActionKey(QKeyEvent* event);
+    bool maybePromptForActionKey(QKeyEvent* event);
+    void advanceActionKeyLearning();
+    bool filterKeyPress(QKeyEvent* event);
+    void refuseProfileGateClosing(QWindow* window, QEvent* event);
+
+public:
+    // ---- end settings lifecycle, hotkeys and action keys
 
 private:
     // The queue row of the entry at `index`, and whether a kept row still

@@ -98,6 +98,7 @@ void FenkQtQuickOperatorState::publishPresentationState()
     // the controls and the marquee follow every change here.
     forwardToFeature(FenkOperatorFeature::Audience, "publishPresentationState");
     publishControlState();
+    publishHotkeyRows();
     emit audienceMarqueeChanged();
 }
 

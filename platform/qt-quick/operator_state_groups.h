@@ -484,13 +484,22 @@ struct FenkHotkeyState {
     QVariantList functionKeyHotbarRows;
     QString actionKeyCalibrationSequence;
     QString actionKeyCalibrationLabel;
-    QString actionKeyLearningTarget;
-    QString actionKeyLearningProgress;
-    int actionKeyAliasCount = 0;
     bool functionKeyHotbarVisible = false;
     bool functionKeyHotbarVisibleAtStartup = false;
     // Index of the action being learned; negative while none is.
     int actionKeyLearningTargetIndex = -1;
+    // ---- hotkeys and action-key aliases
+    // Action id to its portable key-sequence text; empty when unassigned.
+    QHash<QString, QString> hotkeys;
+    // Sequence text of an action-row key to "F1" ... "F12". The remembered
+    // ones are stored; the temporary ones last for the run and win.
+    QHash<QString, QString> rememberedActionKeyAliases;
+    QHash<QString, QString> temporaryActionKeyAliases;
+    // Sequences the operator answered, or the learner stored, in this run: never prompted again.
+    QSet<QString> answeredActionKeySequences;
+    // The rows last announced with hotkeysChanged.
+    QVariantList publishedHotkeyRows;
+    QVariantList publishedFunctionKeyHotbarRows;
 };
 
 struct FenkStatisticsState {

@@ -1166,6 +1166,10 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "addSinger", "restorableSingerQueueCount", "addSingerWithRestore", "renameSinger", "deleteSinger",
         "moveSinger", "moveSingerBefore", "updateSingerState", "clearSingerQueue",
         "queuedPerformancePartners", "setQueuedPerformancePartners", "queueEntryDurationText",
+        "flushControlSettings", "showShortcutsDialog", "hideShortcutsDialog", "hotkeySequence", "shortcutSequences",
+        "setHotkeySequence", "resetHotkeySequence", "resetAllHotkeys", "functionKeyCalibrationChoices",
+        "assignActionKeyAlias", "dismissActionKeyCalibration", "startActionKeyLearning", "cancelActionKeyLearning",
+        "clearActionKeyAliases",
     };
     const std::map<std::string, FenkOperatorFeature> kOwners = {
         {"runMediaPreflight", FenkOperatorFeature::MediaPreparation},
@@ -1177,7 +1181,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         {"addFillerTrack", FenkOperatorFeature::Filler},
         {"saveEventRecovery", FenkOperatorFeature::Recovery},
         {"unlockAuditAdmin", FenkOperatorFeature::Audit},
-        {"setHotkeySequence", FenkOperatorFeature::Settings},
+        {"toggleFunctionKeyHotbar", FenkOperatorFeature::Settings},
         {"launchResonel", FenkOperatorFeature::Shell},
         {"loadDJProfile", FenkOperatorFeature::Profiles},
         {"refreshDiagnostics", FenkOperatorFeature::Diagnostics},
@@ -1216,7 +1220,8 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         }
         ++checked;
     }
-    EXPECT_EQ(checked, 337 - static_cast<int>(kBuiltHere.size()));
+    // shortcutSequences is built here under two signatures (its default argument).
+    EXPECT_EQ(checked, 337 - static_cast<int>(kBuiltHere.size()) - 1);
 }
 
 TEST(OperatorStateSeams, WithoutASeamAForwardedCallDoesNothingAndAnswersTheDefault)
@@ -1238,14 +1243,14 @@ TEST(OperatorStateSeams, ForwardedResultsAreConvertedToTheDeclaredType)
     seams.answer("contrastColor", u"#FFFFFF"_s);
     seams.answer("saveSoundboardSet", true);
     seams.answer("contrastRatio", 4);
-    seams.answer("shortcutSequences", QStringList{u"Ctrl+P"_s});
+    seams.answer("djVenueRows", QVariantList{u"row"_s});
     EXPECT_EQ(state.contrastColor(u"#000"_s, u"#111"_s), u"#FFFFFF"_s);
     ASSERT_EQ(seams.calls().size(), 1u);
     EXPECT_EQ(seams.calls().front().arguments, (QVariantList{u"#000"_s, u"#111"_s, 4.55})) << "the default minimum";
     EXPECT_TRUE(state.saveSoundboardSet(u"Set"_s));
     EXPECT_EQ(state.contrastRatio(u"#000"_s, u"#FFF"_s), 4.0) << "an int answer for a double result";
-    EXPECT_EQ(state.shortcutSequences(QVariant(u"Ctrl+P"_s)), QStringList{u"Ctrl+P"_s});
-    EXPECT_EQ(seams.calls().back().arguments, (QVariantList{QVariant(u"Ctrl+P"_s), false}));
+    EXPECT_EQ(state.djVenueRows(2), QVariantList{u"row"_s});
+    EXPECT_EQ(seams.calls().back().arguments, QVariantList{2});
 }
 
 } // namespace

@@ -264,12 +264,20 @@ TEST(OperatorStateConstruction, AStartUpRestoreReplacesTheFirstRefresh)
     };
     const Case kCases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
     for (const Case& c : kCases) {
+        // A saved event on disk is what makes recovery available.
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const DataRoot root(folder.path());
+        if (c.available) {
+            QFile saved(folder.filePath(u"event-recovery.json"_s));
+            ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+        }
         ConstructionSeams seams;
         seams.onCall("loadQtSettings", [&](State& s) {
             Access::recovery(s).automaticallyLoadLastSession = c.loadLast;
-            Access::recovery(s).recoveryAvailable = c.available;
         });
         State state(seams.wiring(), &seams.parent());
+        EXPECT_EQ(state.recoveryAvailable(), c.available);
         const std::vector<ConstructionSeams::Call> restores = seams.callsOf("restoreEventRecovery");
         ASSERT_EQ(restores.size(), c.restore ? 1u : 0u) << c.loadLast << c.available;
         if (c.restore) {

@@ -3,6 +3,7 @@
 #include "platform/qt-quick/remote_singer_names.h"
 #include "platform/qt-quick/singer_rotation_plans.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
+#include "platform/qt-quick/tests/settings_store_isolation.h"
 #include "platform/qt-quick/workflow_automation.h"
 
 #include "core/api/fenk_api.h"
@@ -520,6 +521,7 @@ TEST(OperatorHistoryActions, TheProtocolRecordsOnlyWhatChanged)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        const FreshSettingsStore settingsStore;
         State state;
         VenueStore store;
         Seams seams(state, store);
@@ -559,6 +561,7 @@ TEST(OperatorStateRotation, TheNextSingerAndThosePassedOver)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        const FreshSettingsStore settingsStore;
         State state;
         fenk_core* core = Access::core(state);
         std::map<QString, int> ids;
@@ -812,6 +815,7 @@ TEST(OperatorStateSingers, SingerOperations)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        const FreshSettingsStore settingsStore;
         State state;
         VenueStore store;
         Seams seams(state, store);

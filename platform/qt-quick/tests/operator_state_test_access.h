@@ -49,6 +49,8 @@ struct FenkOperatorStateTestAccess {
     static auto& coreJobQueue(FenkQtQuickOperatorState& s) { return s.m_jobQueue; }
     // Queue projection, duet partners and singer rows.
     static FenkQueueProjectionState& queueProjection(FenkQtQuickOperatorState& s) { return s.m_queueProjection; }
+    // Settings lifecycle, hotkeys and action keys.
+    static void scheduleFillerSettingsSave(FenkQtQuickOperatorState& s) { s.scheduleFillerSettingsSave(); }
 };
 
 } // namespace fenk::qtquick

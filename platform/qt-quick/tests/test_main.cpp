@@ -1,3 +1,5 @@
+#include "settings_store_isolation.h"
+
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -17,5 +19,6 @@ int main(int argc, char** argv)
     // and test programs running side by side do not share the event lock.
     QTemporaryDir dataRoot;
     qputenv("FENK_UI_SMOKE_DATA_ROOT", dataRoot.path().toUtf8());
+    testing::UnitTest::GetInstance()->listeners().Append(new SettingsStorePerTest);
     return RUN_ALL_TESTS();
 }

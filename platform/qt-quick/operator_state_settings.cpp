@@ -1,0 +1,106 @@
+#include "platform/qt-quick/operator_state.h"
+
+#include "platform/qt-quick/action_keys.h"
+#include "platform/qt-quick/hotkeys.h"
+#include "platform/qt-quick/settings_store.h"
+#include "core/api/fenk_api.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QTimer>
+
+namespace fenk::qtquick {
+
+// The settings lifecycle: the one load at start-up and the save after every
+// change. Both name every settings group at its fixed place; a group whose
+// store functions are not part of the program yet is marked where it joins,
+// and the order of the groups present never changes.
+
+void FenkQtQuickOperatorState::loadQtSettings()
+{
+    QSettings settings;
+    // 1-2. The audience group, with the number of screens, joins here.
+    // 3. The filler group joins here, followed by prepareFillerDeckBIndex().
+    // 4. The playback group joins here.
+    // 5. The recording controller reads its own keys.
+    forwardToFeature(FenkOperatorFeature::Recording, "loadQtSettings");
+    // 6. The core plays at the loaded music volume from the start.
+    if (m_core)
+        fenk_set_music_volume(m_core, m_audioDevices.musicVolume);
+    // 7. The operator shell group, with the number of screens, joins here.
+    // 8. The workspace group joins here, after the equalizer-applies-to-filler flag is cleared.
+    // 9. The appearance group joins here, followed by rebuildEffectiveSkinColors().
+    // 10-11. The profile items, the profile security store and the profile selection group join here.
+    // 12. The remote group joins here.
+    // 13. The media folder group joins here.
+    // 14-16. Singer states, hotkeys and remembered action-key aliases.
+    m_singerShell.singerStates = fenkLoadSingerStateSettings(settings);
+    m_hotkeys.hotkeys = fenkLoadHotkeySettings(settings, defaultHotkeys());
+    m_hotkeys.rememberedActionKeyAliases = fenkLoadActionKeyAliasSettings(settings);
+    // 17. A saved event, or its backup, can be restored.
+    m_recovery.recoveryAvailable =
+        QFileInfo::exists(recoveryFilePath()) || QFileInfo::exists(recoveryBackupFilePath());
+    m_recovery.recoveryStatus = m_recovery.recoveryAvailable ? QStringLiteral("Event recovery available")
+                                                             : QStringLiteral("Event recovery not saved");
+}
+
+bool FenkQtQuickOperatorState::persistQtSettings(bool synchronous)
+{
+    // This save takes over a pending debounced one.
+    if (m_settingsSaveTimer)
+        m_settingsSaveTimer->stop();
+    QSettings settings;
+    // The audience, filler and playback groups join here.
+    forwardToFeature(FenkOperatorFeature::Recording, "saveQtSettings");
+    // The operator shell, workspace and appearance groups join here, then the
+    // profile items and the profile security store (whose result joins the
+    // answer), then the profile selection, remote and media folder groups.
+    fenkSaveSingerStateSettings(settings, m_singerShell.singerStates);
+    fenkSaveHotkeySettings(settings, m_hotkeys.hotkeys);
+    fenkSaveActionKeyAliasSettings(settings, m_hotkeys.rememberedActionKeyAliases);
+    // The portable document's write joins here (skipped while the portable
+    // document is being applied); its result joins the answer.
+    if (!synchronous)
+        return true;
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+bool FenkQtQuickOperatorState::saveQtSettings()
+{
+    return persistQtSettings(false);
+}
+
+void FenkQtQuickOperatorState::scheduleFillerSettingsSave()
+{
+    if (!m_settingsSaveTimer) {
+        saveQtSettings();
+        return;
+    }
+    m_settingsSaveTimer->start();
+}
+
+void FenkQtQuickOperatorState::flushControlSettings()
+{
+    if (m_settingsSaveTimer && m_settingsSaveTimer->isActive()) {
+        m_settingsSaveTimer->stop();
+        saveQtSettings();
+    }
+    // Stopped as well, so the profile is not written a second time when the timer would have fired.
+    if (m_equalizerProfileSaveTimer && m_equalizerProfileSaveTimer->isActive()) {
+        m_equalizerProfileSaveTimer->stop();
+        forwardToFeature(FenkOperatorFeature::Playback, "saveActiveEqualizerProfile");
+    }
+}
+
+QString FenkQtQuickOperatorState::normalizedSingerRotationInsertMode(const QString& mode)
+{
+    return fenkNormalizedSingerRotationInsertMode(mode);
+}
+
+QString FenkQtQuickOperatorState::normalizedOperatorWindowOpenMode(const QString& mode)
+{
+    return fenkNormalizedOperatorWindowOpenMode(mode);
+}
+
+} // namespace fenk::qtquick

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/qt-quick/operator_state.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+#include <string>
+
+// Failure messages show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace fenk::qtquick::test {
+
+// The values of every natural type a settings group stores, written through
+// the changed-only write; the same call in a second process must leave the
+// file alone.
+void writeTypedSettings(QSettings& settings, int number);
+
+// The settings file of the default store and what it holds now.
+struct StoreFile {
+    QByteArray bytes;
+    QDateTime modified;
+    bool exists = false;
+};
+StoreFile storeFile();
+QString storeFileName();
+
+// Runs this test program again as a child that performs one named action
+// (see settings_child.cpp) and returns its standard output, one line per
+// value; `ok` says whether it ran and exited 0. The child reads the store
+// of the running test (XDG_CONFIG_HOME) unless `environment` says otherwise.
+QStringList runSettingsChild(const std::string& action, bool& ok,
+                             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                             const QStringList& wrapper = {});
+
+// The child side: runs `action` and returns the process's exit code.
+int settingsChildMain(const QString& action);
+
+// A seam that counts the settings saves and loads handed to the recording
+// controller (one per save and load of the whole store); it removes itself
+// from the state when it goes.
+class RecordingSeam : public FenkFeatureSeam {
+public:
+    explicit RecordingSeam(FenkQtQuickOperatorState& state);
+    ~RecordingSeam() override;
+    RecordingSeam(const RecordingSeam&) = delete;
+    RecordingSeam& operator=(const RecordingSeam&) = delete;
+    QVariant invoke(std::string_view operation, const QVariantList& arguments) override;
+    int saves = 0;
+    qint64 lastSaveMs = -1; // msecs since the epoch
+
+private:
+    FenkQtQuickOperatorState& m_state;
+};
+
+} // namespace fenk::qtquick::test
