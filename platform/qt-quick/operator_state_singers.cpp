@@ -543,26 +543,6 @@ void FenkQtQuickOperatorState::clearSingerQueue(int index)
     forwardToFeature(FenkOperatorFeature::EventEditing, "refreshRotationProjection");
 }
 
-void FenkQtQuickOperatorState::queueSongById(int songId, int singerIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "queueSongById", {QVariant::fromValue(songId), QVariant::fromValue(singerIndex)});
-}
-
-void FenkQtQuickOperatorState::queueSongBefore(int songId, int targetQueueIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "queueSongBefore", {QVariant::fromValue(songId), QVariant::fromValue(targetQueueIndex)});
-}
-
-void FenkQtQuickOperatorState::queueSearchResult(int resultIndex, int singerIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "queueSearchResult", {QVariant::fromValue(resultIndex), QVariant::fromValue(singerIndex)});
-}
-
-void FenkQtQuickOperatorState::queueSearchResults(const QVariantList& resultIndexes, int singerIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "queueSearchResults", {QVariant::fromValue(resultIndexes), QVariant::fromValue(singerIndex)});
-}
-
 void FenkQtQuickOperatorState::removeQueueEntry(int index)
 {
     forwardToFeature(FenkOperatorFeature::EventEditing, "removeQueueEntry", {QVariant::fromValue(index)});
@@ -626,16 +606,6 @@ void FenkQtQuickOperatorState::revealQueueEntries(const QVariantList& queueIds)
 void FenkQtQuickOperatorState::clearQueue()
 {
     forwardToFeature(FenkOperatorFeature::EventEditing, "clearQueue");
-}
-
-void FenkQtQuickOperatorState::confirmDuplicateQueueAction()
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "confirmDuplicateQueueAction");
-}
-
-void FenkQtQuickOperatorState::cancelDuplicateQueueAction()
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "cancelDuplicateQueueAction");
 }
 
 void FenkQtQuickOperatorState::undo()

@@ -1166,6 +1166,8 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "addSinger", "restorableSingerQueueCount", "addSingerWithRestore", "renameSinger", "deleteSinger",
         "moveSinger", "moveSingerBefore", "updateSingerState", "clearSingerQueue",
         "queuedPerformancePartners", "setQueuedPerformancePartners", "queueEntryDurationText",
+        "queueSongById", "queueSongBefore", "queueSearchResult", "queueSearchResults",
+        "confirmDuplicateQueueAction", "cancelDuplicateQueueAction",
     };
     const std::map<std::string, FenkOperatorFeature> kOwners = {
         {"runMediaPreflight", FenkOperatorFeature::MediaPreparation},
@@ -1173,7 +1175,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         {"showLyrics", FenkOperatorFeature::Audience},
         {"showEqualizer", FenkOperatorFeature::Playback},
         {"showRemoteRequests", FenkOperatorFeature::RemoteRequests},
-        {"queueSongById", FenkOperatorFeature::EventEditing},
+        {"addSongsToSinger", FenkOperatorFeature::EventEditing},
         {"addFillerTrack", FenkOperatorFeature::Filler},
         {"saveEventRecovery", FenkOperatorFeature::Recovery},
         {"unlockAuditAdmin", FenkOperatorFeature::Audit},

@@ -49,6 +49,10 @@ struct FenkOperatorStateTestAccess {
     static auto& coreJobQueue(FenkQtQuickOperatorState& s) { return s.m_jobQueue; }
     // Queue projection, duet partners and singer rows.
     static FenkQueueProjectionState& queueProjection(FenkQtQuickOperatorState& s) { return s.m_queueProjection; }
+    // Queueing, queue edits, undo and the performance history.
+    static bool duplicatePending(const FenkQtQuickOperatorState& s) { return bool(s.m_pendingDuplicateAction); }
+    static FenkQueueActivationState& queueActivation(FenkQtQuickOperatorState& s) { return s.m_queueActivation; }
+    static FenkLibrarySearchController& librarySearch(FenkQtQuickOperatorState& s) { return s.m_librarySearch; }
 };
 
 } // namespace fenk::qtquick
