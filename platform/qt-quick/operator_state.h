@@ -1825,8 +1825,6 @@ private:
     FenkPlaybackSettingsState m_playbackSettings;
     FenkLyricsState m_lyrics;
     FenkQueuedPreviewState m_queuedPreview;
-    FenkSelectedSingerPreviewState m_selectedPreview;
-    FenkTonightBarState m_tonightBar;
     FenkEqualizerState m_equalizer;
     FenkEffectsState m_effects;
     FenkAudioDeviceState m_audioDevices;
