@@ -414,6 +414,10 @@ void FenkQtQuickOperatorState::deleteSinger(int index)
     }
     m_singerShell.singerStates.remove(singerId);
     m_event.singerArrivalMs.remove(singerId);
+    // The refresh would move a selection past the end onto the new last
+    // singer; doing it before the commit records what the operator sees, so
+    // that a redo selects the same singer.
+    m_event.selectedSingerIndex = std::min(m_event.selectedSingerIndex, fenk_singer_count(m_core) - 1);
     for (const int entryId : entryIds)
         m_singerShell.queueEntryTimes.remove(entryId);
     if (singerId == currentSingerId) {
