@@ -56,23 +56,38 @@ QList<int> FenkQtQuickOperatorState::orderedQueueIds(const QVariantList& ids) co
 QHash<int, int> FenkQtQuickOperatorState::previousQueueHeadsForIds(const QList<int>& ids) const
 {
     QHash<int, int> heads;
+    if (!m_core || ids.isEmpty())
+        return heads;
+    // One walk of the queue: a selection of hundreds in a queue of a hundred
+    // thousand must not search the queue once per id.
+    QHash<int, int> firstIdOfSinger;
+    QHash<int, int> singerOfId;
+    const QSet<int> wanted(ids.cbegin(), ids.cend());
+    const int count = fenk_queue_count(m_core);
+    for (int i = 0; i < count; ++i) {
+        const int id = fenk_queue_id(m_core, i);
+        const int singerId = fenk_queue_singer_id(m_core, i);
+        if (!firstIdOfSinger.contains(singerId))
+            firstIdOfSinger.insert(singerId, id);
+        if (wanted.contains(id))
+            singerOfId.insert(id, singerId);
+    }
     for (const int id : ids) {
-        const int index = queueIndexForId(id);
-        if (index < 0)
-            continue;
-        const int singerId = fenk_queue_singer_id(m_core, index);
-        if (singerId >= 1 && !heads.contains(singerId))
-            heads.insert(singerId, firstQueuedIdForSinger(singerId));
+        const auto found = singerOfId.constFind(id);
+        if (found != singerOfId.cend() && *found >= 1 && !heads.contains(*found))
+            heads.insert(*found, firstIdOfSinger.value(*found));
     }
     return heads;
 }
 
 void FenkQtQuickOperatorState::trackReorderedStart(int singerId, int previousHeadId)
 {
-    if (!m_core)
+    // Only the current singer's head can change what is loaded; asking the
+    // core who that is first spares a walk of the queue for everyone else.
+    if (!m_core || singerId != fenk_current_singer_id(m_core))
         return;
     const int head = firstQueuedIdForSinger(singerId);
-    if (head == previousHeadId || singerId != fenk_current_singer_id(m_core))
+    if (head == previousHeadId)
         return;
     if (textOrEmpty(fenk_playback_status(m_core)) == QLatin1String("stopped") &&
         !m_queueProjection.currentPerformanceCompleted)
@@ -354,10 +369,15 @@ void FenkQtQuickOperatorState::moveQueueEntriesToBottom(const QVariantList& queu
         return;
     }
     const QHash<int, int> heads = previousQueueHeadsForIds(ids);
+    // Moves to the bottom keep every entry with its own singer, so the
+    // singers read before the first move still hold.
+    QHash<int, int> singerOfId;
+    const int count = fenk_queue_count(m_core);
+    for (int i = 0; i < count; ++i)
+        singerOfId.insert(fenk_queue_id(m_core, i), fenk_queue_singer_id(m_core, i));
     int moved = 0;
     for (const int id : ids) {
-        const int index = queueIndexForId(id);
-        const int singerId = index >= 0 ? fenk_queue_singer_id(m_core, index) : 0;
+        const int singerId = singerOfId.value(id);
         if (singerId >= 1)
             moved += fenk_move_queued_entry_to_singer_before(m_core, id, singerId, 0) == 1;
     }
