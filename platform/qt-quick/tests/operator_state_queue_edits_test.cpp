@@ -431,6 +431,17 @@ TEST(OperatorStateUndo, UndoAndRedo)
          },
          u"Redid: Set singer state"_s, {u"Set singer state"_s}, {},
          [](Show& s) { EXPECT_EQ(s.state.selectedSingerIndex(), 0); }},
+        {"redo of deleting the selected last singer selects the singer then shown",
+         [](Show& s) {
+             Access::event(s.state).selectedSingerIndex = 2;
+             s.state.deleteSinger(2);
+             ASSERT_EQ(s.state.selectedSingerIndex(), 1);
+             s.state.undo();
+             EXPECT_EQ(s.state.selectedSingerIndex(), 2) << "Cat is back and selected";
+             s.state.redo();
+         },
+         u"Redid: Delete singer"_s, {u"Delete singer"_s}, {},
+         [](Show& s) { EXPECT_EQ(s.state.selectedSingerIndex(), 1); }},
         {"undo, a new action, redo: nothing to redo",
          [](Show& s) {
              s.state.updateSingerState(0, u"Away"_s);
@@ -474,17 +485,20 @@ TEST(OperatorStateHistory, TheNewestTwoThousandNewestFirst)
 TEST(OperatorStateHistory, RowsAndTheirTexts)
 {
     Show s;
-    const int untitled = fenk_add_song_with_provider(s.core, "/m/untitled.mp3", " ", "", "", nullptr);
-    ASSERT_GT(untitled, 0);
-    ASSERT_EQ(fenk_restore_history_entry(s.core, untitled, s.bob, "Bob", 0.0), 1);
+    // A performance restored from a saved event whose song had no tags: the
+    // core names it after its file and keeps the artist empty (it never
+    // stores an empty title, so "Untitled" cannot be reached from it).
+    ASSERT_EQ(fenk_restore_history_media(s.core, "/gone/untagged.mp3", "", "", s.bob, "Bob", 0.0), 1);
+    ASSERT_EQ(fenk_restore_history_media(s.core, "/m/X - B1.mp3", "B1", "X", s.bob, "Bob", 1.0), 1);
     s.state.refresh();
-    ASSERT_EQ(s.state.historyRows().size(), 1);
-    const QVariantMap row = s.state.historyRows().front().toMap();
-    const QString title = QString::fromUtf8(fenk_history_title(s.core, 0));
-    const QString artist = QString::fromUtf8(fenk_history_artist(s.core, 0));
-    ASSERT_TRUE(artist.isEmpty()) << "the test needs an entry without artist";
-    EXPECT_EQ(row.value(u"title"_s).toString(), title.isEmpty() ? u"Untitled"_s : title);
-    EXPECT_EQ(s.state.history().front(), u"Bob - "_s + (title.isEmpty() ? u"Untitled"_s : title)) << "no \" / \"";
+    ASSERT_EQ(s.state.historyRows().size(), 2);
+    ASSERT_TRUE(QString::fromUtf8(fenk_history_artist(s.core, 0)).isEmpty());
+    EXPECT_EQ(s.state.history(), (QStringList{u"Bob - B1 / X"_s, u"Bob - untagged"_s}))
+        << "newest first; no \" / \" without an artist";
+    const QVariantMap row = s.state.historyRows().back().toMap();
+    EXPECT_EQ(row.value(u"title"_s).toString(), u"untagged"_s);
+    EXPECT_EQ(row.value(u"artist"_s).toString(), QString());
+    EXPECT_EQ(row.value(u"path"_s).toString(), u"/gone/untagged.mp3"_s);
     EXPECT_EQ(row.value(u"played"_s).toString(), u"Unknown"_s);
     EXPECT_EQ(row.value(u"singerKey"_s).toString(), u"bob"_s);
     EXPECT_FALSE(row.value(u"venueRegular"_s).toBool());
@@ -492,7 +506,7 @@ TEST(OperatorStateHistory, RowsAndTheirTexts)
 
     Access::queueProjection(s.state).remoteSingerClaims = QJsonObject{{u"bob"_s, QJsonObject{{u"venueRegular"_s, true}}}};
     s.state.refresh();
-    EXPECT_TRUE(s.state.historyRows().front().toMap().value(u"venueRegular"_s).toBool())
+    EXPECT_TRUE(s.state.historyRows().back().toMap().value(u"venueRegular"_s).toBool())
         << "a venue-regular change shows at the next refresh";
 }
 
@@ -614,7 +628,6 @@ TEST(OperatorStateSelection, AnIndexPastTheEndSelectsNothingOnce)
     Access::event(s.state).selectedSingerIndex = 1;
     const int before = singerSelectTraces();
     QSignalSpy changed(&s.state, &State::changed);
-    QSignalSpy selection(&s.state, &State::singerSelectionChanged);
     s.state.setSelectedSingerIndex(5);
     s.state.setSelectedSingerIndex(5);
     EXPECT_EQ(s.state.selectedSingerIndex(), -1);
