@@ -358,6 +358,17 @@ TEST(OperatorStateQueueing, EntryPointsAndDuplicateConfirmation)
              n.state.confirmDuplicateQueueAction();
          },
          {{}, u"Duplicate-song confirmation required"_s, {}}, nothing},
+        {"a pending duplicate is dropped when the library is rebuilt", true,
+         [](Night& n) {
+             n.load(n.alpha, n.ann);
+             n.state.queueSongById(n.alpha, 0);
+             n.state.rebuildActiveMediaFolders(false);
+             n.state.confirmDuplicateQueueAction();
+             n.state.queueSongById(n.alpha, 1);
+             n.state.rebuildMediaIndex(u"/m"_s, true);
+             n.state.confirmDuplicateQueueAction();
+         },
+         {{}, u"Duplicate-song confirmation required"_s, {}}, nothing},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
