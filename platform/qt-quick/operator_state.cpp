@@ -58,7 +58,7 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     auto* singerRowsTimer = new QTimer(this);
     singerRowsTimer->setInterval(1000);
     connect(singerRowsTimer, &QTimer::timeout, this,
-            [this] { forwardToFeature(FenkOperatorFeature::EventEditing, "publishSingerRows"); });
+            [this] { publishSingerRows(); });
     singerRowsTimer->start();
     auto* hardwareTimer = new QTimer(this);
     hardwareTimer->setInterval(10000);

@@ -86,19 +86,6 @@ struct FenkQueuedPreviewState {
     QString queuedPreviewCdgFrameDataUrl;
 };
 
-struct FenkSelectedSingerPreviewState {
-    bool selectedSingerHasQueuedSong = false;
-    bool selectedSingerReadyForPlayback = false;
-    QString selectedSingerPreviewTitle;
-    QString selectedSingerPreviewSinger;
-    QString selectedSingerPreviewCdgPath;
-    double selectedSingerPreviewDurationMilliseconds = 0.0;
-};
-
-struct FenkTonightBarState {
-    QVariantList tonightBarRows;
-};
-
 struct FenkEqualizerState {
     bool equalizerVisible = false;
     QVariantList equalizerGains = QVariantList(15, 0.0);

@@ -162,11 +162,15 @@ void FenkQtQuickOperatorState::setMediaFolderSourceActive(int index, bool active
 
 void FenkQtQuickOperatorState::rebuildActiveMediaFolders(bool fullRefresh)
 {
+    // The rebuild ends in a new library whose song ids the held-back ids
+    // need not name any more.
+    clearPendingDuplicateQueueAction();
     forwardToFeature(FenkOperatorFeature::Library, "rebuildActiveMediaFolders", {QVariant::fromValue(fullRefresh)});
 }
 
 void FenkQtQuickOperatorState::rebuildMediaIndex(const QString& folderPath, bool fullRefresh)
 {
+    clearPendingDuplicateQueueAction();
     forwardToFeature(FenkOperatorFeature::Library, "rebuildMediaIndex", {QVariant::fromValue(folderPath), QVariant::fromValue(fullRefresh)});
 }
 

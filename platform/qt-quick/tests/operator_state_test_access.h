@@ -51,6 +51,10 @@ struct FenkOperatorStateTestAccess {
     static FenkQueueProjectionState& queueProjection(FenkQtQuickOperatorState& s) { return s.m_queueProjection; }
     // Settings lifecycle, hotkeys and action keys.
     static void scheduleFillerSettingsSave(FenkQtQuickOperatorState& s) { s.scheduleFillerSettingsSave(); }
+    // Queueing, queue edits, undo and the performance history.
+    static bool duplicatePending(const FenkQtQuickOperatorState& s) { return bool(s.m_pendingDuplicateAction); }
+    static FenkQueueActivationState& queueActivation(FenkQtQuickOperatorState& s) { return s.m_queueActivation; }
+    static FenkLibrarySearchController& librarySearch(FenkQtQuickOperatorState& s) { return s.m_librarySearch; }
 };
 
 } // namespace fenk::qtquick
