@@ -910,7 +910,7 @@ TEST(OperatorStateRefresh, RebuildsEveryProjectionInOrderAndTimesItself)
     const std::vector<std::string> want{
         "refreshCurrentPlaybackProjection", "syncRemoteSingerClaimsFromLiveSingers",
         "refreshQueueMediaIssues", "refreshQueuedPreviewAndPreloads",
-        "recalculateQueueDuration", "nextEligibleSingerId", "refreshRemoteRequestActions",
+        "nextEligibleSingerId", "refreshRemoteRequestActions",
         "rebuildHistoryProjection", "recordStatisticsSnapshotIfNeeded", "rebuildStatisticsRows",
         "rebuildDiagnosticsRows", "activateEqualizerProfile", "scheduleRecoverySave",
     };

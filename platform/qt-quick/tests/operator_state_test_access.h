@@ -49,6 +49,14 @@ struct FenkOperatorStateTestAccess {
     static auto& coreJobQueue(FenkQtQuickOperatorState& s) { return s.m_jobQueue; }
     // Queue projection, duet partners and singer rows.
     static FenkQueueProjectionState& queueProjection(FenkQtQuickOperatorState& s) { return s.m_queueProjection; }
+    // ---- Queue durations.
+    static FenkQueueDurationProbeState& queueDurationProbe(FenkQtQuickOperatorState& s) { return s.m_queueDurationProbe; }
+    static void recalculateQueueDuration(FenkQtQuickOperatorState& s) { s.recalculateQueueDuration(); }
+    static void loadNextQueueDuration(FenkQtQuickOperatorState& s) { s.loadNextQueueDuration(); }
+    static void probeDurationChanged(FenkQtQuickOperatorState& s, qint64 ms) { s.queueDurationProbeDurationChanged(ms); }
+    static void probeErrorOccurred(FenkQtQuickOperatorState& s, QMediaPlayer::Error e) { s.queueDurationProbeErrorOccurred(e); }
+    static QMediaPlayer* queueDurationPlayer(FenkQtQuickOperatorState& s) { return s.m_queueDurationPlayer; }
+    static QBuffer* queueDurationBuffer(FenkQtQuickOperatorState& s) { return s.m_queueDurationBuffer; }
 };
 
 } // namespace fenk::qtquick
