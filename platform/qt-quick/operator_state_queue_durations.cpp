@@ -24,15 +24,20 @@ namespace fenk::qtquick {
 void FenkQtQuickOperatorState::recalculateQueueDuration()
 {
     FenkQueueDurationProbeState& probe = m_queueDurationProbe;
-    QList<FenkQueueDurationEntry> entries;
     const int queueCount = m_core ? fenk_queue_count(m_core) : 0;
+    FenkQueueDurationSignature signer;
+    for (int i = 0; i < queueCount; ++i) {
+        const int id = fenk_queue_id(m_core, i);
+        signer.addEntry(id, QByteArrayView(fenk_queue_path(m_core, i)));
+    }
+    const QString signature = signer.hex();
+    if (signature == probe.queueSignature)
+        return;
+
+    QList<FenkQueueDurationEntry> entries;
     entries.reserve(queueCount);
     for (int i = 0; i < queueCount; ++i)
         entries.append({fenk_queue_id(m_core, i), textOrEmpty(fenk_queue_path(m_core, i))});
-
-    const QString signature = plannedQueueDurationSignature(entries);
-    if (signature == probe.queueSignature)
-        return;
     recordSessionTrace(QStringLiteral("duration.queue"),
                        {{QStringLiteral("queuedPaths"), static_cast<qint64>(entries.size())},
                         {QStringLiteral("generation"), static_cast<qint64>(probe.probeGeneration)}});

@@ -1,22 +1,27 @@
 #include "platform/qt-quick/queue_duration_plans.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QSet>
+
+#include <array>
+#include <charconv>
 
 namespace fenk::qtquick {
 
-QString plannedQueueDurationSignature(const QList<FenkQueueDurationEntry>& entries)
+void FenkQueueDurationSignature::addEntry(int id, QByteArrayView utf8Path)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const char zero = '\0';
-    for (const auto& [id, path] : entries) {
-        hash.addData(QByteArray::number(id));
-        hash.addData(QByteArrayView(&zero, 1));
-        hash.addData(path.toUtf8());
-        hash.addData(QByteArrayView(&zero, 1));
-    }
-    return QString::fromLatin1(hash.result().toHex());
+    // An int has at most 11 characters; the buffer also holds the zero byte.
+    std::array<char, 12> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size() - 1, id).ptr;
+    *end = '\0';
+    m_hash.addData(QByteArrayView(digits.data(), end - digits.data() + 1));
+    m_hash.addData(utf8Path);
+    m_hash.addData(QByteArrayView("\0", 1));
+}
+
+QString FenkQueueDurationSignature::hex() const
+{
+    return QString::fromLatin1(m_hash.resultView().toByteArray().toHex());
 }
 
 QList<QString> plannedQueueDurationPendingPaths(const QList<FenkQueueDurationEntry>& entries,

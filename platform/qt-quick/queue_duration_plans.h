@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
+#include <QCryptographicHash>
 #include <QHash>
 #include <QList>
 #include <QMediaPlayer>
@@ -16,10 +18,19 @@ namespace fenk::qtquick {
 // One queue entry as the signature sees it: the entry id and its media path.
 using FenkQueueDurationEntry = std::pair<int, QString>;
 
-// Lower-case hex SHA-256 over every entry's decimal id, a zero byte, its path
-// in UTF-8 and a zero byte, in queue order. Moving an entry changes it; the
-// zero bytes keep "1" + "2x" apart from "12" + "x".
-QString plannedQueueDurationSignature(const QList<FenkQueueDurationEntry>& entries);
+// The queue signature: lower-case hex SHA-256 over every entry's decimal id,
+// a zero byte, its path in UTF-8 and a zero byte, in queue order. Moving an
+// entry changes it; the zero bytes keep "1" + "2x" apart from "12" + "x".
+// Fed one entry at a time straight from the core's texts, so that a refresh
+// of an unchanged queue copies no path.
+class FenkQueueDurationSignature {
+public:
+    void addEntry(int id, QByteArrayView utf8Path);
+    QString hex() const;
+
+private:
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+};
 
 // The paths still to probe, in queue order: each non-empty path once, left
 // out when the cache already holds it (a failed probe is cached as 0 and

@@ -1,12 +1,15 @@
 #include "platform/qt-quick/media_preload.h"
 #include "platform/qt-quick/operator_state.h"
 #include "platform/qt-quick/queue_duration_plans.h"
+#include "platform/qt-quick/session_trace.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
 
 #include "core/api/fenk_api.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,13 +44,19 @@ TEST(QueueDurationPlans, SignatureHashesIdsAndPathsInQueueOrder)
         {"id 1 with path 2x", {{1, u"2x"_s}}, "d7d8a2edb75df1f1385a2389b71c350aa5088f0e97b2eae3c3d2638e806ccd56"},
         {"id 12 with path x differs from it", {{12, u"x"_s}},
          "9fb01d8d1e36644e4db3d9bbc28f817dd0c9f068061a0ab6c364fdc7258f4756"},
+        {"the largest and a negative id in decimal", {{2147483647, u"a"_s}, {-1, u"b"_s}},
+         "7b9caf4aa5424a08f8ba250a8f9887e2ac284da03ec44f792fec138d60a54579"},
         {"paths are hashed as UTF-8", {{7, u"/m/Björk - Jóga.mp3"_s}},
          "1700c79c6a4c6b1562d1396c9dfb111ad6efbc18fdacce57b42d7657712bf5d5"},
         {"an entry without a path still counts", {{3, QString()}},
          "def623e539be18ca61118ac894a09b7b65ce73d6346e2c4c61647c87cf262f16"},
     };
-    for (const Case& c : kCases)
-        EXPECT_EQ(plannedQueueDurationSignature(c.entries), QString::fromLatin1(c.want)) << c.name;
+    for (const Case& c : kCases) {
+        FenkQueueDurationSignature signature;
+        for (const auto& [id, path] : c.entries)
+            signature.addEntry(id, path.toUtf8());
+        EXPECT_EQ(signature.hex(), QString::fromLatin1(c.want)) << c.name;
+    }
 }
 
 TEST(QueueDurationPlans, PendingPathsAreTheUncachedOnesOnceInQueueOrder)
@@ -304,8 +313,35 @@ TEST_F(DurationMedia, QueueDurations)
     }
 }
 
+// The duration events this process wrote to its session trace after the
+// first `skip` lines, each as its name and details.
+QStringList durationTraceEvents(qsizetype skip)
+{
+    QFile trace(sessionTracePath());
+    if (!trace.open(QIODevice::ReadOnly))
+        return {u"no trace"_s};
+    QStringList events;
+    const QList<QByteArray> lines = trace.readAll().split('\n');
+    for (qsizetype i = skip; i < lines.size(); ++i) {
+        const QJsonObject record = QJsonDocument::fromJson(lines[i]).object();
+        const QString event = record.value(u"event"_s).toString();
+        if (event.startsWith(u"duration."_s))
+            events.append(event + u' '
+                          + QString::fromUtf8(QJsonDocument(record.value(u"details"_s).toObject())
+                                                  .toJson(QJsonDocument::Compact)));
+    }
+    return events;
+}
+
+qsizetype traceLineCount()
+{
+    QFile trace(sessionTracePath());
+    return trace.open(QIODevice::ReadOnly) ? trace.readAll().split('\n').size() - 1 : 0;
+}
+
 TEST_F(DurationMedia, AFinishedProbeTellsTheRowsAndStartsTheNext)
 {
+    const qsizetype traceBefore = traceLineCount();
     const RealMediaSwitch realMedia(true);
     const QString wav = path(u"Tone - Ninety Seconds.wav"_s);
     const QString m4a = path(u"Tone - Three Seconds.m4a"_s);
@@ -323,11 +359,22 @@ TEST_F(DurationMedia, AFinishedProbeTellsTheRowsAndStartsTheNext)
     EXPECT_EQ(Access::queueDurationPlayer(state)->source(), QUrl()) << "the player keeps no source";
     EXPECT_EQ(Access::queueDurationBuffer(state)->size(), 0) << "nor the bytes";
 
-    // A player error without a probe changes nothing.
+    // A player error without a probe changes nothing but is traced.
     Access::probeErrorOccurred(state, QMediaPlayer::FormatError);
     QTest::qWait(20);
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(Access::queueProjection(state).queueDurationRevision, 2);
+
+    const QStringList want{
+        uR"(duration.queue {"generation":0,"queuedPaths":0})"_s, // the constructor's refresh
+        uR"(duration.queue {"generation":1,"queuedPaths":2})"_s,
+        uR"(duration.begin {"extension":"wav","generation":3,"pending":1})"_s,
+        uR"(duration.finish {"generation":3,"milliseconds":90000})"_s,
+        uR"(duration.begin {"extension":"m4a","generation":5,"pending":0})"_s,
+        uR"(duration.finish {"generation":5,"milliseconds":3000})"_s,
+        uR"(duration.error {"code":2})"_s,
+    };
+    EXPECT_EQ(durationTraceEvents(traceBefore), want);
 }
 
 } // namespace
