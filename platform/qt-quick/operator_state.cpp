@@ -257,6 +257,13 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
         emit changed();
     });
 
+    connect(m_queueDurationPlayer, &QMediaPlayer::durationChanged, this,
+            &FenkQtQuickOperatorState::queueDurationProbeDurationChanged);
+    connect(m_queueDurationPlayer, &QMediaPlayer::mediaStatusChanged, this,
+            &FenkQtQuickOperatorState::queueDurationProbeStatusChanged);
+    connect(m_queueDurationPlayer, &QMediaPlayer::errorOccurred, this,
+            &FenkQtQuickOperatorState::queueDurationProbeErrorOccurred);
+
     applyStartupRecovery();
 
     if (m_remoteRequests.remoteQueueEnabled)

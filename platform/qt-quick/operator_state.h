@@ -10,8 +10,10 @@
 #include "platform/qt-quick/singer_rotation_plans.h"
 #include "core/session/rotation_planning.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QJsonObject>
+#include <QMediaPlayer>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -1948,6 +1950,31 @@ private:
     QList<int> m_historyRowIndexes;
     quint64 m_lastHistoryRevision = 0;
     QJsonObject m_historyRemoteSingerSnapshot;
+
+    // ---- Queue durations (operator_state_queue_durations.cpp). GUI thread only.
+    // Measures queued files with a player that is never started; the durations
+    // land in the queue projection's cache.
+    // Hashes the queue; when it changed, abandons the running probe and starts
+    // again from the first path not yet cached.
+    void recalculateQueueDuration();
+    // Starts the next probe unless one runs.
+    void loadNextQueueDuration();
+    // Ends the running probe after `delayMilliseconds` unless another probe
+    // took its place.
+    void scheduleQueueDurationCompletion(qint64 milliseconds, int delayMilliseconds);
+    // Ends the running probe and caches `milliseconds` (0 when not above 0).
+    void finishQueueDurationLoad(qint64 milliseconds);
+    // The probe player's answers.
+    void queueDurationProbeStatusChanged(QMediaPlayer::MediaStatus status);
+    void queueDurationProbeDurationChanged(qint64 durationMilliseconds);
+    void queueDurationProbeErrorOccurred(QMediaPlayer::Error error);
+    // Stops the probe's file read, gives the player an empty source and
+    // drops the bytes it was served.
+    void releaseQueueDurationProbe();
+    FenkQueueDurationProbeState m_queueDurationProbe;
+    QMediaPlayer* m_queueDurationPlayer = new QMediaPlayer(this);
+    // Serves the file bytes of the running probe to the player.
+    QBuffer* m_queueDurationBuffer = new QBuffer(this);
 };
 
 } // namespace fenk::qtquick

@@ -17,6 +17,8 @@
 #include <QVariantMap>
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -598,6 +600,23 @@ struct FenkQueueProjectionState {
     int queueDurationRevision = 0;
     std::array<int, 5> publishedRevisions{};
     QVariantList publishedSingerRowKey;
+};
+
+// ---- Queue durations: the probe that measures queued media one file at a
+// time (the cache and its revision live in FenkQueueProjectionState).
+struct FenkQueueDurationProbeState {
+    // Still to probe, in queue order.
+    QList<QString> pendingPaths;
+    // The path being probed; a probe is in progress exactly while it is set.
+    QString currentProbePath;
+    // Lower-case hex SHA-256 over the queue's ids and paths at the last change.
+    QString queueSignature;
+    // Advanced by every changed queue, probe start and probe finish, so that
+    // answers meant for an earlier probe find it changed and are dropped.
+    quint64 probeGeneration = 0;
+    // The running probe's file read; set when the probe is abandoned so the
+    // read stops and frees its lane.
+    std::shared_ptr<std::atomic<bool>> readCancelled;
 };
 
 } // namespace fenk::qtquick

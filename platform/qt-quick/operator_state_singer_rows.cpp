@@ -55,7 +55,7 @@ std::pair<int, int> FenkQtQuickOperatorState::rebuildEventRows()
     if (m_transport.playbackStatus == QLatin1String("stopped"))
         m_audience.audiencePlaybackProgress = 0.0;
 
-    forwardToFeature(FenkOperatorFeature::EventEditing, "recalculateQueueDuration");
+    recalculateQueueDuration();
     rebuildSingerProjection(singerCount, queuedCounts);
     forwardToFeature(FenkOperatorFeature::RemoteRequests, "refreshRemoteRequestActions");
     return {singerCount, queueCount};

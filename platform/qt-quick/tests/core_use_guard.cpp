@@ -83,6 +83,8 @@ uint64_t __real_fenk_common_cache_hits(fenk_core* core);
 uint64_t __real_fenk_common_cache_misses(fenk_core* core);
 void __real_fenk_operation_job_queue_close(fenk_operation_job_queue* queue);
 void __real_fenk_operation_job_queue_destroy(fenk_operation_job_queue* queue);
+int __real_fenk_queue_id(fenk_core* core, int index);
+const char* __real_fenk_queue_path(fenk_core* core, int index);
 
 fenk_core* __wrap_fenk_core_create(void);
 void __wrap_fenk_core_destroy(fenk_core* core);
@@ -99,6 +101,8 @@ uint64_t __wrap_fenk_common_cache_hits(fenk_core* core);
 uint64_t __wrap_fenk_common_cache_misses(fenk_core* core);
 void __wrap_fenk_operation_job_queue_close(fenk_operation_job_queue* queue);
 void __wrap_fenk_operation_job_queue_destroy(fenk_operation_job_queue* queue);
+int __wrap_fenk_queue_id(fenk_core* core, int index);
+const char* __wrap_fenk_queue_path(fenk_core* core, int index);
 
 fenk_core* __wrap_fenk_core_create(void)
 {
@@ -174,6 +178,16 @@ uint64_t __wrap_fenk_common_cache_hits(fenk_core* core)
 uint64_t __wrap_fenk_common_cache_misses(fenk_core* core)
 {
     return admit("fenk_common_cache_misses", core) ? __real_fenk_common_cache_misses(core) : 0;
+}
+
+int __wrap_fenk_queue_id(fenk_core* core, int index)
+{
+    return admit("fenk_queue_id", core) ? __real_fenk_queue_id(core, index) : 0;
+}
+
+const char* __wrap_fenk_queue_path(fenk_core* core, int index)
+{
+    return admit("fenk_queue_path", core) ? __real_fenk_queue_path(core, index) : "";
 }
 
 // The job queue is the core's too; the operator state closes and destroys it

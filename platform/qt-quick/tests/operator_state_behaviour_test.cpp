@@ -914,7 +914,7 @@ TEST(OperatorStateRefresh, RebuildsEveryProjectionInOrderAndTimesItself)
     const std::vector<std::string> want{
         "refreshCurrentPlaybackProjection", "syncRemoteSingerClaimsFromLiveSingers",
         "refreshQueueMediaIssues", "refreshQueuedPreviewAndPreloads",
-        "recalculateQueueDuration", "refreshRemoteRequestActions",
+        "refreshRemoteRequestActions",
         "recordStatisticsSnapshotIfNeeded", "rebuildStatisticsRows",
         "rebuildDiagnosticsRows", "activateEqualizerProfile", "scheduleRecoverySave",
     };

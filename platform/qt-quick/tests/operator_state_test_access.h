@@ -55,6 +55,14 @@ struct FenkOperatorStateTestAccess {
     static bool duplicatePending(const FenkQtQuickOperatorState& s) { return bool(s.m_pendingDuplicateAction); }
     static FenkQueueActivationState& queueActivation(FenkQtQuickOperatorState& s) { return s.m_queueActivation; }
     static FenkLibrarySearchController& librarySearch(FenkQtQuickOperatorState& s) { return s.m_librarySearch; }
+    // ---- Queue durations.
+    static FenkQueueDurationProbeState& queueDurationProbe(FenkQtQuickOperatorState& s) { return s.m_queueDurationProbe; }
+    static void recalculateQueueDuration(FenkQtQuickOperatorState& s) { s.recalculateQueueDuration(); }
+    static void loadNextQueueDuration(FenkQtQuickOperatorState& s) { s.loadNextQueueDuration(); }
+    static void probeDurationChanged(FenkQtQuickOperatorState& s, qint64 ms) { s.queueDurationProbeDurationChanged(ms); }
+    static void probeErrorOccurred(FenkQtQuickOperatorState& s, QMediaPlayer::Error e) { s.queueDurationProbeErrorOccurred(e); }
+    static QMediaPlayer* queueDurationPlayer(FenkQtQuickOperatorState& s) { return s.m_queueDurationPlayer; }
+    static QBuffer* queueDurationBuffer(FenkQtQuickOperatorState& s) { return s.m_queueDurationBuffer; }
 };
 
 } // namespace fenk::qtquick

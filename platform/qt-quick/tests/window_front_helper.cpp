@@ -30,6 +30,9 @@ void report(const char* name, const QWindow& window)
 
 int main(int argc, char** argv)
 {
+    // The media back end the program runs on (see the test main).
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QGuiApplication app(argc, argv);
     fenk::qtquick::FenkQtQuickOperatorState state;
 
