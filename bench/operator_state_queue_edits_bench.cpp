@@ -161,6 +161,9 @@ BENCHMARK(BM_MoveQueueEntries)->Args({200, 2000})->Unit(benchmark::kMillisecond)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The media back end the program runs on: Qt 6.4 would pick GStreamer,
+    // whose player the operator state's duration probe cannot construct here.
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

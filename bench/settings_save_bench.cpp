@@ -134,6 +134,9 @@ BENCHMARK(BM_EmptyFilterKeyPress);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The media back end the program runs on: Qt 6.4 would pick GStreamer,
+    // whose player the operator state's duration probe cannot construct here.
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Ostrand Digital"));
     QGuiApplication::setApplicationName(QStringLiteral("Fenk Karaoke"));

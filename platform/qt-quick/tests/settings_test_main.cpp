@@ -19,6 +19,10 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
+    // The media back end the program runs on (Qt 6.4 would pick GStreamer,
+    // whose player the operator state's duration probe cannot construct).
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QGuiApplication app(argc, argv);
     // The identity start-up gives the application: it names the store.
     QGuiApplication::setOrganizationName(QStringLiteral("Ostrand Digital"));
