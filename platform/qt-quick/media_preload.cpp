@@ -88,6 +88,23 @@ QVariantMap qualifyPreparedAudio(const QByteArray& bytes, const MediaCancelFlag&
     return {{QStringLiteral("ok"), true}, {QStringLiteral("bytes"), bytes}};
 }
 
+MediaPreloadTrimPlan plannedMediaPreloadTrim(const QStringList& order, const QHash<QString, QByteArray>& cache,
+                                             qint64 cachedBytes, int maximumEntries, qint64 maximumBytes)
+{
+    MediaPreloadTrimPlan plan;
+    qsizetype remaining = order.size();
+    qint64 total = cachedBytes;
+    for (qsizetype next = 0; remaining > 0 && (remaining > maximumEntries || total > maximumBytes); ++next) {
+        const QString& path = order.at(next);
+        plan.forgetPaths.append(path);
+        --remaining;
+        if (const auto entry = cache.constFind(path); entry != cache.constEnd())
+            total -= entry->size();
+    }
+    plan.resetCachedBytes = total < 0;
+    return plan;
+}
+
 bool isStandaloneVideoMediaPath(const QString& path)
 {
     static const QStringList videoSuffixes{QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("mov"),

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <atomic>
@@ -36,6 +39,20 @@ QVariantMap readQualifiedAudioPreload(const QString& path, qint64 maximumBytes, 
 // {"cancelled": true} when the flag was set, otherwise
 // {"ok": false, "reason": "Audio cannot be decoded: <the probe's message>"}.
 QVariantMap qualifyPreparedAudio(const QByteArray& bytes, const MediaCancelFlag& cancel);
+
+// What trimming a read-ahead cache drops.
+struct MediaPreloadTrimPlan {
+    // Oldest first.
+    QStringList forgetPaths;
+    // The byte total came out negative after the drops: the caller sets it to 0.
+    bool resetCachedBytes = false;
+};
+
+// Pure; any thread. Drops entries strictly from the front of `order` while
+// more than `maximumEntries` remain or the total is above `maximumBytes`; a
+// listed path without a cache entry subtracts nothing.
+MediaPreloadTrimPlan plannedMediaPreloadTrim(const QStringList& order, const QHash<QString, QByteArray>& cache,
+                                             qint64 cachedBytes, int maximumEntries, qint64 maximumBytes);
 
 // Pure; any thread. Files of these suffixes play from disk as video
 // instead of from memory: mp4, m4v, mov, mkv, webm, avi (any case).
