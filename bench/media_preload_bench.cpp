@@ -114,6 +114,30 @@ void BM_PlainReadLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PlainReadLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same loop into a buffer allocated for each read, as a whole-file
+// preload must: the difference to the loop above is the cost of faulting in
+// 200 MiB of fresh pages.
+void BM_PlainReadLoopFreshBuffer(benchmark::State& state)
+{
+    const QByteArray path = QFile::encodeName(material().big);
+    for (auto _ : state) {
+        std::unique_ptr<char[]> buffer(new char[kFileBytes]);
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        qint64 offset = 0;
+        while (offset < kFileBytes) {
+            const ssize_t read = ::read(fd, buffer.get() + offset, std::min<qint64>(1'048'576, kFileBytes - offset));
+            if (read <= 0)
+                break;
+            offset += read;
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+BENCHMARK(BM_PlainReadLoopFreshBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Memcpy200MiB(benchmark::State& state)
 {
     std::vector<char> from(kFileBytes, 'a');
