@@ -116,29 +116,29 @@ TEST(AudioProbe, RefusesWhatItCannotUse)
         const char* name;
         QString path;     // probeAudioFile when set
         QByteArray bytes; // probeAudioBytes otherwise
-        const char* message;
+        QString message;
     };
     const Case kCases[] = {
-        {"zero-byte file", writeFile(dir, QStringLiteral("empty.mp3"), {}), {}, kUnreadableFile.toUtf8().constData()},
-        {"directory", dir.filePath(QStringLiteral("folder.mp3")), {}, kUnreadableFile.toUtf8().constData()},
-        {"symbolic link to a valid MP3", link, {}, kUnreadableFile.toUtf8().constData()},
-        {"missing file", dir.filePath(QStringLiteral("gone.mp3")), {}, kUnreadableFile.toUtf8().constData()},
+        {"zero-byte file", writeFile(dir, QStringLiteral("empty.mp3"), {}), {}, kUnreadableFile},
+        {"directory", dir.filePath(QStringLiteral("folder.mp3")), {}, kUnreadableFile},
+        {"symbolic link to a valid MP3", link, {}, kUnreadableFile},
+        {"missing file", dir.filePath(QStringLiteral("gone.mp3")), {}, kUnreadableFile},
         {"one byte over 256 MiB", sparseFile(dir, QStringLiteral("over.mp3"), kMediaPreloadLimitBytes + 1), {},
-         kUnreadableFile.toUtf8().constData()},
+         kUnreadableFile},
         {"exactly 256 MiB passes the size rule and reaches the decoder",
          sparseFile(dir, QStringLiteral("exact.mp3"), kMediaPreloadLimitBytes), {},
-         "Invalid data found when processing input"},
-        {"empty byte array", {}, {}, "Prepared audio must be nonempty and within the 256 MiB playback limit"},
-        {"video without audio", video, {}, "Audio contains no decodable PCM frames"},
-        {"WAV without samples", {}, fileBytes(emptyWav), "Audio contains no decodable PCM frames"},
-        {"first buffer over two seconds", longFrame, {}, "Decoded audio has unsupported or over-limit PCM geometry"},
-        {"64-bit float samples", {}, fileBytes(doubles), "Decoded audio has unsupported or over-limit PCM geometry"},
-        {"text named .mp3", text, {}, "Invalid data found when processing input"},
+         QStringLiteral("Invalid data found when processing input")},
+        {"empty byte array", {}, {}, QStringLiteral("Prepared audio must be nonempty and within the 256 MiB playback limit")},
+        {"video without audio", video, {}, QStringLiteral("Audio contains no decodable PCM frames")},
+        {"WAV without samples", {}, fileBytes(emptyWav), QStringLiteral("Audio contains no decodable PCM frames")},
+        {"first buffer over two seconds", longFrame, {}, QStringLiteral("Decoded audio has unsupported or over-limit PCM geometry")},
+        {"64-bit float samples", {}, fileBytes(doubles), QStringLiteral("Decoded audio has unsupported or over-limit PCM geometry")},
+        {"text named .mp3", text, {}, QStringLiteral("Invalid data found when processing input")},
     };
     for (const Case& c : kCases) {
         const AudioProbeResult result = c.path.isEmpty() ? probeAudioBytes(c.bytes, {}) : probeAudioFile(c.path, {});
         EXPECT_EQ(result.status, AudioProbeStatus::Failed) << c.name;
-        EXPECT_EQ(result.message, QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(result.message, c.message) << c.name;
         EXPECT_EQ(result.sampleRate, 0) << c.name;
         EXPECT_EQ(result.frameCount, 0) << c.name;
     }
