@@ -12,8 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -24,6 +23,18 @@ namespace fenk::qtquick {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+
+// QProcess starts its child with a raw clone that ThreadSanitizer does not
+// intercept, and the child's start-up then corrupts the sanitizer's view of
+// this thread's locks; system() goes through the intercepted fork.
+QString makeTone(const QTemporaryDir& dir, const QString& name, const QString& codec)
+{
+    const QString path = dir.filePath(name);
+    const QString command = u"ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 "
+                            u"-ac 2 -c:a %1 '%2'"_s.arg(codec, path);
+    EXPECT_EQ(std::system(command.toUtf8().constData()), 0) << command.toStdString();
+    return path;
+}
 
 QByteArray fileBytes(const QString& path)
 {
@@ -40,7 +51,7 @@ TEST(MediaReadingThreads, ProbesRunAtOnce)
     ASSERT_TRUE(dir.isValid());
     std::vector<QString> paths;
     for (const auto& format : testing::kToneFormats)
-        paths.push_back(testing::makeTone(dir, QString::fromUtf8(format.fileName), 1, 44'100, 2, format.codec));
+        paths.push_back(makeTone(dir, QString::fromUtf8(format.fileName), format.codec.at(1)));
     std::vector<QByteArray> bytes;
     for (const QString& path : paths)
         bytes.push_back(fileBytes(path));
@@ -75,7 +86,7 @@ TEST(MediaReadingThreads, CancellationsDuringReads)
         ASSERT_EQ(::ftruncate(fd, 32 * 1'048'576), 0);
         ::close(fd);
     }
-    const QString tone = testing::makeTone(dir, u"tone.flac"_s, 1, 44'100, 2, {u"-c:a"_s, u"flac"_s});
+    const QString tone = makeTone(dir, u"tone.flac"_s, u"flac"_s);
 
     for (int round = 0; round < 4; ++round) {
         std::vector<MediaCancelFlag> flags;
@@ -110,7 +121,9 @@ TEST(MediaReadingThreads, DeckBuffersRepublishedWhileAReaderHoldsTheBytes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString track = testing::makeTone(dir, u"deck.mp3"_s, 2, 44'100, 2, {u"-c:a"_s, u"libmp3lame"_s});
+    const QString track = makeTone(dir, u"deck.mp3"_s, u"libmp3lame"_s);
+    // The deck writes the session trace: into the test's folder.
+    ::setenv("FENK_UI_SMOKE_DATA_ROOT", dir.path().toUtf8().constData(), 1);
     FenkQtQuickOperatorState state;
     using Access = FenkOperatorStateTestAccess;
     Access::filler(state).fillerTracks = {track};
@@ -118,46 +131,25 @@ TEST(MediaReadingThreads, DeckBuffersRepublishedWhileAReaderHoldsTheBytes)
     state.activateFillerMediaBufferForDeck(true, false);
     ASSERT_NE(state.fillerDeckAMediaDevice(), nullptr);
 
-    std::mutex mutex;
-    std::condition_variable handed;
-    QByteArray handoff;
-    bool done = false;
+    // Each reader gets its copy of the bytes the deck plays at that moment,
+    // then the deck is given a new device while the reader is still busy.
     std::atomic<std::int64_t> frames{0};
-    std::thread decoder([&] {
-        for (;;) {
-            QByteArray bytes;
-            {
-                std::unique_lock lock(mutex);
-                handed.wait(lock, [&] { return done || !handoff.isEmpty(); });
-                if (handoff.isEmpty())
-                    return;
-                bytes = std::move(handoff);
-                handoff = QByteArray();
-            }
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray held = Access::mediaBuffers(state).fillerDeckAMediaBytes;
+        readers.emplace_back([held, &frames] {
             FfmpegAudioReader reader;
-            if (reader.openBytes(bytes).status != AudioReadStatus::Ok)
-                continue;
+            if (reader.openBytes(held).status != AudioReadStatus::Ok)
+                return;
             DecodedAudioBlock block;
             while (reader.readBlock(block).status == AudioReadStatus::Ok)
                 frames += block.frameCount;
-        }
-    });
-    for (int i = 0; i < 12; ++i) {
-        {
-            const std::lock_guard lock(mutex);
-            handoff = Access::mediaBuffers(state).fillerDeckAMediaBytes;
-        }
-        handed.notify_one();
+        });
         state.activateFillerMediaBufferForDeck(true, true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    {
-        const std::lock_guard lock(mutex);
-        done = true;
-    }
-    handed.notify_one();
-    decoder.join();
+    for (std::thread& reader : readers)
+        reader.join();
     EXPECT_GT(frames.load(), 0);
     EXPECT_NE(state.fillerDeckAMediaDevice(), nullptr);
 }
