@@ -33,6 +33,9 @@ struct FenkAudienceReadiness {
 // that went away, on the operator's own display, or on its own screen.
 FenkAudienceReadiness fenkAudienceReadiness(bool visible, bool fullscreen, int screenIndex,
                                             const QStringList& screenNames, int screenCount);
+// Pure; GUI thread. "<title> - <singers>", just the title without singers,
+// "Ready for the next singer" without a title.
+QString fenkAudienceNowPlayingLine(const QString& title, const QString& singers);
 
 // Pure; GUI thread. A saved display index that no longer exists goes back to
 // the first display, not to the last.

@@ -85,6 +85,7 @@ void __real_fenk_operation_job_queue_close(fenk_operation_job_queue* queue);
 void __real_fenk_operation_job_queue_destroy(fenk_operation_job_queue* queue);
 int __real_fenk_queue_id(fenk_core* core, int index);
 const char* __real_fenk_queue_path(fenk_core* core, int index);
+void __real_fenk_stop(fenk_core* core);
 
 fenk_core* __wrap_fenk_core_create(void);
 void __wrap_fenk_core_destroy(fenk_core* core);
@@ -103,6 +104,7 @@ void __wrap_fenk_operation_job_queue_close(fenk_operation_job_queue* queue);
 void __wrap_fenk_operation_job_queue_destroy(fenk_operation_job_queue* queue);
 int __wrap_fenk_queue_id(fenk_core* core, int index);
 const char* __wrap_fenk_queue_path(fenk_core* core, int index);
+void __wrap_fenk_stop(fenk_core* core);
 
 fenk_core* __wrap_fenk_core_create(void)
 {
@@ -202,6 +204,12 @@ void __wrap_fenk_operation_job_queue_destroy(fenk_operation_job_queue* queue)
 {
     fenk::qtquick::test::journal("fenk_operation_job_queue_destroy");
     __real_fenk_operation_job_queue_destroy(queue);
+}
+
+void __wrap_fenk_stop(fenk_core* core)
+{
+    if (admit("fenk_stop", core))
+        __real_fenk_stop(core);
 }
 
 } // extern "C"
