@@ -169,6 +169,29 @@ void FenkLyricText::relayout()
     for (qsizetype position = finder.toNextBoundary(); position > 0; position = finder.toNextBoundary())
         m_graphemeBoundaries.append(static_cast<std::int32_t>(position));
 
+    // Read once per layout: a word change must not look up the font again.
+    const QFontMetricsF metrics(font);
+    m_underlineThickness = std::max(1.0, metrics.lineWidth());
+    m_underlinePosition = metrics.underlinePos();
+
+    // The two sides of every cluster, taken from the cached shaping once per
+    // layout, so that a word change only looks them up.
+    m_clusterEdges.clear();
+    m_clusterEdges.reserve(m_graphemeBoundaries.size());
+    const auto length = static_cast<std::int32_t>(m_text.size());
+    for (const std::int32_t b : std::as_const(m_graphemeBoundaries)) {
+        ClusterEdge edge;
+        const QTextLine line = b < length && m_text.at(b) != u'\n' ? m_textLayout.lineForTextPosition(b) : QTextLine();
+        if (line.isValid()) {
+            const double x1 = line.cursorToX(b, QTextLine::Leading);
+            const double x2 = line.cursorToX(b, QTextLine::Trailing);
+            edge.left = std::min(x1, x2);
+            edge.width = std::abs(x2 - x1);
+            edge.top = line.y() + line.ascent() + m_underlinePosition;
+        }
+        m_clusterEdges.append(edge);
+    }
+
     ++m_layoutRevision;
     m_contentHeight = y;
     setImplicitHeight(y);
@@ -211,23 +234,12 @@ void FenkLyricText::updateDecoration()
         if (first != m_graphemeBoundaries.cbegin())
             --first;
         const auto last = std::lower_bound(m_graphemeBoundaries.cbegin(), m_graphemeBoundaries.cend(), e);
-        const QFontMetricsF metrics(m_textLayout.font());
-        const double thickness = std::max(1.0, metrics.lineWidth());
-        QList<QRectF> pieces;
+        QList<QRectF>& pieces = m_decorationPieces;
+        pieces.clear();
         for (auto it = first; it < last; ++it) {
-            const std::int32_t b = *it;
-            if (b >= length || m_text.at(b) == u'\n')
-                continue;
-            const QTextLine line = m_textLayout.lineForTextPosition(b);
-            if (!line.isValid())
-                continue;
-            const double x1 = line.cursorToX(b, QTextLine::Leading);
-            const double x2 = line.cursorToX(b, QTextLine::Trailing);
-            const double pieceWidth = std::abs(x2 - x1);
-            if (pieceWidth < 0.01)
-                continue;
-            const double top = line.y() + line.ascent() + metrics.underlinePos();
-            pieces.append(QRectF(std::min(x1, x2), top, pieceWidth, thickness));
+            const ClusterEdge& edge = m_clusterEdges[it - m_graphemeBoundaries.cbegin()];
+            if (edge.width >= 0.01)
+                pieces.append(QRectF(edge.left, edge.top, edge.width, m_underlineThickness));
         }
         std::sort(pieces.begin(), pieces.end(), [](const QRectF& a, const QRectF& b) {
             return a.top() != b.top() ? a.top() < b.top() : a.x() < b.x();

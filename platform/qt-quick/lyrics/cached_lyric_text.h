@@ -91,4 +91,17 @@ private:
     bool m_rasterDirty = true;
     QImage m_raster;
     QList<QRectF> m_decorations;
+    // Where the underline of each grapheme cluster lies (one per boundary;
+    // width 0 for the end, a line feed or a cluster without a line).
+    struct ClusterEdge {
+        double left = 0;
+        double width = 0;
+        double top = 0;
+    };
+    QList<ClusterEdge> m_clusterEdges;
+    // The layout font's underline metrics, and the unmerged pieces kept
+    // between word changes so that one allocates nothing.
+    double m_underlineThickness = 1;
+    double m_underlinePosition = 0;
+    QList<QRectF> m_decorationPieces;
 };
