@@ -257,6 +257,10 @@ TEST(CachedLyricText, GrabbedUnderlineLiesUnderTheHighlightedWord)
     environment.insert(u"DISPLAY"_s, u":"_s + QString::fromLatin1(display));
     environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     environment.insert(u"QT_QUICK_BACKEND"_s, u"software"_s);
+    // The test's X server has no desktop bus; without this the X platform
+    // still connects and the bus library leaks its buffer at exit, which the
+    // leak checker reports inside that system library.
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"disabled:"_s);
     const QString plainPath = dir.filePath(u"plain.png"_s);
     const QString underlinedPath = dir.filePath(u"underlined.png"_s);
     const QStringList lines = runHelper({u"grab"_s, plainPath, underlinedPath}, environment);

@@ -1,5 +1,6 @@
 #include "platform/qt-quick/lyrics/presentation_clock.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,6 +13,20 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Wall time since `timer` started, read before and after a sample, so that
+// checks hold on a busy machine however late the sleep returns.
+struct Window {
+    double lowMs;
+    double highMs;
+};
+
+Window sampleTimed(FenkPresentationClock& clock, const QElapsedTimer& timer)
+{
+    const double low = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    clock.sample();
+    return {low, static_cast<double>(timer.nsecsElapsed()) / 1e6};
+}
 
 } // namespace
 
@@ -86,14 +101,16 @@ TEST(PresentationClock, AdvancingLooksAheadAtMost250Ms)
     FenkPresentationClock clock;
     QSignalSpy advancing(&clock, &FenkPresentationClock::advancingChanged);
     QSignalSpy time(&clock, &FenkPresentationClock::sourceTimeChanged);
+    QElapsedTimer sinceAnchor;
+    sinceAnchor.start();
     clock.anchor(1000, 1, true, 0);
     EXPECT_EQ(advancing.count(), 1);
     EXPECT_EQ(time.count(), 0) << "starting publishes nothing";
     EXPECT_EQ(clock.sourceTime(), 0);
     QTest::qSleep(100);
-    clock.sample();
-    EXPECT_GE(clock.sourceTime(), 1100);
-    EXPECT_LT(clock.sourceTime(), 1180);
+    const Window window = sampleTimed(clock, sinceAnchor);
+    EXPECT_GE(clock.sourceTime(), 1000 + std::min(window.lowMs, 250.0) - 1);
+    EXPECT_LE(clock.sourceTime(), 1000 + std::min(window.highMs, 250.0));
     QTest::qSleep(900);
     clock.sample();
     EXPECT_DOUBLE_EQ(clock.sourceTime(), 1250) << "held after 250 ms, not 2000";
@@ -138,20 +155,27 @@ TEST(PresentationClock, SmallCorrectionsFadeLargeOnesJump)
         FenkPresentationClock clock;
         clock.anchor(1000, 1, true, 0);
         QTest::qSleep(50);
+        QElapsedTimer sinceShown;
+        sinceShown.start();
         clock.sample();
         const double shown = clock.sourceTime();
-        // The time the clock shows at the moment of the anchor, plus the offset.
-        clock.anchor(shown + c.offset, 1, true, 0);
+        const double anchored = shown + c.offset;
+        clock.anchor(anchored, 1, true, 0);
+        QElapsedTimer sinceAnchor;
+        sinceAnchor.start();
         clock.sample();
         const double next = clock.sourceTime();
+        const double slackMs = static_cast<double>(sinceShown.nsecsElapsed()) / 1e6 + 1;
         if (c.absorbed) {
             EXPECT_GE(next, shown) << c.name << ": the published time keeps rising";
-            EXPECT_LT(next - shown, 15) << c.name;
+            EXPECT_LE(next, shown + slackMs) << c.name << ": no jump back";
         } else {
-            EXPECT_NEAR(next, shown + c.offset, 10) << c.name << ": the next sample takes the new position";
+            EXPECT_GE(next, anchored) << c.name << ": the next sample takes the new position";
+            EXPECT_LE(next, anchored + slackMs) << c.name;
         }
         QTest::qSleep(110);
-        clock.sample();
-        EXPECT_NEAR(clock.sourceTime(), shown + c.offset + 110, 25) << c.name << ": on the new track after 100 ms";
+        const Window window = sampleTimed(clock, sinceAnchor);
+        EXPECT_GE(clock.sourceTime(), anchored + std::min(window.lowMs, 250.0) - 1) << c.name << ": on the new track after 100 ms";
+        EXPECT_LE(clock.sourceTime(), anchored + std::min(window.highMs, 250.0) + 1) << c.name;
     }
 }
