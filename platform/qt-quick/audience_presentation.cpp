@@ -14,6 +14,14 @@ QString fenkAudienceUpNextLine(const QList<FenkAudienceQueueItem>& items)
     return QStringLiteral("Up next: %1 - %2").arg(singer, title);
 }
 
+QString fenkAudienceNowPlayingLine(const QString& title, const QString& singers)
+{
+    if (title.isEmpty())
+        return QStringLiteral("Ready for the next singer");
+    // Joined, not filled in turn: a "%1" in a title must not take the singers.
+    return singers.isEmpty() ? title : title + QStringLiteral(" - ") + singers;
+}
+
 int fenkRestoredAudienceScreenIndex(int savedIndex, int screenCount)
 {
     return savedIndex >= 0 && savedIndex < screenCount ? savedIndex : 0;

@@ -18,6 +18,10 @@ struct FenkAudienceQueueItem {
 // and "Untitled" stand in for empty texts), "No queued songs" for none.
 QString fenkAudienceUpNextLine(const QList<FenkAudienceQueueItem>& items);
 
+// Pure; GUI thread. "<title> - <singers>", just the title without singers,
+// "Ready for the next singer" without a title.
+QString fenkAudienceNowPlayingLine(const QString& title, const QString& singers);
+
 // Pure; GUI thread. A saved display index that no longer exists goes back to
 // the first display, not to the last.
 int fenkRestoredAudienceScreenIndex(int savedIndex, int screenCount);

@@ -36,4 +36,13 @@ FenkFillerBooleanChange plannedFillerBooleanChange(bool current, bool requested)
     return {current != requested, requested};
 }
 
+FenkFillerDeckStatuses plannedFillerDecksFadeOutForKaraokeStart(const QString& deckAStatus, const QString& deckBStatus)
+{
+    const auto faded = [](const QString& status) {
+        return status == QLatin1String("playing") || status == QLatin1String("fadingIn") ? QStringLiteral("fadingOut")
+                                                                                          : status;
+    };
+    return {faded(deckAStatus), faded(deckBStatus)};
+}
+
 } // namespace fenk::qtquick

@@ -28,4 +28,14 @@ QStringList sortedFillerPlaylistNames(const QVariantMap& playlists);
 // Pure; any thread.
 FenkFillerBooleanChange plannedFillerBooleanChange(bool current, bool requested);
 
+// The two deck statuses after karaoke starts.
+struct FenkFillerDeckStatuses {
+    QString deckA;
+    QString deckB;
+};
+
+// Pure; any thread. A deck that plays or fades in fades out when karaoke
+// starts; any other status stays.
+FenkFillerDeckStatuses plannedFillerDecksFadeOutForKaraokeStart(const QString& deckAStatus, const QString& deckBStatus);
+
 } // namespace fenk::qtquick

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <atomic>
@@ -24,6 +27,32 @@ inline constexpr qint64 kMediaPreloadLimitBytes = 268'435'456;
 // Symbolic links are followed. "changed" means the file was replaced,
 // truncated or extended while it was read; no failure carries partial bytes.
 QVariantMap readMediaPreload(const QString& path, qint64 maximumBytes, const MediaCancelFlag& cancel);
+
+// Blocks on the file; any thread. Karaoke audio: refuses a symbolic link
+// ({"ok": false, "reason": "Audio symlinks are not supported"}), then reads
+// as readMediaPreload does and qualifies the bytes as qualifyPreparedAudio
+// does.
+QVariantMap readQualifiedAudioPreload(const QString& path, qint64 maximumBytes, const MediaCancelFlag& cancel);
+
+// Blocks up to about five seconds; any thread. Test-decodes the bytes:
+// {"ok": true, "bytes": the same bytes, shared} when they decode,
+// {"cancelled": true} when the flag was set, otherwise
+// {"ok": false, "reason": "Audio cannot be decoded: <the probe's message>"}.
+QVariantMap qualifyPreparedAudio(const QByteArray& bytes, const MediaCancelFlag& cancel);
+
+// What trimming a read-ahead cache drops.
+struct MediaPreloadTrimPlan {
+    // Oldest first.
+    QStringList forgetPaths;
+    // The byte total came out negative after the drops: the caller sets it to 0.
+    bool resetCachedBytes = false;
+};
+
+// Pure; any thread. Drops entries strictly from the front of `order` while
+// more than `maximumEntries` remain or the total is above `maximumBytes`; a
+// listed path without a cache entry subtracts nothing.
+MediaPreloadTrimPlan plannedMediaPreloadTrim(const QStringList& order, const QHash<QString, QByteArray>& cache,
+                                             qint64 cachedBytes, int maximumEntries, qint64 maximumBytes);
 
 // Pure; any thread. Files of these suffixes play from disk as video
 // instead of from memory: mp4, m4v, mov, mkv, webm, avi (any case).

@@ -114,7 +114,7 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     connect(this, &FenkQtQuickOperatorState::changed, this, &FenkQtQuickOperatorState::tonightBarRowsChanged);
     connect(this, &FenkQtQuickOperatorState::currentMediaSourceChanged, this, [this] {
         forwardToFeature(FenkOperatorFeature::Recording, "setCurrentKaraokeAssets",
-                         {m_transport.currentMediaUrl.toLocalFile(), m_transport.currentCdgPath});
+                         {currentMediaUrl().toLocalFile(), m_transport.currentCdgPath});
     });
 
     // Until the settings say otherwise the volume is the core's own, so a

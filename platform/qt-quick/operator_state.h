@@ -1864,6 +1864,36 @@ private:
     int m_pendingMediaWorkCount = 0;
     // Queue projection, duet partners and singer rows.
     FenkQueueProjectionState m_queueProjection;
+
+    // ---- Media buffers and preload caches (operator_state_media_buffers.cpp,
+    // operator_state_preload_caches.cpp). GUI thread only; used by the
+    // transport, read-ahead, filler decks and the archive preparations.
+public:
+    // Hands the current song's media to its player: from the buffer already
+    // published, from the queued cache, or by a lane-0 read.
+    void activateCurrentMediaBufferForPath(const QString& path);
+    void publishActiveMediaBuffer(const QString& path, const QByteArray& bytes);
+    void detachActiveMediaBuffer();
+    // The current song cannot be prepared: shows `message`, stops the core
+    // and clears the lyric and CD+G state.
+    void rejectActiveMediaPreparation(const QString& message);
+    void activateFillerMediaBufferForDeck(bool deckA, bool rewind);
+    // Submits lane-0 work; a refusal only because the lane is full is
+    // submitted again on later event-loop turns while `cancelled` is unset,
+    // and reaches `completion` only when it lasts about two seconds.
+    void runActiveMediaWork(FenkMediaWorkQueue::Work work, FenkMediaWorkQueue::Completion completion,
+                            FenkMediaWorkQueue::CancelFlag cancelled);
+    void rememberQueuedMediaPreload(const QString& path, const QByteArray& bytes);
+    void rememberFillerMediaPreload(const QString& path, const QByteArray& bytes);
+    void forgetQueuedMediaPreload(const QString& path);
+    void forgetFillerMediaPreload(const QString& path);
+    void trimQueuedMediaPreloads();
+    void trimFillerMediaPreloads();
+    // Admits one read-ahead of the kind and reserves 256 MiB for it.
+    bool reserveMediaPreload(bool filler);
+
+private:
+    FenkMediaBufferState m_mediaBuffers;
 };
 
 } // namespace fenk::qtquick

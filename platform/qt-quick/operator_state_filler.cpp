@@ -44,26 +44,6 @@ int FenkQtQuickOperatorState::fillerDeckBIndex() const
     return m_filler.fillerDeckBIndex;
 }
 
-QUrl FenkQtQuickOperatorState::fillerDeckAMediaUrl() const
-{
-    return m_filler.fillerDeckAMediaUrl;
-}
-
-QUrl FenkQtQuickOperatorState::fillerDeckBMediaUrl() const
-{
-    return m_filler.fillerDeckBMediaUrl;
-}
-
-QIODevice* FenkQtQuickOperatorState::fillerDeckAMediaDevice() const
-{
-    return m_filler.fillerDeckAMediaDevice;
-}
-
-QIODevice* FenkQtQuickOperatorState::fillerDeckBMediaDevice() const
-{
-    return m_filler.fillerDeckBMediaDevice;
-}
-
 QString FenkQtQuickOperatorState::fillerDeckAStatus() const
 {
     return m_filler.fillerDeckAStatus;

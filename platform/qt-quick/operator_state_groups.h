@@ -3,6 +3,7 @@
 #include "platform/qt-quick/audience_presentation.h"
 #include "platform/qt-quick/hardware_diagnostics.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QIODevice>
@@ -17,9 +18,13 @@
 #include <QVariantMap>
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QBuffer;
 
 // The state of each feature group of the operator state, one plain struct per
 // group. Fields carry the names of the properties that expose them; the
@@ -42,9 +47,6 @@ struct FenkTransportState {
     QString currentArtist;
     QString currentPath;
     QString currentCdgPath;
-    QUrl currentMediaUrl;
-    // Not owned: the object that fills it keeps it alive.
-    QIODevice* currentMediaDevice = nullptr;
     QString playbackStatus;
     double playbackPositionMilliseconds = 0.0;
     double playbackDurationMilliseconds = 0.0;
@@ -58,6 +60,9 @@ struct FenkTransportState {
     bool crossfadeEnabled = false;
     int introFadeSeconds = 0;
     int outroFadeSeconds = 0;
+    // ---- Media buffers: the current entry's CD+G path as last read from the
+    // core, kept beside currentPath to tell a change.
+    QString loadedCdgPath;
 };
 
 struct FenkPlaybackSettingsState {
@@ -218,12 +223,6 @@ struct FenkFillerState {
     QString fillerDeckBTitle;
     int fillerDeckAIndex = 0;
     int fillerDeckBIndex = 0;
-    QUrl fillerDeckAMediaUrl;
-    QUrl fillerDeckBMediaUrl;
-    // Not owned: the object that fills it keeps it alive.
-    QIODevice* fillerDeckAMediaDevice = nullptr;
-    // Not owned: the object that fills it keeps it alive.
-    QIODevice* fillerDeckBMediaDevice = nullptr;
     QString fillerDeckAStatus = QStringLiteral("idle");
     QString fillerDeckBStatus = QStringLiteral("idle");
     double fillerVolume = 0.0;
@@ -602,6 +601,43 @@ struct FenkQueueProjectionState {
     int queueDurationRevision = 0;
     std::array<int, 5> publishedRevisions{};
     QVariantList publishedSingerRowKey;
+};
+
+// ---- Media buffers and preload caches: what the players read from memory.
+struct FenkMediaBufferState {
+    // The current song. The device is a child of the state, replaced on every
+    // publish; the player may still read the old one until it is deleted
+    // through the event loop.
+    QString activeMediaBufferPath;
+    QByteArray activeMediaBytes;
+    QBuffer* activeMediaBuffer = nullptr;
+    QString activeMediaLoadingPath;
+    std::shared_ptr<std::atomic<bool>> activeMediaCancel;
+
+    // The filler decks, each with a device of its own, replaced the same way.
+    QString fillerDeckABufferPath;
+    QString fillerDeckBBufferPath;
+    QByteArray fillerDeckAMediaBytes;
+    QByteArray fillerDeckBMediaBytes;
+    QBuffer* fillerDeckAMediaBuffer = nullptr;
+    QBuffer* fillerDeckBMediaBuffer = nullptr;
+    QString fillerDeckALoadingPath;
+    QString fillerDeckBLoadingPath;
+    std::shared_ptr<std::atomic<bool>> fillerDeckACancel;
+    std::shared_ptr<std::atomic<bool>> fillerDeckBCancel;
+
+    // Read-ahead copies by absolute path, least recently remembered first in
+    // the order lists; the byte totals are the sums of the cached sizes.
+    QHash<QString, QByteArray> queuedMediaPreloads;
+    QStringList queuedMediaPreloadOrder;
+    qint64 queuedMediaPreloadBytes = 0;
+    qint64 queuedMediaPreloadReservedBytes = 0;
+    QHash<QString, QByteArray> fillerMediaPreloads;
+    QStringList fillerMediaPreloadOrder;
+    qint64 fillerMediaPreloadBytes = 0;
+    qint64 fillerMediaPreloadReservedBytes = 0;
+    // Reserved for all running read-ahead of both kinds.
+    qint64 mediaPreloadReservedBytes = 0;
 };
 
 } // namespace fenk::qtquick

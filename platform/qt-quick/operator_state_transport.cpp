@@ -27,16 +27,6 @@ QString FenkQtQuickOperatorState::currentCdgPath() const
     return m_transport.currentCdgPath;
 }
 
-QUrl FenkQtQuickOperatorState::currentMediaUrl() const
-{
-    return m_transport.currentMediaUrl;
-}
-
-QIODevice* FenkQtQuickOperatorState::currentMediaDevice() const
-{
-    return m_transport.currentMediaDevice;
-}
-
 QString FenkQtQuickOperatorState::playbackStatus() const
 {
     return m_transport.playbackStatus;

@@ -30,6 +30,28 @@ TEST(AudienceUpNextLine, NamesTheFirstQueuedEntry)
         EXPECT_EQ(fenkAudienceUpNextLine(c.items), c.want) << c.name;
 }
 
+TEST(AudienceNowPlayingLine, TitleThenSingers)
+{
+    struct Case {
+        const char* name;
+        QString title;
+        QString singers;
+        QString want;
+    };
+    const Case kCases[] = {
+        {"nothing plays", QString(), QString(), QStringLiteral("Ready for the next singer")},
+        {"singers without a title", QString(), QStringLiteral("Ann"), QStringLiteral("Ready for the next singer")},
+        {"title and singers", QStringLiteral("Yesterday"), QStringLiteral("Ann & Bo"), QStringLiteral("Yesterday - Ann & Bo")},
+        {"title alone", QStringLiteral("Yesterday"), QString(), QStringLiteral("Yesterday")},
+        {"a placeholder in the title stays text", QStringLiteral("50%1 Hits"), QStringLiteral("Ann"),
+         QStringLiteral("50%1 Hits - Ann")},
+        {"a placeholder in the singers stays text", QStringLiteral("Hello"), QStringLiteral("Ann %2"),
+         QStringLiteral("Hello - Ann %2")},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(fenkAudienceNowPlayingLine(c.title, c.singers), c.want) << c.name;
+}
+
 TEST(AudienceScreenIndex, RestoredIndexFallsBackToTheFirstDisplay)
 {
     struct Case {

@@ -83,6 +83,7 @@ uint64_t __real_fenk_common_cache_hits(fenk_core* core);
 uint64_t __real_fenk_common_cache_misses(fenk_core* core);
 void __real_fenk_operation_job_queue_close(fenk_operation_job_queue* queue);
 void __real_fenk_operation_job_queue_destroy(fenk_operation_job_queue* queue);
+void __real_fenk_stop(fenk_core* core);
 
 fenk_core* __wrap_fenk_core_create(void);
 void __wrap_fenk_core_destroy(fenk_core* core);
@@ -99,6 +100,7 @@ uint64_t __wrap_fenk_common_cache_hits(fenk_core* core);
 uint64_t __wrap_fenk_common_cache_misses(fenk_core* core);
 void __wrap_fenk_operation_job_queue_close(fenk_operation_job_queue* queue);
 void __wrap_fenk_operation_job_queue_destroy(fenk_operation_job_queue* queue);
+void __wrap_fenk_stop(fenk_core* core);
 
 fenk_core* __wrap_fenk_core_create(void)
 {
@@ -188,6 +190,12 @@ void __wrap_fenk_operation_job_queue_destroy(fenk_operation_job_queue* queue)
 {
     fenk::qtquick::test::journal("fenk_operation_job_queue_destroy");
     __real_fenk_operation_job_queue_destroy(queue);
+}
+
+void __wrap_fenk_stop(fenk_core* core)
+{
+    if (admit("fenk_stop", core))
+        __real_fenk_stop(core);
 }
 
 } // extern "C"

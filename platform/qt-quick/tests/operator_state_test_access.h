@@ -49,6 +49,8 @@ struct FenkOperatorStateTestAccess {
     static auto& coreJobQueue(FenkQtQuickOperatorState& s) { return s.m_jobQueue; }
     // Queue projection, duet partners and singer rows.
     static FenkQueueProjectionState& queueProjection(FenkQtQuickOperatorState& s) { return s.m_queueProjection; }
+    // Media buffers and preload caches.
+    static FenkMediaBufferState& mediaBuffers(FenkQtQuickOperatorState& s) { return s.m_mediaBuffers; }
 };
 
 } // namespace fenk::qtquick
