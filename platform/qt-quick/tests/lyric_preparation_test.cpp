@@ -1,6 +1,7 @@
 #include "platform/qt-quick/embedded_lyrics.h"
 #include "platform/qt-quick/lyric_preparation.h"
 #include "platform/qt-quick/lyric_selection_settings.h"
+#include "platform/qt-quick/lyric_timeline_job.h"
 #include "platform/qt-quick/ultrastar_preparation.h"
 
 #include "core/media/media_library.h"
@@ -729,4 +730,73 @@ TEST(UltraStarPreparation, SongFolders)
         fenkPrepareUltraStar(dir.filePath(u"song.txt"_s), std::make_shared<std::atomic_bool>(true));
     EXPECT_EQ(cancelled.timeline, nullptr);
     EXPECT_TRUE(cancelled.error.isEmpty() && cancelled.source.isEmpty() && cancelled.audioPath.isEmpty());
+}
+
+// ---- the lane-0 job of a lyric timeline preparation
+
+TEST(LyricTimelineJob, SourcesChoicesAndSongsWithPictures)
+{
+    struct Case {
+        const char* name;
+        const char* media;
+        QString frames; // ID3 frames of an MP3 media file; empty: plain bytes
+        QStringList companions;
+        FenkEmbeddedLyricSelection saved;
+        QString profile;
+        QString error;
+        QStringList labels;
+        int choice;
+        QString firstText;
+    };
+    const QString twoSylt = sylt("eng", 2, 1) + u", "_s + u"SYLT(encoding=3, lang='deu', format=2, type=1, desc='', text=[('eins', 500)])"_s;
+    // mutagen writes the frames sorted, so deu comes first in the tag.
+    const QStringList twoLabels{u"Automatic"_s, u"deu · Default · Timed"_s, u"eng · Default · Timed"_s};
+    const Case kCases[] = {
+        {"an MP3 with a companion never reads its tag", "song.mp3", twoSylt, {u"song.lrc"_s}, {}, u"lrc-line"_s, {}, {}, 0,
+         u"Companion"_s},
+        {"two companions: that error, no embedded fallback", "song.mp3", twoSylt, {u"song.lrc"_s, u"SONG.lrc"_s}, {}, {},
+         u"Ambiguous lyric companions for LRC"_s, {}, 0, {}},
+        {"two SYLT records without a choice", "song.mp3", twoSylt, {}, {}, {},
+         u"Select an embedded lyric language and description; records are ambiguous"_s, twoLabels, 0, {}},
+        {"two SYLT records with eng chosen", "song.mp3", twoSylt, {}, chosen("synchronized", "eng"),
+         u"id3-sylt-milliseconds"_s, {}, twoLabels, 2, u"onetwo"_s},
+        {"two SYLT records with deu chosen", "song.mp3", twoSylt, {}, chosen("synchronized", "deu"),
+         u"id3-sylt-milliseconds"_s, {}, twoLabels, 1, u"eins"_s},
+        {"a read-only record cannot be chosen", "song.mp3", sylt("eng", 1, 1, "Live"), {}, {}, {},
+         u"MPEG-frame timestamps require explicit time conversion"_s,
+         {u"Automatic"_s, u"eng · Live · Timed (unsupported)"_s}, 0, {}},
+        {"a video gets nothing", "song.mp4", {}, {u"song.lrc"_s}, {}, {}, {}, {}, 0, {}},
+        {"a karaoke ZIP gets nothing", "song.zip", {}, {u"song.lrc"_s}, {}, {}, {}, {}, 0, {}},
+        {"a WAV with a WebVTT companion", "song.wav", {}, {u"song.vtt"_s}, {}, u"webvtt-cue-inline"_s, {}, {}, 0,
+         u"Companion"_s},
+        {"a FLAC without companion: no lyrics, no error", "song.flac", {}, {}, {}, {}, {}, {}, 0, {}},
+        {"an MP3 without extension gets its embedded lyrics", "song", uslt("eng", "Tagged"), {}, {},
+         u"id3-uslt-untimed"_s, {}, {u"Automatic"_s, u"eng · Default · Untimed"_s}, 0, u"Tagged"_s},
+    };
+    for (const Case& c : kCases) {
+        QTemporaryDir temporary;
+        const QDir dir(temporary.path());
+        const QString media = dir.filePath(QString::fromLatin1(c.media));
+        if (c.frames.isEmpty())
+            writeFile(media, "media");
+        else
+            writeTaggedMp3(media, c.frames);
+        for (const QString& companion : c.companions)
+            writeFile(dir.filePath(companion), companion.endsWith(u".vtt"_s)
+                                                   ? QByteArray("WEBVTT\n\n00:01.000 --> 00:02.000\nCompanion\n")
+                                                   : QByteArray("[00:01.00]Companion\n"));
+        const QVariantMap result = fenkLyricTimelineJobResult(media, std::make_shared<std::atomic_bool>(false), c.saved);
+        EXPECT_EQ(result.value(u"profile"_s).toString(), c.profile) << c.name;
+        EXPECT_EQ(result.value(u"error"_s).toString(), c.error) << c.name;
+        QStringList labels;
+        for (const QVariant& row : result.value(u"embeddedChoices"_s).toList())
+            labels.append(row.toMap().value(u"label"_s).toString());
+        EXPECT_EQ(labels, c.labels) << c.name;
+        EXPECT_EQ(result.value(u"embeddedChoice"_s).toInt(), c.choice) << c.name;
+        const QVariantList cues = result.value(u"cues"_s).toList();
+        EXPECT_EQ(cues.isEmpty() ? QString() : cues.front().toMap().value(u"text"_s).toString(), c.firstText) << c.name;
+        if (QString::fromLatin1(c.media).endsWith(u".mp4"_s) || QString::fromLatin1(c.media).endsWith(u".zip"_s)) {
+            EXPECT_EQ(result.keys(), (QStringList{u"cues"_s, u"error"_s, u"profile"_s})) << c.name;
+        }
+    }
 }
