@@ -2005,6 +2005,18 @@ public:
 
 private:
     FenkMediaBufferState m_mediaBuffers;
+
+    // ---- Lyric timeline preparation (operator_state_lyric_timeline.cpp).
+    // GUI thread only; the work runs on lane 0 with its own copies.
+public:
+    // Clears the published lyrics and starts the preparation for currentPath.
+    void prepareLyricTimeline();
+    // Stops the outstanding lyric job and drops its completion.
+    void cancelLyricPreparation();
+
+private:
+    qint64 m_lyricGeneration = 0;
+    FenkMediaWorkQueue::CancelFlag m_lyricPreparationCancel;
 };
 
 } // namespace fenk::qtquick

@@ -59,11 +59,6 @@ void FenkQtQuickOperatorState::updatePresentationTime(double sourceMilliseconds)
     forwardToFeature(FenkOperatorFeature::Playback, "updatePresentationTime", {QVariant::fromValue(sourceMilliseconds)});
 }
 
-bool FenkQtQuickOperatorState::selectEmbeddedLyricChoice(int index)
-{
-    return forwardToFeature(FenkOperatorFeature::Playback, "selectEmbeddedLyricChoice", {QVariant::fromValue(index)}).toBool();
-}
-
 void FenkQtQuickOperatorState::setSingerLyricColor(int index, const QString& color)
 {
     forwardToFeature(FenkOperatorFeature::Playback, "setSingerLyricColor", {QVariant::fromValue(index), QVariant::fromValue(color)});

@@ -257,7 +257,7 @@ void FenkQtQuickOperatorState::rejectActiveMediaPreparation(const QString& messa
     cancel(m.activeMediaCancel);
     m.activeMediaLoadingPath.clear();
 
-    forwardToFeature(FenkOperatorFeature::MediaPreparation, "cancelLyricPreparation");
+    cancelLyricPreparation();
     m_lyrics.lyricCues.clear();
     m_lyrics.lyricProfile.clear();
     m_lyrics.lyricLoadError.clear();

@@ -1181,6 +1181,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "moveQueueEntriesToTop", "moveQueueEntriesToBottom", "moveQueueEntryToSinger", "revealQueueEntry",
         "revealQueueEntries", "clearQueue", "undo", "redo", "replayHistoryEntry", "reAddHistoryEntry",
         "revealHistoryEntry", "showHistoryDialog", "hideHistoryDialog",
+        "selectEmbeddedLyricChoice",
     };
     const std::map<std::string, FenkOperatorFeature> kOwners = {
         {"runMediaPreflight", FenkOperatorFeature::MediaPreparation},

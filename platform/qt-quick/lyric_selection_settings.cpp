@@ -1,0 +1,105 @@
+#include "platform/qt-quick/lyric_selection_settings.h"
+
+#include "core/documents/document_projections.h"
+
+#include <QJsonDocument>
+#include <QStringList>
+#include <QVariant>
+
+#include <span>
+#include <string_view>
+
+namespace fenk::qtquick {
+
+namespace {
+
+const QString kRecordPrefix = QStringLiteral("lyrics/records/");
+const QString kRecordGroup = QStringLiteral("lyrics/records");
+// Every song ever chosen keeps an entry; the cap keeps the store and the
+// portable document from growing without bound.
+constexpr qsizetype kMaxStoredRecords = 4096;
+
+bool validLyricSelectionKey(QStringView key)
+{
+    if (key.size() != 64)
+        return false;
+    for (const QChar c : key) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return false;
+    }
+    return true;
+}
+
+// Writes only a value that differs, so an unchanged choice leaves the store's
+// file untouched.
+void setChangedValue(QSettings& settings, const QString& key, const QVariant& value)
+{
+    if (settings.value(key) != value)
+        settings.setValue(key, value);
+}
+
+} // namespace
+
+QByteArray fenkEncodeLyricSelection(const QJsonObject& selection)
+{
+    const QByteArray compact = QJsonDocument(selection).toJson(QJsonDocument::Compact);
+    const QJsonValue kind = selection.value(u"kind");
+    const QJsonValue language = selection.value(u"language");
+    const QJsonValue description = selection.value(u"description");
+    const QByteArray kindText = kind.isString() ? kind.toString().toUtf8() : QByteArray();
+    fenk::core::LyricSelectionFact fact;
+    fact.kind = std::string_view(kindText.constData(), static_cast<std::size_t>(kindText.size()));
+    fact.languageLength = static_cast<std::uint64_t>(language.toString().size());
+    fact.documentBytes = static_cast<std::uint64_t>(compact.size());
+    fact.memberCount = static_cast<std::int32_t>(selection.size());
+    fact.stringMembers = (kind.isString() ? 1u : 0u) | (language.isString() ? 2u : 0u) | (description.isString() ? 4u : 0u);
+    if (!fenk::core::admitLyricSelectionRecords(std::span(&fact, 1), false))
+        return {};
+    return compact;
+}
+
+bool fenkSaveLyricSelection(QSettings& settings, const QString& key, const std::optional<QJsonObject>& selection,
+                            const std::function<bool()>& commit)
+{
+    if (!key.startsWith(kRecordPrefix) || !commit)
+        return false;
+    if (!validLyricSelectionKey(QStringView(key).mid(kRecordPrefix.size())))
+        return false;
+    QByteArray encoded;
+    if (selection) {
+        encoded = fenkEncodeLyricSelection(*selection);
+        if (encoded.isEmpty())
+            return false;
+        settings.beginGroup(kRecordGroup);
+        const QStringList stored = settings.childKeys();
+        settings.endGroup();
+        if (stored.size() >= kMaxStoredRecords && !stored.contains(key.mid(kRecordPrefix.size())))
+            return false;
+    }
+
+    const bool existed = settings.contains(key);
+    const QVariant previous = settings.value(key);
+    if (selection)
+        setChangedValue(settings, key, encoded);
+    else
+        settings.remove(key);
+    settings.sync();
+    if (settings.status() == QSettings::NoError) {
+        bool kept = false;
+        try {
+            kept = commit();
+        } catch (...) {
+            kept = false;
+        }
+        if (kept)
+            return true;
+    }
+    if (existed)
+        setChangedValue(settings, key, previous);
+    else
+        settings.remove(key);
+    settings.sync();
+    return false;
+}
+
+} // namespace fenk::qtquick
