@@ -427,6 +427,7 @@ TEST(CurrentMediaBuffer, PathKinds)
     Access::lyrics(f.state).lyricCues = {QVariantMap{{u"text"_s, u"la"_s}}};
     QSignalSpy errors(&f.state, &State::mediaPreparationErrorChanged);
     f.setCurrent(missing);
+    const auto lyricGeneration = Access::lyricGeneration(f.state);
     f.state.activateCurrentMediaBufferForPath(missing);
     ASSERT_TRUE(waitFor([&] { return errors.count() > 0; }));
     EXPECT_EQ(f.state.mediaPreparationError(), u"unreadable"_s);
@@ -434,7 +435,7 @@ TEST(CurrentMediaBuffer, PathKinds)
     EXPECT_EQ(f.coreStatus(), u"stopped"_s);
     EXPECT_TRUE(f.state.lyricCues().isEmpty());
     EXPECT_EQ(f.state.currentMediaDevice(), nullptr);
-    EXPECT_EQ(f.seams.count("cancelLyricPreparation"), 1);
+    EXPECT_GT(Access::lyricGeneration(f.state), lyricGeneration) << "the lyric preparation is cancelled";
     EXPECT_EQ(f.seams.count("cancelCdgRendererPreparation"), 1);
 
     // A standalone video without CD+G plays from its file; with CD+G from memory.

@@ -63,6 +63,8 @@ struct FenkOperatorStateTestAccess {
     static void probeErrorOccurred(FenkQtQuickOperatorState& s, QMediaPlayer::Error e) { s.queueDurationProbeErrorOccurred(e); }
     static QMediaPlayer* queueDurationPlayer(FenkQtQuickOperatorState& s) { return s.m_queueDurationPlayer; }
     static QBuffer* queueDurationBuffer(FenkQtQuickOperatorState& s) { return s.m_queueDurationBuffer; }
+    // Lyric timeline preparation.
+    static auto lyricGeneration(const FenkQtQuickOperatorState& s) { return s.m_lyricGeneration; }
     // Media buffers and preload caches.
     static FenkMediaBufferState& mediaBuffers(FenkQtQuickOperatorState& s) { return s.m_mediaBuffers; }
 };
