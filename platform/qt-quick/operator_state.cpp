@@ -196,6 +196,7 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     forwardToFeature(FenkOperatorFeature::Playback, "applyEffectsRouting");
     forwardToFeature(FenkOperatorFeature::Settings, "rebuildHotkeyRows");
     m_jobQueue.reset(fenk_operation_job_queue_create());
+    createPlaxIndexController();
 
     m_performanceProbeTimer = new QTimer(this);
     m_performanceProbeTimer->setInterval(100);

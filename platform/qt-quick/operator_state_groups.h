@@ -604,4 +604,14 @@ struct FenkQueueProjectionState {
     QVariantList publishedSingerRowKey;
 };
 
+// ---- Media index: what the index rebuild hand-over and the drop of media
+// files keep besides the media folder group.
+struct FenkMediaIndexState {
+    // Set by the library commands that start a rebuild; consumed when it ends.
+    bool toastOnIndexCompletion = false;
+    bool preflightAfterIndexLoad = false;
+    // Advanced whenever the library's songs change here; never 0.
+    quint64 libraryRevision = 1;
+};
+
 } // namespace fenk::qtquick

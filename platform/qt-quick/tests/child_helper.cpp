@@ -9,7 +9,12 @@
 //   child_helper trace
 //       reads one command per line on standard input and answers each with one
 //       line on standard error; standard output is left to the trace mirror
+//   child_helper dropped-file <path> <extension>
+//       prints the path a drop of <path> would accept with only <extension>
+//       accepted (an empty line when refused): run without privileges, it
+//       sees file permissions as the operator does
 
+#include "platform/qt-quick/dropped_media.h"
 #include "platform/qt-quick/recovery_writer.h"
 #include "platform/qt-quick/session_trace.h"
 
@@ -128,6 +133,11 @@ int main(int argc, char** argv)
     }
     if (args.size() == 2 && args[1] == QLatin1String("trace"))
         return runTrace();
-    std::fputs("usage: child_helper hold-writer|probe-writer <recovery file> <backup file> | trace\n", stderr);
+    if (args.size() == 4 && args[1] == QLatin1String("dropped-file")) {
+        const QString accepted = fenk::qtquick::acceptedDroppedMediaPath(args[2], {args[3]});
+        std::printf("%s\n", accepted.toUtf8().constData());
+        return 0;
+    }
+    std::fputs("usage: child_helper hold-writer|probe-writer <recovery file> <backup file> | trace | dropped-file <path> <extension>\n", stderr);
     return 2;
 }

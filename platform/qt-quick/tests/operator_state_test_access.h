@@ -49,6 +49,10 @@ struct FenkOperatorStateTestAccess {
     static auto& coreJobQueue(FenkQtQuickOperatorState& s) { return s.m_jobQueue; }
     // Queue projection, duet partners and singer rows.
     static FenkQueueProjectionState& queueProjection(FenkQtQuickOperatorState& s) { return s.m_queueProjection; }
+    // Media index: the rebuild hand-over and dropped media files.
+    static FenkMediaIndexState& mediaIndex(FenkQtQuickOperatorState& s) { return s.m_mediaIndex; }
+    static FenkPlaxIndexController* plaxIndexController(FenkQtQuickOperatorState& s) { return s.m_plaxIndexController; }
+    static void applyPlaxIndexImport(FenkQtQuickOperatorState& s, const QVariantMap& result) { s.applyPlaxIndexImport(result); }
 };
 
 } // namespace fenk::qtquick
