@@ -116,9 +116,10 @@ inline int rebuildIndex(const QString& indexRoot, const QString& media)
 }
 #endif
 
-// Publishes generation 1 of `tracks` songs under the root as the indexer
-// would for the import (the key map is only a placeholder: the import
-// reads the manifest and the track table).
+// Publishes generation 1 of `tracks` songs under the root for the import,
+// which reads only the manifest and the track table. The key map is a
+// placeholder, so the generation cannot be opened for searching and
+// pruning refuses the root.
 inline void writeImportGeneration(const QString& indexRoot, int tracks)
 {
     const QString generation = QDir(indexRoot).filePath(QStringLiteral("generations/1"));

@@ -1166,6 +1166,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "addSinger", "restorableSingerQueueCount", "addSingerWithRestore", "renameSinger", "deleteSinger",
         "moveSinger", "moveSingerBefore", "updateSingerState", "clearSingerQueue",
         "queuedPerformancePartners", "setQueuedPerformancePartners", "queueEntryDurationText",
+        "addSongsToSinger",
     };
     const std::map<std::string, FenkOperatorFeature> kOwners = {
         {"runMediaPreflight", FenkOperatorFeature::MediaPreparation},

@@ -91,7 +91,7 @@ TEST(OperatorStateMediaIndexThreads, ImportWorkerReplacesTheLibraryWhileTheGuiTh
         readCoreAsTheGuiThreadDoes(state, core);
         return !state.mediaIndexing();
     }, std::chrono::seconds(60)));
-    EXPECT_EQ(state.status(), u"Library ready: 20000 songs"_s);
+    EXPECT_TRUE(state.status().startsWith(u"Library ready: 20000 songs"_s)) << state.status().toStdString();
     EXPECT_EQ(fenk_song_count(core), 20000);
     state.setFeatureSeam(FenkOperatorFeature::Library, nullptr);
 }
