@@ -2,7 +2,37 @@
 
 #include "core/api/fenk_api.h"
 
+#include <QFileInfo>
+
 namespace fenk::qtquick {
+
+LibrarySearchFilters librarySearchFilters(int field, int word, int recent, int venue)
+{
+    return {field == 1 || field == 2 ? field : 0, word == 1 ? 1 : 0, recent == 1 ? 1 : 0, venue == 1 ? 1 : 0, {}};
+}
+
+QString displayMediaFormat(const QString& format, const QString& path)
+{
+    const QString trimmed = format.trimmed();
+    if (!trimmed.isEmpty())
+        return trimmed.toUpper();
+    return QFileInfo(path).suffix().toUpper();
+}
+
+QString libraryOverlayResultText(const QString& artist, const QString& title, const QString& format,
+                                 const QString& path, const QString& provider)
+{
+    QString line;
+    if (!artist.isEmpty())
+        line += artist + QStringLiteral(" - ");
+    line += title.isEmpty() ? QStringLiteral("Untitled") : title;
+    if (!provider.isEmpty())
+        line += QStringLiteral("  [") + provider + QLatin1Char(']');
+    const QString shown = displayMediaFormat(format, path);
+    if (!shown.isEmpty())
+        line += QStringLiteral("  [") + shown + QLatin1Char(']');
+    return line;
+}
 
 QString songSearchFieldFilterLabel(int mode)
 {

@@ -20,6 +20,26 @@ struct FenkCommonCacheStatusSnapshot {
     int songCount = 0;
 };
 
+// The operator's four search filters as both searches pass them to the core,
+// and the provider code to restrict to (empty: none; "?": songs without one).
+struct LibrarySearchFilters {
+    int field = 0;
+    int word = 0;
+    int recent = 0;
+    int venue = 0;
+    QString provider;
+};
+
+// Pure; any thread. Codes out of range fall back to 0 and never reach the core.
+LibrarySearchFilters librarySearchFilters(int field, int word, int recent, int venue);
+// Pure; any thread. The trimmed format in upper case, else the upper-cased
+// suffix of the path's file name (empty without a dot).
+QString displayMediaFormat(const QString& format, const QString& path);
+// Pure; any thread. The one-line text of a search-overlay result; song texts
+// are taken literally.
+QString libraryOverlayResultText(const QString& artist, const QString& title, const QString& format,
+                                 const QString& path, const QString& provider);
+
 // Pure; any thread. The song search filter labels of each mode.
 QString songSearchFieldFilterLabel(int mode);
 QString songSearchWordFilterLabel(int mode);

@@ -57,7 +57,7 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     auto* singerRowsTimer = new QTimer(this);
     singerRowsTimer->setInterval(1000);
     connect(singerRowsTimer, &QTimer::timeout, this,
-            [this] { forwardToFeature(FenkOperatorFeature::EventEditing, "publishSingerRows"); });
+            [this] { publishSingerRows(); });
     singerRowsTimer->start();
     auto* hardwareTimer = new QTimer(this);
     hardwareTimer->setInterval(10000);
@@ -260,6 +260,8 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     if (m_remoteRequests.remoteQueueEnabled)
         forwardToFeature(FenkOperatorFeature::RemoteRequests, "startRemoteQueue");
 
+    // Replaced by the loading of the saved library cache below.
+    m_mediaFolders.indexStageText = QStringLiteral("Library uses the saved cache. Choose Rebuild Library to update it.");
     // Work that may block runs once the first window is up.
     QTimer::singleShot(0, this, [this] {
         forwardToFeature(FenkOperatorFeature::Library, "loadPublishedPlaxIndexForActiveLibrary");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/qt-quick/operator_history.h"
+#include "platform/qt-quick/library_queue.h"
+#include "platform/qt-quick/library_search_controller.h"
 #include "platform/qt-quick/media_work_queue.h"
 #include "platform/qt-quick/operator_state_groups.h"
 #include "platform/qt-quick/operator_state_seams.h"
@@ -22,6 +24,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <string_view>
@@ -1697,6 +1700,39 @@ public:
     // `existingCount` others goes; `existingCount` keeps it last.
     int singerRotationInsertionIndex(int existingCount, bool fair) const;
 
+    // ---- Queueing, queue edits, undo and the performance history. GUI thread.
+    // The one road by which library songs reach a singer's queue: checks,
+    // one history action, the queued-at times, the status and the light
+    // refresh. `confirmed` is set only by the confirmation of a staged play.
+    void queueSongIdsForSinger(const QList<int>& songIds, int singerId, bool playNow, bool closeSongPicker,
+                               bool confirmed);
+    // True when the songs were held back for the operator's duplicate answer;
+    // otherwise the caller queues them at once with the same values.
+    bool deferDuplicateQueueIfNeeded(const QList<int>& songIds, int singerId, bool playNow, bool closeSongPicker);
+    // Queues one song right before a queue entry of the singer, unchecked.
+    void queueSongIdBeforeNow(int songId, int singerId, int beforeQueueId);
+    // Forgets a held-back request: an answer that comes after the event, the
+    // session or the library changed must not queue stale ids for whoever
+    // holds them now. Called when a new event starts, a saved session is
+    // restored and the library is replaced.
+    void clearPendingDuplicateQueueAction();
+    // The distinct ids above 0 that name queue entries, in queue order.
+    QList<int> orderedQueueIds(const QVariantList& ids) const;
+    // Singer id to that singer's head before a reorder, first value kept.
+    QHash<int, int> previousQueueHeadsForIds(const QList<int>& ids) const;
+    // A loaded, not yet started performance follows a reorder of its singer
+    // to the entry that heads that singer's queue now.
+    void trackReorderedStart(int singerId, int previousHeadId);
+    void trackReorderedStarts(const QHash<int, int>& previousHeads);
+    // The core's history count; rebuilds the newest rows only when the
+    // history or the remote singer records changed.
+    int rebuildHistoryProjection();
+    // The core id of the selected singer, 0 when none.
+    int selectedSingerId() const;
+    // The loaded performance when it is the selected singer's, else that
+    // singer's first queued song; empty when none.
+    QVariantMap selectedSingerPreviewRow() const;
+
 signals:
     void statusChanged();
     void toastChanged();
@@ -1793,8 +1829,6 @@ private:
     FenkPlaybackSettingsState m_playbackSettings;
     FenkLyricsState m_lyrics;
     FenkQueuedPreviewState m_queuedPreview;
-    FenkSelectedSingerPreviewState m_selectedPreview;
-    FenkTonightBarState m_tonightBar;
     FenkEqualizerState m_equalizer;
     FenkEffectsState m_effects;
     FenkAudioDeviceState m_audioDevices;
@@ -1885,6 +1919,21 @@ private:
     FenkMediaIndexState m_mediaIndex;
     FenkPlaxIndexBridge m_plaxIndexBridge;
     FenkPlaxIndexController* m_plaxIndexController = nullptr;
+    // ---- Queueing, queue edits, undo and the performance history.
+    // Opens the folder that holds (or would hold) `path` with the desktop's
+    // handler; false when nothing was opened.
+    bool openContainingFolder(const QString& path) const;
+    // Forgets everything about the loaded performance after it was removed.
+    void resetRemovedLoadedPerformance();
+    // At most one held-back queueing call; it owns copies of its arguments.
+    std::function<void()> m_pendingDuplicateAction;
+    FenkQueueActivationState m_queueActivation;
+    FenkLibrarySearchController m_librarySearch;
+    // The core history index of each presented history row, in row order,
+    // and what the rows were last built from.
+    QList<int> m_historyRowIndexes;
+    quint64 m_lastHistoryRevision = 0;
+    QJsonObject m_historyRemoteSingerSnapshot;
 };
 
 } // namespace fenk::qtquick

@@ -82,10 +82,8 @@ void FenkQtQuickOperatorState::applyDroppedMediaCheck(const QVariantMap& result,
         refresh();
         return;
     }
-    const QVariant ids = QVariant::fromValue(songIds);
-    if (!forwardToFeature(FenkOperatorFeature::EventEditing, "deferDuplicateQueueIfNeeded", {ids, singerId, false, false})
-             .toBool())
-        forwardToFeature(FenkOperatorFeature::EventEditing, "queueSongIdsForSinger", {ids, singerId, false, false, false});
+    if (!deferDuplicateQueueIfNeeded(songIds, singerId, false, false))
+        queueSongIdsForSinger(songIds, singerId, false, false, false);
 }
 
 } // namespace fenk::qtquick

@@ -86,19 +86,6 @@ struct FenkQueuedPreviewState {
     QString queuedPreviewCdgFrameDataUrl;
 };
 
-struct FenkSelectedSingerPreviewState {
-    bool selectedSingerHasQueuedSong = false;
-    bool selectedSingerReadyForPlayback = false;
-    QString selectedSingerPreviewTitle;
-    QString selectedSingerPreviewSinger;
-    QString selectedSingerPreviewCdgPath;
-    double selectedSingerPreviewDurationMilliseconds = 0.0;
-};
-
-struct FenkTonightBarState {
-    QVariantList tonightBarRows;
-};
-
 struct FenkEqualizerState {
     bool equalizerVisible = false;
     QVariantList equalizerGains = QVariantList(15, 0.0);
@@ -430,7 +417,8 @@ struct FenkMediaFolderState {
     bool mediaPreflightIssuesVisible = false;
     QStringList configuredFolders;
     QStringList activeFolders;
-    QString indexStageText;
+    // The index status text shown by the index progress line.
+    QString indexStageText = QStringLiteral("Media index not loaded");
 };
 
 struct FenkLibraryState {

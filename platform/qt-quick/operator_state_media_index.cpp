@@ -124,6 +124,8 @@ void FenkQtQuickOperatorState::applyPlaxIndexImport(const QVariantMap& result)
         m_mediaFolders.mediaIndexProgressTotal = quint64(imported);
         forwardToFeature(FenkOperatorFeature::Library, "setLibraryProgressPercent", {100});
         advanceLibraryRevision();
+        // A held-back duplicate names songs of the library that is gone.
+        clearPendingDuplicateQueueAction();
         m_library.songCount = imported;
         m_mediaFolders.mediaPreflightSummary = QStringLiteral("Media files not checked");
         m_mediaFolders.mediaPreflightIssueRows.clear();

@@ -89,17 +89,16 @@ bool FenkQtQuickOperatorState::setQueuedPerformancePartners(int queueId, const Q
     if (!ids)
         return false;
 
-    if (!forwardToFeature(FenkOperatorFeature::EventEditing, "beginOperatorHistoryAction").toBool())
+    if (!beginOperatorHistoryAction())
         return false;
     const std::vector<int> partnerIds(ids->begin(), ids->end());
     const bool accepted = fenk_set_queued_entry_partners(m_core, queueId, partnerIds.empty() ? nullptr : partnerIds.data(),
                                                          static_cast<int>(partnerIds.size())) == 1;
     if (accepted) {
-        forwardToFeature(FenkOperatorFeature::EventEditing, "commitOperatorHistoryAction",
-                         {QStringLiteral("Change performance partners")});
+        commitOperatorHistoryAction(operatorHistoryLabel(OperatorHistoryOperation::ChangePerformancePartners));
         m_status.status = QStringLiteral("Performance partners updated");
     } else {
-        forwardToFeature(FenkOperatorFeature::EventEditing, "cancelOperatorHistoryAction");
+        cancelOperatorHistoryAction();
     }
     refreshRotationProjection();
     return accepted;

@@ -66,6 +66,7 @@ void FenkQtQuickOperatorState::saveEventRecovery()
 
 void FenkQtQuickOperatorState::restoreEventRecovery()
 {
+    clearPendingDuplicateQueueAction();
     forwardToFeature(FenkOperatorFeature::Recovery, "restoreEventRecovery");
 }
 
@@ -106,6 +107,7 @@ void FenkQtQuickOperatorState::archiveCurrentSessionAndStartFresh()
 
 void FenkQtQuickOperatorState::restoreRecoveryArchive(int index)
 {
+    clearPendingDuplicateQueueAction();
     forwardToFeature(FenkOperatorFeature::Recovery, "restoreRecoveryArchive", {QVariant::fromValue(index)});
 }
 
@@ -116,6 +118,7 @@ void FenkQtQuickOperatorState::openRecoveryArchivesFolder()
 
 void FenkQtQuickOperatorState::startNewEvent()
 {
+    clearPendingDuplicateQueueAction();
     forwardToFeature(FenkOperatorFeature::Recovery, "startNewEvent");
 }
 

@@ -62,10 +62,7 @@ int FenkQtQuickOperatorState::topReadySingerId() const
         if (id > 0)
             withSongs.insert(id);
     }
-    // Whether the loaded performance is staged belongs to the selected-singer
-    // preview, still behind its seam.
-    const bool currentStaged = forwardToFeature(FenkOperatorFeature::EventEditing, "currentPerformanceStaged").toBool();
-    const int staged = currentStaged ? fenk_current_singer_id(m_core) : 0;
+    const int staged = currentPerformanceStaged() ? fenk_current_singer_id(m_core) : 0;
     const int singerCount = fenk_singer_count(m_core);
     for (int i = 0; i < singerCount; ++i) {
         const int id = fenk_singer_id(m_core, i);

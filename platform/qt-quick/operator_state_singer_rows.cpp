@@ -86,7 +86,7 @@ void FenkQtQuickOperatorState::rebuildSingerProjection(int singerCount, const QH
         queuedCounts,
         m_singerShell.singerStates,
         p.remoteSingerClaims,
-        forwardToFeature(FenkOperatorFeature::EventEditing, "nextEligibleSingerId").toInt(),
+        nextEligibleSingerId(),
         m_core ? fenk_current_singer_id(m_core) : 0,
         m_transport.playbackStatus,
         currentPerformanceStaged(),

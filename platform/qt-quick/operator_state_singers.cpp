@@ -128,11 +128,6 @@ int FenkQtQuickOperatorState::selectedSingerIndex() const
     return m_event.selectedSingerIndex;
 }
 
-void FenkQtQuickOperatorState::setSelectedSingerIndex(int value)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "setSelectedSingerIndex", {QVariant::fromValue(value)});
-}
-
 int FenkQtQuickOperatorState::undoCount() const
 {
     return m_event.undoCount;
@@ -262,7 +257,7 @@ bool FenkQtQuickOperatorState::addSinger(const QString& name)
         m_status.status = QStringLiteral("Added singer %1").arg(singerName);
         added = true;
     }
-    forwardToFeature(FenkOperatorFeature::EventEditing, "refreshRotationProjection");
+    refreshRotationProjection();
     recordSessionTrace(QStringLiteral("singer.add.result"), {{QStringLiteral("ok"), added},
                                                              {QStringLiteral("count"), singerRowCount(m_event)},
                                                              {QStringLiteral("selected"), m_event.selectedSingerIndex}});
@@ -321,7 +316,7 @@ void FenkQtQuickOperatorState::addSingerWithRestore(const QString& name, bool re
     if (!beginOperatorHistoryAction()) {
         m_status.status = kHistoryUnavailable;
         emit changed();
-        forwardToFeature(FenkOperatorFeature::EventEditing, "refreshRotationProjection");
+        refreshRotationProjection();
         return;
     }
     int restored = 0;
@@ -358,7 +353,7 @@ void FenkQtQuickOperatorState::addSingerWithRestore(const QString& name, bool re
     const QString savedName = entry.contains(QLatin1String("name")) ? entry.value(QLatin1String("name")).toString() : name;
     m_status.status =
         QStringLiteral("Restored %1 queued song%2 for %3").arg(restored).arg(pluralSuffix(restored), savedName);
-    forwardToFeature(FenkOperatorFeature::EventEditing, "refreshRotationProjection");
+    refreshRotationProjection();
 }
 
 void FenkQtQuickOperatorState::renameSinger(int index, const QString& name)
@@ -380,7 +375,7 @@ void FenkQtQuickOperatorState::renameSinger(int index, const QString& name)
         commitOperatorHistoryAction(operatorHistoryLabel(OperatorHistoryOperation::RenameSinger));
         m_status.status = QStringLiteral("Renamed singer");
     }
-    forwardToFeature(FenkOperatorFeature::EventEditing, "refreshRotationProjection");
+    refreshRotationProjection();
 }
 
 void FenkQtQuickOperatorState::deleteSinger(int index)
@@ -409,11 +404,15 @@ void FenkQtQuickOperatorState::deleteSinger(int index)
     if (fenk_delete_singer(m_core, singerId) == 0) {
         cancelOperatorHistoryAction();
         m_status.status = QStringLiteral("Could not delete singer");
-        forwardToFeature(FenkOperatorFeature::EventEditing, "refreshRotationProjection");
+        refreshRotationProjection();
         return;
     }
     m_singerShell.singerStates.remove(singerId);
     m_event.singerArrivalMs.remove(singerId);
+    // The refresh would move a selection past the end onto the new last
+    // singer; doing it before the commit records what the operator sees, so
+    // that a redo selects the same singer.
+    m_event.selectedSingerIndex = std::min(m_event.selectedSingerIndex, fenk_singer_count(m_core) - 1);
     for (const int entryId : entryIds)
         m_singerShell.queueEntryTimes.remove(entryId);
     if (singerId == currentSingerId) {
@@ -437,7 +436,7 @@ void FenkQtQuickOperatorState::deleteSinger(int index)
     }
     storeRemovedSingerQueues(removed);
     m_status.status = QStringLiteral("Deleted singer");
-    forwardToFeature(FenkOperatorFeature::EventEditing, "refreshRotationProjection");
+    refreshRotationProjection();
 }
 
 void FenkQtQuickOperatorState::moveSinger(int index, int direction)
@@ -475,7 +474,7 @@ void FenkQtQuickOperatorState::applySingerMove(const FenkSingerMovePlan& plan, i
         m_status.status = QStringLiteral("Moved singer");
     }
     restoreSelectedSingerById(selectedId);
-    forwardToFeature(FenkOperatorFeature::EventEditing, "refreshRotationProjection");
+    refreshRotationProjection();
 }
 
 void FenkQtQuickOperatorState::updateSingerState(int index, const QString& state)
@@ -499,7 +498,7 @@ void FenkQtQuickOperatorState::updateSingerState(int index, const QString& state
     m_status.status =
         QStringLiteral("%1 marked %2").arg(QString::fromUtf8(fenk_singer_name(m_core, index)), next.toLower());
     saveQtSettings();
-    forwardToFeature(FenkOperatorFeature::EventEditing, "refreshRotationProjection");
+    refreshRotationProjection();
 }
 
 void FenkQtQuickOperatorState::clearSingerQueue(int index)
@@ -535,137 +534,7 @@ void FenkQtQuickOperatorState::clearSingerQueue(int index)
     else
         commitOperatorHistoryAction(operatorHistoryLabel(OperatorHistoryOperation::ClearSingerQueue));
     m_status.status = QStringLiteral("Cleared %1 queued song%2").arg(cleared).arg(pluralSuffix(cleared));
-    forwardToFeature(FenkOperatorFeature::EventEditing, "refreshRotationProjection");
-}
-
-void FenkQtQuickOperatorState::queueSongById(int songId, int singerIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "queueSongById", {QVariant::fromValue(songId), QVariant::fromValue(singerIndex)});
-}
-
-void FenkQtQuickOperatorState::queueSongBefore(int songId, int targetQueueIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "queueSongBefore", {QVariant::fromValue(songId), QVariant::fromValue(targetQueueIndex)});
-}
-
-void FenkQtQuickOperatorState::queueSearchResult(int resultIndex, int singerIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "queueSearchResult", {QVariant::fromValue(resultIndex), QVariant::fromValue(singerIndex)});
-}
-
-void FenkQtQuickOperatorState::queueSearchResults(const QVariantList& resultIndexes, int singerIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "queueSearchResults", {QVariant::fromValue(resultIndexes), QVariant::fromValue(singerIndex)});
-}
-
-void FenkQtQuickOperatorState::removeQueueEntry(int index)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "removeQueueEntry", {QVariant::fromValue(index)});
-}
-
-void FenkQtQuickOperatorState::removeQueueEntries(const QVariantList& queueIds)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "removeQueueEntries", {QVariant::fromValue(queueIds)});
-}
-
-void FenkQtQuickOperatorState::moveQueueEntry(int index, int direction)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "moveQueueEntry", {QVariant::fromValue(index), QVariant::fromValue(direction)});
-}
-
-void FenkQtQuickOperatorState::moveQueueEntries(const QVariantList& queueIds, int direction)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "moveQueueEntries", {QVariant::fromValue(queueIds), QVariant::fromValue(direction)});
-}
-
-void FenkQtQuickOperatorState::moveQueueEntryBefore(int sourceIndex, int targetIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "moveQueueEntryBefore", {QVariant::fromValue(sourceIndex), QVariant::fromValue(targetIndex)});
-}
-
-void FenkQtQuickOperatorState::moveQueueEntriesBefore(const QVariantList& queueIds, int targetIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "moveQueueEntriesBefore", {QVariant::fromValue(queueIds), QVariant::fromValue(targetIndex)});
-}
-
-void FenkQtQuickOperatorState::moveQueueEntryToTop(int index)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "moveQueueEntryToTop", {QVariant::fromValue(index)});
-}
-
-void FenkQtQuickOperatorState::moveQueueEntriesToTop(const QVariantList& queueIds)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "moveQueueEntriesToTop", {QVariant::fromValue(queueIds)});
-}
-
-void FenkQtQuickOperatorState::moveQueueEntriesToBottom(const QVariantList& queueIds)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "moveQueueEntriesToBottom", {QVariant::fromValue(queueIds)});
-}
-
-void FenkQtQuickOperatorState::moveQueueEntryToSinger(int index, int singerIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "moveQueueEntryToSinger", {QVariant::fromValue(index), QVariant::fromValue(singerIndex)});
-}
-
-void FenkQtQuickOperatorState::revealQueueEntry(int index)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "revealQueueEntry", {QVariant::fromValue(index)});
-}
-
-void FenkQtQuickOperatorState::revealQueueEntries(const QVariantList& queueIds)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "revealQueueEntries", {QVariant::fromValue(queueIds)});
-}
-
-void FenkQtQuickOperatorState::clearQueue()
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "clearQueue");
-}
-
-void FenkQtQuickOperatorState::confirmDuplicateQueueAction()
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "confirmDuplicateQueueAction");
-}
-
-void FenkQtQuickOperatorState::cancelDuplicateQueueAction()
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "cancelDuplicateQueueAction");
-}
-
-void FenkQtQuickOperatorState::undo()
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "undo");
-}
-
-void FenkQtQuickOperatorState::redo()
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "redo");
-}
-
-void FenkQtQuickOperatorState::replayHistoryEntry(int historyIndex, int singerIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "replayHistoryEntry", {QVariant::fromValue(historyIndex), QVariant::fromValue(singerIndex)});
-}
-
-void FenkQtQuickOperatorState::reAddHistoryEntry(int historyIndex, int singerIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "reAddHistoryEntry", {QVariant::fromValue(historyIndex), QVariant::fromValue(singerIndex)});
-}
-
-void FenkQtQuickOperatorState::revealHistoryEntry(int historyIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "revealHistoryEntry", {QVariant::fromValue(historyIndex)});
-}
-
-void FenkQtQuickOperatorState::showHistoryDialog()
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "showHistoryDialog");
-}
-
-void FenkQtQuickOperatorState::hideHistoryDialog()
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "hideHistoryDialog");
+    refreshRotationProjection();
 }
 
 } // namespace fenk::qtquick

@@ -142,7 +142,7 @@ void FenkQtQuickOperatorState::refresh()
     stopwatch.start();
 
     const auto [singerCount, queueCount] = rebuildEventRows();
-    const int historyCount = forwardToFeature(FenkOperatorFeature::EventEditing, "rebuildHistoryProjection").toInt();
+    const int historyCount = rebuildHistoryProjection();
     forwardToFeature(FenkOperatorFeature::Audit, "recordStatisticsSnapshotIfNeeded");
     forwardToFeature(FenkOperatorFeature::Audit, "rebuildStatisticsRows");
 

@@ -896,10 +896,14 @@ TEST(OperatorStateRefresh, RebuildsEveryProjectionInOrderAndTimesItself)
 {
     State state;
     SeamRecorder seams(state);
-    seams.answer("rebuildHistoryProjection", 4);
     Access::diagnostics(state).diagnosticsEnabled = true;
     for (int i = 0; i < 3; ++i)
         ASSERT_GT(fenk_add_singer(Access::core(state), ("Singer " + std::to_string(i)).c_str()), 0);
+    const int song = fenk_add_song_with_provider(Access::core(state), "/m/A - B.mp3", "", "", "", nullptr);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(fenk_restore_history_entry(Access::core(state), song, fenk_singer_id(Access::core(state), 0),
+                                             "Singer 0", 1000.0 + i),
+                  1);
     Access::event(state).selectedSingerQueueRows = {QVariantMap{{u"id"_s, 1}}};
     Access::event(state).singerArrivalMs = {{1, 1000}};
     std::vector<std::string> seenAtChanged;
@@ -910,8 +914,8 @@ TEST(OperatorStateRefresh, RebuildsEveryProjectionInOrderAndTimesItself)
     const std::vector<std::string> want{
         "refreshCurrentPlaybackProjection", "syncRemoteSingerClaimsFromLiveSingers",
         "refreshQueueMediaIssues", "refreshQueuedPreviewAndPreloads",
-        "recalculateQueueDuration", "nextEligibleSingerId", "refreshRemoteRequestActions",
-        "rebuildHistoryProjection", "recordStatisticsSnapshotIfNeeded", "rebuildStatisticsRows",
+        "recalculateQueueDuration", "refreshRemoteRequestActions",
+        "recordStatisticsSnapshotIfNeeded", "rebuildStatisticsRows",
         "rebuildDiagnosticsRows", "activateEqualizerProfile", "scheduleRecoverySave",
     };
     std::vector<std::string> wantWithFanOut = want;
@@ -921,6 +925,7 @@ TEST(OperatorStateRefresh, RebuildsEveryProjectionInOrderAndTimesItself)
     EXPECT_TRUE(state.selectedSingerQueueRows().isEmpty());
     EXPECT_EQ(state.audienceUpNextLine(), u"No queued songs"_s);
     EXPECT_EQ(state.singers().size(), 3) << "the singer projection is rebuilt in the same pass";
+    EXPECT_EQ(state.historyRows().size(), 4) << "and the history projection";
 
     const QHash<QString, FenkTimingMetricRow>& timings = Access::diagnostics(state).timingMetrics;
     ASSERT_TRUE(timings.contains(u"Refresh.PublishedState"_s));
@@ -1167,6 +1172,12 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "moveSinger", "moveSingerBefore", "updateSingerState", "clearSingerQueue",
         "queuedPerformancePartners", "setQueuedPerformancePartners", "queueEntryDurationText",
         "addSongsToSinger",
+        "queueSongById", "queueSongBefore", "queueSearchResult", "queueSearchResults",
+        "confirmDuplicateQueueAction", "cancelDuplicateQueueAction", "removeQueueEntry", "removeQueueEntries",
+        "moveQueueEntry", "moveQueueEntries", "moveQueueEntryBefore", "moveQueueEntriesBefore", "moveQueueEntryToTop",
+        "moveQueueEntriesToTop", "moveQueueEntriesToBottom", "moveQueueEntryToSinger", "revealQueueEntry",
+        "revealQueueEntries", "clearQueue", "undo", "redo", "replayHistoryEntry", "reAddHistoryEntry",
+        "revealHistoryEntry", "showHistoryDialog", "hideHistoryDialog",
     };
     const std::map<std::string, FenkOperatorFeature> kOwners = {
         {"runMediaPreflight", FenkOperatorFeature::MediaPreparation},
@@ -1174,7 +1185,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         {"showLyrics", FenkOperatorFeature::Audience},
         {"showEqualizer", FenkOperatorFeature::Playback},
         {"showRemoteRequests", FenkOperatorFeature::RemoteRequests},
-        {"queueSongById", FenkOperatorFeature::EventEditing},
+        {"addSongsToSinger", FenkOperatorFeature::EventEditing},
         {"addFillerTrack", FenkOperatorFeature::Filler},
         {"saveEventRecovery", FenkOperatorFeature::Recovery},
         {"unlockAuditAdmin", FenkOperatorFeature::Audit},

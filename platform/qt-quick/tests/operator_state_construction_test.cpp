@@ -275,8 +275,8 @@ TEST(OperatorStateConstruction, AStartUpRestoreReplacesTheFirstRefresh)
         if (c.restore) {
             EXPECT_EQ(restores.front().arguments, QVariantList{true}) << "marked as the start-up restore";
         }
-        // refresh() rebuilds the history projection exactly once per call.
-        EXPECT_EQ(seams.count("rebuildHistoryProjection"), c.restore ? 0 : 1) << c.loadLast << c.available;
+        // refresh() rebuilds the statistics rows exactly once per call.
+        EXPECT_EQ(seams.count("rebuildStatisticsRows"), c.restore ? 0 : 1) << c.loadLast << c.available;
         EXPECT_TRUE(Access::recoveryAutosaveEnabled(state));
     }
 }

@@ -677,7 +677,7 @@ TEST(OperatorStateSingers, SingerOperations)
          [](State& s, Seams& seams) {
              EXPECT_EQ(s.selectedSingerIndex(), 0);
              EXPECT_EQ(seams.count("ensureRemoteSingerClaim"), 1);
-             EXPECT_EQ(seams.count("refreshRotationProjection"), 1);
+             EXPECT_EQ(seams.count("scheduleRecoverySave"), 1) << "one light refresh";
              EXPECT_TRUE(Access::event(s).singerArrivalMs.contains(fenk_singer_id(Access::core(s), 0)));
          }},
         {"a duplicate in any case names the stored singer and selects it", {u"Bob"_s, u"Mary Jane"_s},

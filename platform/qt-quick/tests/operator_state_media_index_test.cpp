@@ -92,6 +92,16 @@ QVariantMap importResult(int imported, const QString& error, bool pruned)
 
 // ---- the index rebuild hand-over
 
+TEST(OperatorStateMediaIndex, ANewStateUsesTheSavedCacheUntilItIsLoaded)
+{
+    State state;
+    EXPECT_EQ(state.mediaIndexProgressText(), u"Library uses the saved cache. Choose Rebuild Library to update it."_s);
+    EXPECT_FALSE(state.mediaIndexing());
+    EXPECT_EQ(Access::mediaIndex(state).libraryRevision, 1u);
+    ASSERT_NE(Access::plaxIndexController(state), nullptr);
+    EXPECT_EQ(Access::plaxIndexController(state)->parent(), &state);
+}
+
 TEST(OperatorStateMediaIndex, OnlyTheFirstProgressReportOfARunRefreshesEveryBinding)
 {
     State state;
@@ -278,10 +288,15 @@ protected:
         ASSERT_TRUE(test::spinUntil([&] { return !Access::eventGuard(*state).bulkAddInProgress; }));
     }
 
-    QList<int> queued() const
+    // The song ids of the singer's queue, in queue order.
+    QList<int> queued()
     {
-        const QVariantList arguments = seams->argumentsOf("queueSongIdsForSinger");
-        return arguments.isEmpty() ? QList<int>() : arguments[0].value<QList<int>>();
+        QList<int> ids;
+        for (int i = 0; i < fenk_queue_count(core()); ++i) {
+            if (fenk_queue_singer_id(core(), i) == singerId)
+                ids.append(fenk_queue_song_id(core(), i));
+        }
+        return ids;
     }
 
     QTemporaryDir dir;
@@ -317,7 +332,7 @@ TEST_F(DropFixture, DropsWithoutASupportedSongAddNothing)
         drop({row.value});
         EXPECT_EQ(state->status(), u"No supported songs were added"_s);
         EXPECT_EQ(fenk_song_count(core()), songs);
-        EXPECT_EQ(seams->count("queueSongIdsForSinger"), 0);
+        EXPECT_TRUE(queued().isEmpty());
         EXPECT_EQ(Access::mediaIndex(*state).libraryRevision, 1u);
     }
 }
@@ -352,8 +367,7 @@ TEST_F(DropFixture, AKnownFileIsQueuedWithoutBeingAddedAgain)
     EXPECT_EQ(queued(), QList<int>{known});
     EXPECT_EQ(Access::mediaIndex(*state).libraryRevision, 1u);
     EXPECT_EQ(seams->count("loadLibraryPage"), 0);
-    const QVariantList arguments = seams->argumentsOf("queueSongIdsForSinger");
-    EXPECT_EQ(arguments.mid(1), (QVariantList{singerId, false, false, false}));
+    EXPECT_EQ(state->status(), u"Queued 1 song"_s);
 }
 
 TEST_F(DropFixture, ThreeFilesOneKnownAddTwoAndQueueAllInDropOrder)
@@ -372,6 +386,7 @@ TEST_F(DropFixture, ThreeFilesOneKnownAddTwoAndQueueAllInDropOrder)
     EXPECT_EQ(ids[2], fenk_song_id_for_path(core(), third.toUtf8().constData()));
     EXPECT_EQ(Access::mediaIndex(*state).libraryRevision, 2u);
     EXPECT_EQ(seams->count("loadLibraryPage"), 1);
+    EXPECT_EQ(state->status(), u"Queued 3 songs"_s);
     const int index = fenk_song_index_by_id(core(), ids[2]);
     EXPECT_EQ(QString::fromUtf8(fenk_song_format(core(), index)), u"flac"_s);
 }
@@ -407,6 +422,21 @@ TEST_F(DropFixture, SingerEditsWaitForTheCheck)
     EXPECT_EQ(fenk_singer_count(core()), 1);
     ASSERT_TRUE(test::spinUntil([&] { return !Access::eventGuard(*state).bulkAddInProgress; }));
     EXPECT_EQ(queued().size(), 1);
+}
+
+TEST_F(DropFixture, ADuplicateDropWaitsAndALibraryReplacementDropsTheWait)
+{
+    const QString path = song(u"A - One.mp3"_s);
+    const int known = fenk_add_song_with_provider(core(), path.toUtf8().constData(), "", "", "", nullptr);
+    ASSERT_GT(fenk_enqueue_for_singer(core(), known, singerId), 0);
+    Access::rotationSettings(*state).safetyMode = true;
+    QSignalSpy asked(state.get(), &State::duplicateQueueConfirmationRequested);
+    drop({path});
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_EQ(queued(), QList<int>{known});
+    Access::applyPlaxIndexImport(*state, importResult(1, {}, true));
+    state->confirmDuplicateQueueAction();
+    EXPECT_EQ(queued(), QList<int>{known});
 }
 
 TEST_F(DropFixture, ARowOutsideTheSingersDoesNothing)

@@ -22,19 +22,15 @@ using namespace Qt::Literals::StringLiterals;
 using Access = FenkOperatorStateTestAccess;
 using State = FenkQtQuickOperatorState;
 
-// Answers the index root and lets the queueing go on; records how many songs
-// the drop queued.
+// Answers the index root as the library side would.
 struct LibrarySeam : FenkFeatureSeam {
-    QVariant invoke(std::string_view operation, const QVariantList& arguments) override
+    QVariant invoke(std::string_view operation, const QVariantList&) override
     {
         if (operation == "plaxIndexRootPath")
             return indexRoot;
-        if (operation == "queueSongIdsForSinger")
-            queued = int(arguments.value(0).value<QList<int>>().size());
         return {};
     }
     QString indexRoot;
-    int queued = 0;
 };
 
 // What the library search does on the GUI thread between refreshes.
@@ -55,8 +51,6 @@ TEST(OperatorStateMediaIndexThreads, DropWorkerAddsSongsWhileTheGuiThreadRefresh
         paths.append(path);
     }
     State state;
-    LibrarySeam seam;
-    state.setFeatureSeam(FenkOperatorFeature::EventEditing, &seam);
     fenk_core* core = Access::core(state);
     ASSERT_GT(fenk_add_singer(core, "Ann"), 0);
 
@@ -69,9 +63,8 @@ TEST(OperatorStateMediaIndexThreads, DropWorkerAddsSongsWhileTheGuiThreadRefresh
         return !Access::eventGuard(state).bulkAddInProgress;
     }));
     EXPECT_GT(rounds, 0);
-    EXPECT_EQ(seam.queued, 40);
+    EXPECT_EQ(fenk_queue_count(core), 40);
     EXPECT_EQ(fenk_song_count(core), 40);
-    state.setFeatureSeam(FenkOperatorFeature::EventEditing, nullptr);
 }
 
 TEST(OperatorStateMediaIndexThreads, ImportWorkerReplacesTheLibraryWhileTheGuiThreadReadsIt)

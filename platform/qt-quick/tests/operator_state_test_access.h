@@ -53,6 +53,10 @@ struct FenkOperatorStateTestAccess {
     static FenkMediaIndexState& mediaIndex(FenkQtQuickOperatorState& s) { return s.m_mediaIndex; }
     static FenkPlaxIndexController* plaxIndexController(FenkQtQuickOperatorState& s) { return s.m_plaxIndexController; }
     static void applyPlaxIndexImport(FenkQtQuickOperatorState& s, const QVariantMap& result) { s.applyPlaxIndexImport(result); }
+    // Queueing, queue edits, undo and the performance history.
+    static bool duplicatePending(const FenkQtQuickOperatorState& s) { return bool(s.m_pendingDuplicateAction); }
+    static FenkQueueActivationState& queueActivation(FenkQtQuickOperatorState& s) { return s.m_queueActivation; }
+    static FenkLibrarySearchController& librarySearch(FenkQtQuickOperatorState& s) { return s.m_librarySearch; }
 };
 
 } // namespace fenk::qtquick

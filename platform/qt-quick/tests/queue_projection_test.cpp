@@ -205,59 +205,34 @@ TEST(QueuePlans, RotationQueueDurationTexts)
 
 // ---- against a real core
 
-// Opens and closes operator actions on the real core's undo history (the
-// shell history of its own is not part of these tests) and answers the next
-// singer of the rotation as the test sets it.
-class EventEditingOnCore : public FenkFeatureSeam {
+// Counts what the state hands to the recovery feature: every light or full
+// refresh asks it for one save, so the count tells whether an edit got as
+// far as its history action and the refresh after it.
+class RecoverySaves : public FenkFeatureSeam {
 public:
-    explicit EventEditingOnCore(State& state) : m_state(state), m_core(Access::core(state))
+    explicit RecoverySaves(State& state) : m_state(state)
     {
-        state.setFeatureSeam(FenkOperatorFeature::EventEditing, this);
+        state.setFeatureSeam(FenkOperatorFeature::Recovery, this);
     }
-    ~EventEditingOnCore() override { m_state.setFeatureSeam(FenkOperatorFeature::EventEditing, nullptr); }
+    ~RecoverySaves() override { m_state.setFeatureSeam(FenkOperatorFeature::Recovery, nullptr); }
 
-    QVariant invoke(std::string_view operation, const QVariantList& arguments) override
+    QVariant invoke(std::string_view operation, const QVariantList&) override
     {
-        operations.emplace_back(operation);
-        if (operation == "beginOperatorHistoryAction")
-            return fenk_operator_history_begin(m_core) == 1;
-        if (operation == "commitOperatorHistoryAction") {
-            labels.append(arguments.value(0).toString());
-            return fenk_operator_history_commit(m_core) == 1;
-        }
-        if (operation == "cancelOperatorHistoryAction") {
-            fenk_operator_history_cancel(m_core);
-            ++cancels;
-            return {};
-        }
-        if (operation == "nextEligibleSingerId")
-            return nextSingerId;
+        saves += operation == "scheduleRecoverySave";
         return {};
     }
 
-    int count(std::string_view operation) const
-    {
-        int n = 0;
-        for (const std::string& name : operations)
-            n += name == operation;
-        return n;
-    }
-
-    std::vector<std::string> operations;
-    QStringList labels;
-    int cancels = 0;
-    int nextSingerId = 0;
+    int saves = 0;
 
 private:
     State& m_state;
-    fenk_core* m_core;
 };
 
 // A core with named singers and one song per title; songs are in the library
 // only, the files are never opened.
 struct Event {
     State state;
-    EventEditingOnCore seam{state};
+    RecoverySaves seam{state};
     std::map<std::string, int> singer;
     std::map<std::string, int> song;
 
@@ -327,7 +302,7 @@ TEST(DuetPartners, SettingPartnersRefusesBadListsAndRecordsOnlyChanges)
         int queueId;
         QVariantList ids;
         bool want;
-        bool coreAsked;      // an action was opened
+        bool coreAsked;      // an action was opened and the light refresh ran
         bool recorded;       // the core's undo history grew
         const char* status;  // after the step
         QVariantList partners;
@@ -352,16 +327,17 @@ TEST(DuetPartners, SettingPartnersRefusesBadListsAndRecordsOnlyChanges)
     };
     for (const Step& s : steps) {
         const int undoBefore = fenk_operator_history_undo_count(e.core());
-        const int beginsBefore = e.seam.count("beginOperatorHistoryAction");
-        const int cancelsBefore = e.seam.cancels;
+        const int savesBefore = e.seam.saves;
         EXPECT_EQ(e.state.setQueuedPerformancePartners(s.queueId, s.ids), s.want) << s.name;
-        EXPECT_EQ(e.seam.count("beginOperatorHistoryAction") - beginsBefore, s.coreAsked ? 1 : 0) << s.name;
+        EXPECT_EQ(e.seam.saves - savesBefore, s.coreAsked ? 1 : 0) << s.name;
         EXPECT_EQ(fenk_operator_history_undo_count(e.core()) - undoBefore, s.recorded ? 1 : 0) << s.name;
-        EXPECT_EQ(e.seam.cancels - cancelsBefore, s.coreAsked && !s.want ? 1 : 0) << s.name;
         EXPECT_EQ(e.state.status(), s.status ? QString::fromLatin1(s.status) : unchanged) << s.name;
         EXPECT_EQ(e.partnersOf(entry), s.partners) << s.name;
     }
-    EXPECT_EQ(e.seam.labels, QStringList(2, u"Change performance partners"_s));
+    QStringList labels;
+    for (const OperatorHistoryAction& action : Access::history(e.state).undoActions)
+        labels.append(action.label);
+    EXPECT_EQ(labels, QStringList(2, u"Change performance partners"_s));
     EXPECT_EQ(fenk_operator_history_transaction_open(e.core()), 0) << "no action is left open";
 }
 
@@ -733,7 +709,6 @@ TEST(SingerRows, BadgesStatesAndTheSingersList)
     e.load(live);
     Access::singerShell(e.state).singerStates = {{e.singer["Away"], u"Away"_s}, {e.singer["Skip"], u"Skipped"_s},
                                                      {e.singer["Live"], u"Away"_s}};
-    e.seam.nextSingerId = e.singer["Next"];
 
     struct Case {
         const char* status;
