@@ -194,9 +194,9 @@ void BM_HandOverImport(benchmark::State& bench)
         meter.start();
         if (!controller->loadCurrent(rootText()))
             bench.SkipWithError("the generation was not adopted");
-        while (state.mediaIndexing()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
+        // Sleeps between events; the meter's timer wakes the loop every millisecond.
+        while (state.mediaIndexing())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         worstStallMs = std::max(worstStallMs, meter.stop());
     }
     bench.counters["songs"] = state.songCount();
