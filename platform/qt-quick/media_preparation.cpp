@@ -1,9 +1,14 @@
 #include "platform/qt-quick/media_preparation.h"
 
+#include "core/media/media_library.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QVariantMap>
+
+#include <filesystem>
 
 namespace fenk::qtquick {
 namespace {
@@ -54,6 +59,17 @@ QVariantList mediaFolderSourceRows(const QStringList& folders, const QStringList
         });
     }
     return rows;
+}
+
+bool supportsUltraStarImport(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    try {
+        return fenk::core::isSupportedMediaPath(std::filesystem::path(QFile::encodeName(path).toStdString()));
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace fenk::qtquick

@@ -18,4 +18,8 @@ int activeMediaFolderSourceCount(const QStringList& activeFolders);
 QVariantList mediaFolderSourceRows(const QStringList& folders, const QStringList& activeFolders,
                                    const QString& primaryFolder);
 
+// Any thread; reads the file. True when the core would take the file as a
+// library item, which for a ".txt" means an importable UltraStar song text.
+bool supportsUltraStarImport(const QString& path);
+
 } // namespace fenk::qtquick

@@ -199,6 +199,7 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     rebuildHotkeyRows();
     publishHotkeyRows();
     m_jobQueue.reset(fenk_operation_job_queue_create());
+    createPlaxIndexController();
 
     m_performanceProbeTimer = new QTimer(this);
     m_performanceProbeTimer->setInterval(100);
@@ -269,6 +270,8 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     if (m_remoteRequests.remoteQueueEnabled)
         forwardToFeature(FenkOperatorFeature::RemoteRequests, "startRemoteQueue");
 
+    // Replaced by the loading of the saved library cache below.
+    m_mediaFolders.indexStageText = QStringLiteral("Library uses the saved cache. Choose Rebuild Library to update it.");
     // Work that may block runs once the first window is up.
     QTimer::singleShot(0, this, [this] {
         forwardToFeature(FenkOperatorFeature::Library, "loadPublishedPlaxIndexForActiveLibrary");

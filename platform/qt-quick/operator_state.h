@@ -6,6 +6,7 @@
 #include "platform/qt-quick/media_work_queue.h"
 #include "platform/qt-quick/operator_state_groups.h"
 #include "platform/qt-quick/operator_state_seams.h"
+#include "platform/qt-quick/plax_index_bridge.h"
 #include "platform/qt-quick/recovery_writer.h"
 #include "platform/qt-quick/singer_rotation_plans.h"
 #include "core/session/rotation_planning.h"
@@ -40,6 +41,9 @@ class QTcpServer;
 class QTimer;
 
 namespace fenk::qtquick {
+
+// Media index: the indexer process controller (plax_index_controller.h).
+class FenkPlaxIndexController;
 
 // The three decks that report meter levels.
 enum class FenkMeterDeck { Main, FillerDeckA, FillerDeckB };
@@ -1935,6 +1939,23 @@ private:
     int m_pendingMediaWorkCount = 0;
     // Queue projection, duet partners and singer rows.
     FenkQueueProjectionState m_queueProjection;
+
+    // ---- Media index: the index bridge and controller, the rebuild
+    // hand-over and the drop of media files onto a singer. GUI thread.
+    // Creates the index controller and connects its signals to the handlers.
+    void createPlaxIndexController();
+    void applyPlaxIndexProgress(int percent, quint64 processed, quint64 total, const QString& status);
+    void applyPlaxIndexUpdated(const QString& status);
+    void applyPlaxIndexUnavailable(const QString& status);
+    // The end of a generation import: the library views, status texts and
+    // the remote app's job follow the result.
+    void applyPlaxIndexImport(const QVariantMap& result);
+    // The end of a drop: adds nothing itself, queues what the check accepted.
+    void applyDroppedMediaCheck(const QVariantMap& result, int singerId);
+    void advanceLibraryRevision();
+    FenkMediaIndexState m_mediaIndex;
+    FenkPlaxIndexBridge m_plaxIndexBridge;
+    FenkPlaxIndexController* m_plaxIndexController = nullptr;
     // ---- Queueing, queue edits, undo and the performance history.
     // Opens the folder that holds (or would hold) `path` with the desktop's
     // handler; false when nothing was opened.

@@ -416,7 +416,8 @@ struct FenkMediaFolderState {
     bool mediaPreflightIssuesVisible = false;
     QStringList configuredFolders;
     QStringList activeFolders;
-    QString indexStageText;
+    // The index status text shown by the index progress line.
+    QString indexStageText = QStringLiteral("Media index not loaded");
 };
 
 struct FenkLibraryState {
@@ -651,6 +652,16 @@ struct FenkMediaBufferState {
     qint64 fillerMediaPreloadReservedBytes = 0;
     // Reserved for all running read-ahead of both kinds.
     qint64 mediaPreloadReservedBytes = 0;
+};
+
+// ---- Media index: what the index rebuild hand-over and the drop of media
+// files keep besides the media folder group.
+struct FenkMediaIndexState {
+    // Set by the library commands that start a rebuild; consumed when it ends.
+    bool toastOnIndexCompletion = false;
+    bool preflightAfterIndexLoad = false;
+    // Advanced whenever the library's songs change here; never 0.
+    quint64 libraryRevision = 1;
 };
 
 } // namespace fenk::qtquick

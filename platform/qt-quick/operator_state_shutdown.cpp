@@ -1,5 +1,6 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include "platform/qt-quick/plax_index_controller.h"
 #include "platform/qt-quick/session_recovery.h"
 #include "core/api/fenk_api.h"
 
@@ -67,6 +68,9 @@ FenkQtQuickOperatorState::~FenkQtQuickOperatorState()
     prepareForShutdown();
 
     forwardToFeature(FenkOperatorFeature::Library, "waitForCommonCacheWorker");
+    // A child that ignores the request to end is killed after 3 s.
+    if (m_plaxIndexController)
+        m_plaxIndexController->stop();
     m_stateThreadPool.waitForDone();
     if (m_mediaWorkQueue)
         m_mediaWorkQueue->waitForDone();

@@ -356,11 +356,6 @@ void FenkQtQuickOperatorState::addSingerWithRestore(const QString& name, bool re
     refreshRotationProjection();
 }
 
-void FenkQtQuickOperatorState::addSongsToSinger(const QVariantList& paths, int singerIndex)
-{
-    forwardToFeature(FenkOperatorFeature::EventEditing, "addSongsToSinger", {QVariant::fromValue(paths), QVariant::fromValue(singerIndex)});
-}
-
 void FenkQtQuickOperatorState::renameSinger(int index, const QString& name)
 {
     if (!requireEventReadyForSingerMutation() || index < 0 || index >= fenk_singer_count(m_core))

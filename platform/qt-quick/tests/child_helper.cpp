@@ -16,6 +16,12 @@
 
 #include "platform/qt-quick/audio_probe.h"
 #include "platform/qt-quick/media_preload.h"
+//   child_helper dropped-file <path> <extension>
+//       prints the path a drop of <path> would accept with only <extension>
+//       accepted (an empty line when refused): run without privileges, it
+//       sees file permissions as the operator does
+
+#include "platform/qt-quick/dropped_media.h"
 #include "platform/qt-quick/recovery_writer.h"
 #include "platform/qt-quick/session_trace.h"
 
@@ -152,7 +158,13 @@ int main(int argc, char** argv)
         return runTrace();
     if (args.size() == 3 && args[1] == QLatin1String("read-media"))
         return runReadMedia(args[2]);
-    std::fputs("usage: child_helper hold-writer|probe-writer <recovery file> <backup file> | trace | read-media <path>\n",
+    if (args.size() == 4 && args[1] == QLatin1String("dropped-file")) {
+        const QString accepted = fenk::qtquick::acceptedDroppedMediaPath(args[2], {args[3]});
+        std::printf("%s\n", accepted.toUtf8().constData());
+        return 0;
+    }
+    std::fputs("usage: child_helper hold-writer|probe-writer <recovery file> <backup file> | trace | read-media <path>"
+               " | dropped-file <path> <extension>\n",
                stderr);
     return 2;
 }

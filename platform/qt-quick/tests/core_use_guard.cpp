@@ -86,6 +86,13 @@ void __real_fenk_operation_job_queue_destroy(fenk_operation_job_queue* queue);
 int __real_fenk_queue_id(fenk_core* core, int index);
 const char* __real_fenk_queue_path(fenk_core* core, int index);
 void __real_fenk_stop(fenk_core* core);
+int __real_fenk_singer_id(fenk_core* core, int index);
+int __real_fenk_song_id_for_path(fenk_core* core, const char* path);
+int __real_fenk_add_song_with_provider(fenk_core* core, const char* path, const char* title, const char* artist,
+                                       const char* format, const char* provider);
+int __real_fenk_load_plax_index_tracks(fenk_core* core, const char* generationDirectory);
+const char* __real_fenk_last_error(fenk_core* core);
+const char* __real_fenk_last_index_diagnostics_json(fenk_core* core);
 
 fenk_core* __wrap_fenk_core_create(void);
 void __wrap_fenk_core_destroy(fenk_core* core);
@@ -105,6 +112,13 @@ void __wrap_fenk_operation_job_queue_destroy(fenk_operation_job_queue* queue);
 int __wrap_fenk_queue_id(fenk_core* core, int index);
 const char* __wrap_fenk_queue_path(fenk_core* core, int index);
 void __wrap_fenk_stop(fenk_core* core);
+int __wrap_fenk_singer_id(fenk_core* core, int index);
+int __wrap_fenk_song_id_for_path(fenk_core* core, const char* path);
+int __wrap_fenk_add_song_with_provider(fenk_core* core, const char* path, const char* title, const char* artist,
+                                       const char* format, const char* provider);
+int __wrap_fenk_load_plax_index_tracks(fenk_core* core, const char* generationDirectory);
+const char* __wrap_fenk_last_error(fenk_core* core);
+const char* __wrap_fenk_last_index_diagnostics_json(fenk_core* core);
 
 fenk_core* __wrap_fenk_core_create(void)
 {
@@ -190,6 +204,41 @@ int __wrap_fenk_queue_id(fenk_core* core, int index)
 const char* __wrap_fenk_queue_path(fenk_core* core, int index)
 {
     return admit("fenk_queue_path", core) ? __real_fenk_queue_path(core, index) : "";
+}
+
+int __wrap_fenk_singer_id(fenk_core* core, int index)
+{
+    return admit("fenk_singer_id", core) ? __real_fenk_singer_id(core, index) : 0;
+}
+
+// The media index: the drop's check and the generation import run on
+// workers of the media work queue.
+int __wrap_fenk_song_id_for_path(fenk_core* core, const char* path)
+{
+    return admit("fenk_song_id_for_path", core) ? __real_fenk_song_id_for_path(core, path) : 0;
+}
+
+int __wrap_fenk_add_song_with_provider(fenk_core* core, const char* path, const char* title, const char* artist,
+                                       const char* format, const char* provider)
+{
+    return admit("fenk_add_song_with_provider", core)
+        ? __real_fenk_add_song_with_provider(core, path, title, artist, format, provider)
+        : 0;
+}
+
+int __wrap_fenk_load_plax_index_tracks(fenk_core* core, const char* generationDirectory)
+{
+    return admit("fenk_load_plax_index_tracks", core) ? __real_fenk_load_plax_index_tracks(core, generationDirectory) : 0;
+}
+
+const char* __wrap_fenk_last_error(fenk_core* core)
+{
+    return admit("fenk_last_error", core) ? __real_fenk_last_error(core) : "";
+}
+
+const char* __wrap_fenk_last_index_diagnostics_json(fenk_core* core)
+{
+    return admit("fenk_last_index_diagnostics_json", core) ? __real_fenk_last_index_diagnostics_json(core) : "{}";
 }
 
 // The job queue is the core's too; the operator state closes and destroys it

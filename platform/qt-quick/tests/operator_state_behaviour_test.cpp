@@ -1175,6 +1175,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "setHotkeySequence", "resetHotkeySequence", "resetAllHotkeys", "functionKeyCalibrationChoices",
         "assignActionKeyAlias", "dismissActionKeyCalibration", "startActionKeyLearning", "cancelActionKeyLearning",
         "clearActionKeyAliases",
+        "addSongsToSinger",
         "queueSongById", "queueSongBefore", "queueSearchResult", "queueSearchResults",
         "confirmDuplicateQueueAction", "cancelDuplicateQueueAction", "removeQueueEntry", "removeQueueEntries",
         "moveQueueEntry", "moveQueueEntries", "moveQueueEntryBefore", "moveQueueEntriesBefore", "moveQueueEntryToTop",
