@@ -46,7 +46,9 @@ int main(int argc, char** argv)
     hidden.setGeometry(430, 10, 200, 100);
     hidden.setWindowStates(Qt::WindowMinimized);
     waitFor([&] { return normal.isExposed(); }, 5000);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    // The minimised window's own X round trips can still be on their way on
+    // a loaded machine; one arriving after the restore would minimise it again.
+    waitFor([] { return false; }, 500);
     report("before-minimised", minimised);
 
     state.bringAllWindowsToFront();
