@@ -1,5 +1,7 @@
 #include "platform/qt-quick/media_preload.h"
 
+#include "platform/qt-quick/audio_probe.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +63,28 @@ QVariantMap readMediaPreload(const QString& path, qint64 maximumBytes, const Med
         return cancelledResult();
     if (file.size() != size || !file.atEnd())
         return failedResult(QStringLiteral("changed"));
+    return {{QStringLiteral("ok"), true}, {QStringLiteral("bytes"), bytes}};
+}
+
+QVariantMap readQualifiedAudioPreload(const QString& path, qint64 maximumBytes, const MediaCancelFlag& cancel)
+{
+    if (cancelled(cancel))
+        return cancelledResult();
+    if (QFileInfo(path).isSymLink())
+        return failedResult(QStringLiteral("Audio symlinks are not supported"));
+    const QVariantMap read = readMediaPreload(path, maximumBytes, cancel);
+    if (!read.value(QStringLiteral("ok")).toBool())
+        return read;
+    return qualifyPreparedAudio(read.value(QStringLiteral("bytes")).toByteArray(), cancel);
+}
+
+QVariantMap qualifyPreparedAudio(const QByteArray& bytes, const MediaCancelFlag& cancel)
+{
+    const AudioProbeResult probe = probeAudioBytes(bytes, [&cancel] { return cancelled(cancel); });
+    if (probe.status == AudioProbeStatus::Cancelled || cancelled(cancel))
+        return cancelledResult();
+    if (probe.status != AudioProbeStatus::Decoded)
+        return failedResult(QStringLiteral("Audio cannot be decoded: %1").arg(probe.message));
     return {{QStringLiteral("ok"), true}, {QStringLiteral("bytes"), bytes}};
 }
 

@@ -9,7 +9,13 @@
 //   child_helper trace
 //       reads one command per line on standard input and answers each with one
 //       line on standard error; standard output is left to the trace mirror
+//   child_helper read-media <path>
+//       reads and probes the file as this process's user may, printing the
+//       preload read's reason, the qualified read's reason and the probe's
+//       message on one line each ("ok" for success)
 
+#include "platform/qt-quick/audio_probe.h"
+#include "platform/qt-quick/media_preload.h"
 #include "platform/qt-quick/recovery_writer.h"
 #include "platform/qt-quick/session_trace.h"
 
@@ -110,6 +116,22 @@ int runTrace()
     return 0;
 }
 
+int runReadMedia(const QString& path)
+{
+    using namespace fenk::qtquick;
+    const auto reasonOf = [](const QVariantMap& result) {
+        return result.value(QStringLiteral("ok")).toBool() ? QStringLiteral("ok")
+                                                           : result.value(QStringLiteral("reason")).toString();
+    };
+    const AudioProbeResult probe = probeAudioFile(path, {});
+    const QString lines = reasonOf(readMediaPreload(path, kMediaPreloadLimitBytes, nullptr)) + u'\n' +
+                          reasonOf(readQualifiedAudioPreload(path, kMediaPreloadLimitBytes, nullptr)) + u'\n' +
+                          (probe.status == AudioProbeStatus::Decoded ? QStringLiteral("ok") : probe.message) + u'\n';
+    const QByteArray bytes = lines.toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,6 +150,9 @@ int main(int argc, char** argv)
     }
     if (args.size() == 2 && args[1] == QLatin1String("trace"))
         return runTrace();
-    std::fputs("usage: child_helper hold-writer|probe-writer <recovery file> <backup file> | trace\n", stderr);
+    if (args.size() == 3 && args[1] == QLatin1String("read-media"))
+        return runReadMedia(args[2]);
+    std::fputs("usage: child_helper hold-writer|probe-writer <recovery file> <backup file> | trace | read-media <path>\n",
+               stderr);
     return 2;
 }

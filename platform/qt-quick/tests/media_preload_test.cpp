@@ -1,5 +1,8 @@
 #include "platform/qt-quick/media_preload.h"
 
+#include "platform/qt-quick/tests/generated_media.h"
+#include "platform/qt-quick/tests/helper_process.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -11,6 +14,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fenk::qtquick {
@@ -162,6 +166,110 @@ TEST(ReadMediaPreload, FileChangedWhileRead)
             EXPECT_TRUE(length == c.newSize || length == kSize) << c.name << ": " << length;
         }
         EXPECT_TRUE(seen) << c.name;
+    }
+}
+
+QByteArray wholeFile(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+TEST(ReadQualifiedAudioPreload, ShapesOfKaraokeAudio)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString mp3 = testing::makeTone(dir, QStringLiteral("tone.mp3"), 1, 44'100, 2,
+                                          {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+    const QString link = dir.filePath(QStringLiteral("link.mp3"));
+    ASSERT_TRUE(QFile::link(mp3, link));
+    const QString text = writeFile(dir, QStringLiteral("words.mp3"), QByteArrayLiteral("Just the words of the song.\n"));
+    const QString empty = writeFile(dir, QStringLiteral("empty.mp3"), {});
+
+    struct Case {
+        const char* name;
+        QString path;
+        bool cancelled;
+        const char* reason; // null: success with the file's bytes
+    };
+    const Case kCases[] = {
+        {"a decodable MP3 is read and qualified", mp3, false, nullptr},
+        {"a link to it is refused before reading", link, false, "Audio symlinks are not supported"},
+        {"a text file named .mp3 cannot be decoded", text, false,
+         "Audio cannot be decoded: Invalid data found when processing input"},
+        {"read failures pass through", empty, false, "size"},
+        {"missing files pass through", dir.filePath(QStringLiteral("gone.mp3")), false, "unreadable"},
+        {"a set flag wins over everything", link, true, nullptr},
+    };
+    for (const Case& c : kCases) {
+        const auto flag = std::make_shared<std::atomic<bool>>(c.cancelled);
+        const QVariantMap result = readQualifiedAudioPreload(c.path, kMediaPreloadLimitBytes, flag);
+        if (c.cancelled) {
+            EXPECT_EQ(result, QVariantMap({{QStringLiteral("cancelled"), true}})) << c.name;
+        } else if (!c.reason) {
+            EXPECT_TRUE(result.value(QStringLiteral("ok")).toBool()) << c.name;
+            EXPECT_EQ(result.value(QStringLiteral("bytes")).toByteArray(), wholeFile(c.path)) << c.name;
+        } else {
+            EXPECT_FALSE(result.value(QStringLiteral("ok"), true).toBool()) << c.name;
+            EXPECT_EQ(result.value(QStringLiteral("reason")).toString(), QString::fromUtf8(c.reason)) << c.name;
+        }
+    }
+    // The plain read follows the same link.
+    EXPECT_TRUE(readMediaPreload(link, kMediaPreloadLimitBytes, nullptr).value(QStringLiteral("ok")).toBool());
+}
+
+TEST(QualifyPreparedAudio, SharesTheBytesItQualifies)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray flac = wholeFile(testing::makeTone(dir, QStringLiteral("tone.flac"), 1, 44'100, 2,
+                                                        {QStringLiteral("-c:a"), QStringLiteral("flac")}));
+    const QVariantMap ok = qualifyPreparedAudio(flac, nullptr);
+    ASSERT_TRUE(ok.value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(ok.value(QStringLiteral("bytes")).toByteArray().constData(), flac.constData());
+
+    EXPECT_EQ(qualifyPreparedAudio(flac, std::make_shared<std::atomic<bool>>(true)),
+              QVariantMap({{QStringLiteral("cancelled"), true}}));
+    const QVariantMap empty = qualifyPreparedAudio({}, nullptr);
+    EXPECT_EQ(empty, QVariantMap({{QStringLiteral("ok"), false},
+                                  {QStringLiteral("reason"),
+                                   QStringLiteral("Audio cannot be decoded: Prepared audio must be nonempty and "
+                                                  "within the 256 MiB playback limit")}}));
+}
+
+// CI runs as root, which reads anything: the refusal is checked as nobody.
+TEST(ReadQualifiedAudioPreload, AFileTheUserCannotReadIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString mp3 = testing::makeTone(dir, QStringLiteral("tone.mp3"), 1, 44'100, 2,
+                                          {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+    const QString closed = dir.filePath(QStringLiteral("closed.mp3"));
+    ASSERT_TRUE(QFile::copy(mp3, closed));
+    ASSERT_EQ(::chmod(QFile::encodeName(mp3).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        QString path;
+        QByteArray read, qualified, probe;
+    };
+    const Case kCases[] = {
+        {"a file nobody may read", mp3, "ok", "ok", "ok"},
+        {"a file only its owner may read", closed, "unreadable", "unreadable",
+         "Audio must be a readable regular nonsymlink file within the 256 MiB playback limit"},
+    };
+    for (const Case& c : kCases) {
+        HelperProcess helper(QStringLiteral("setpriv"),
+                             {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                              QStringLiteral("--clear-groups"), QStringLiteral(FENK_CHILD_HELPER),
+                              QStringLiteral("read-media"), c.path});
+        ASSERT_TRUE(helper.started()) << c.name;
+        EXPECT_EQ(helper.readLine(QProcess::StandardOutput), c.read) << c.name;
+        EXPECT_EQ(helper.readLine(QProcess::StandardOutput), c.qualified) << c.name;
+        EXPECT_EQ(helper.readLine(QProcess::StandardOutput), c.probe) << c.name;
+        EXPECT_TRUE(helper.finish()) << c.name;
     }
 }
 
