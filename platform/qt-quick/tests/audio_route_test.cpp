@@ -1,6 +1,7 @@
 #include "platform/qt-quick/audio_processor.h"
 #include "platform/qt-quick/audio_worker.h"
 
+#include "platform/qt-quick/tests/audio_processor_test_access.h"
 #include "platform/qt-quick/tests/fake_audio_output.h"
 
 #include <QCoreApplication>
@@ -15,14 +16,6 @@
 #include <thread>
 
 namespace fenk::qtquick {
-
-struct AudioProcessorTestAccess {
-    static std::shared_ptr<AudioHandoff> handoff(FenkQtQuickAudioProcessor& processor)
-    {
-        return processor.m_handoff;
-    }
-    static FenkQtQuickAudioWorker* worker(FenkQtQuickAudioProcessor& processor) { return processor.m_worker; }
-};
 
 struct AudioWorkerTestAccess {
     static std::uint64_t idleTransitions(const FenkQtQuickAudioWorker& worker) { return worker.m_idleTransitions; }
