@@ -100,7 +100,27 @@ TEST(DeckRouteThreads, SurvivesAStormOfChangesWhilePlaying)
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        EXPECT_GT(processor->renderedFrames(), 0u);
+        // After the storm the deck still plays: frames reach the device.
+        processor->setOutputDeviceId(QString());
+        processor->setTransportState(QStringLiteral("playing"));
+        processor->bufferOutput()->seek(0);
+        processor->bufferOutput()->play();
+        const qulonglong framesAfterStorm = processor->renderedFrames();
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(10'000);
+        while (processor->renderedFrames() == framesAfterStorm && std::chrono::steady_clock::now() < settle) {
+            QMetaObject::invokeMethod(worker, [record] {
+                testing::FakeSink* sink = nullptr;
+                {
+                    std::lock_guard lock(record->mutex);
+                    sink = record->current;
+                }
+                if (sink)
+                    sink->play(240);
+            });
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_GT(processor->renderedFrames(), framesAfterStorm);
         processor.reset();
         for (const QString& error : errors)
             EXPECT_TRUE(known.contains(error)) << error.toStdString();
