@@ -696,3 +696,34 @@ TEST(FenkQtQuickAudioProcessor, RunsTheWorkerOnItsThread)
 
 } // namespace
 } // namespace fenk::qtquick
+
+namespace fenk::qtquick {
+namespace {
+
+// The clock the decoder reports: the media time of the audio leaving the
+// device, through the tempo, within 30 ms of what the device has played.
+TEST(FenkQtQuickAudioWorker, ClockFollowsTheAudioHeard)
+{
+    for (const double tempo : {1.0, 1.25}) {
+        SCOPED_TRACE(tempo);
+        Deck deck;
+        {
+            std::lock_guard lock(deck.handoff->mutex);
+            deck.handoff->controls.tempo = tempo;
+            deck.handoff->controlsPending = true;
+        }
+        deck.worker->consumeHandoff();
+        for (int i = 0; i < 200; ++i) {
+            deck.feed(sineBlock(48'000, 2, 1'024, QAudioFormat::Float, i));
+            deck.playFor(static_cast<int>(1'024 / tempo));
+            if (i < 40)
+                continue;
+            const double heardMs = static_cast<double>(deck.heardSamples()) / 2 / 48.0 * tempo;
+            ASSERT_NEAR(static_cast<double>(deck.playout->positionMicroseconds.load()) / 1000.0, heardMs, 30.0)
+                << "block " << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace fenk::qtquick
