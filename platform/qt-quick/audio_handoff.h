@@ -79,7 +79,10 @@ struct DeckPlayout {
     // looks again.
     std::mutex wakeMutex;
     std::condition_variable wakeDecoder;
-    std::uint64_t wakeCount = 0;
+    // Changed under `wakeMutex`; atomic as well because GCC 12's timed
+    // condition wait (pthread_cond_clockwait) re-takes the mutex where
+    // ThreadSanitizer does not see it.
+    std::atomic<std::uint64_t> wakeCount{0};
 
     // Any thread, non-blocking apart from the short wake lock.
     void notifyDecoder()

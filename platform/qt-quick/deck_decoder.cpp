@@ -27,13 +27,13 @@ constexpr auto kIdleWait = std::chrono::milliseconds(200);
 std::uint64_t wakeCountOf(DeckPlayout& playout)
 {
     std::lock_guard lock(playout.wakeMutex);
-    return playout.wakeCount;
+    return playout.wakeCount.load();
 }
 
 void waitForWake(DeckPlayout& playout, std::uint64_t seen, std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(playout.wakeMutex);
-    playout.wakeDecoder.wait_for(lock, timeout, [&] { return playout.wakeCount != seen; });
+    playout.wakeDecoder.wait_for(lock, timeout, [&] { return playout.wakeCount.load() != seen; });
 }
 
 } // namespace
