@@ -1,0 +1,19 @@
+#pragma once
+
+// Test access to a deck processor's handoff and worker.
+
+#include "platform/qt-quick/audio_processor.h"
+
+#include <memory>
+
+namespace fenk::qtquick {
+
+struct AudioProcessorTestAccess {
+    static std::shared_ptr<AudioHandoff> handoff(FenkQtQuickAudioProcessor& processor)
+    {
+        return processor.m_handoff;
+    }
+    static FenkQtQuickAudioWorker* worker(FenkQtQuickAudioProcessor& processor) { return processor.m_worker; }
+};
+
+} // namespace fenk::qtquick
