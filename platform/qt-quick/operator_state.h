@@ -1700,6 +1700,9 @@ public:
     // another action is open, or when the core's history will not open (the
     // history is then cleared).
     bool beginOperatorHistoryAction();
+    // The same, and when it fails the status says "Session Timeline History
+    // is unavailable" and the interface is told.
+    bool beginOperatorHistoryActionOrReport();
     // Closes the open action and records it when the core recorded an entry
     // or the selection or singer states changed; true when it was recorded.
     bool commitOperatorHistoryAction(const QString& label);
@@ -1957,6 +1960,9 @@ private:
     FenkPlaxIndexBridge m_plaxIndexBridge;
     FenkPlaxIndexController* m_plaxIndexController = nullptr;
     // ---- Queueing, queue edits, undo and the performance history.
+    // Undo (`redo` false) or redo of the newest action of that list: the
+    // core's step for a core action, then the shell state of that side.
+    void stepOperatorHistory(bool redo);
     // Opens the folder that holds (or would hold) `path` with the desktop's
     // handler; false when nothing was opened.
     bool openContainingFolder(const QString& path) const;

@@ -42,6 +42,15 @@ bool FenkQtQuickOperatorState::beginOperatorHistoryAction()
     return false;
 }
 
+bool FenkQtQuickOperatorState::beginOperatorHistoryActionOrReport()
+{
+    if (beginOperatorHistoryAction())
+        return true;
+    m_status.status = QStringLiteral("Session Timeline History is unavailable");
+    emit changed();
+    return false;
+}
+
 bool FenkQtQuickOperatorState::commitOperatorHistoryAction(const QString& label)
 {
     if (!m_core || !m_history.pending)

@@ -14,8 +14,6 @@
 namespace fenk::qtquick {
 namespace {
 
-const QString kHistoryUnavailable = QStringLiteral("Session Timeline History is unavailable");
-
 QString countedText(int count, const QString& one, const QString& several)
 {
     return count == 1 ? one : several.arg(count);
@@ -104,11 +102,8 @@ void FenkQtQuickOperatorState::clearQueue()
 {
     if (!requireLibraryReadyForEventMutation())
         return;
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     fenk_clear_queue(m_core);
     m_singerShell.queueEntryTimes.clear();
     commitOperatorHistoryAction(operatorHistoryLabel(OperatorHistoryOperation::ClearQueue));
@@ -120,11 +115,8 @@ void FenkQtQuickOperatorState::removeQueueEntry(int index)
 {
     if (!requireLibraryReadyForEventMutation() || index < 0 || index >= fenk_queue_count(m_core))
         return;
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     const int id = fenk_queue_id(m_core, index);
     if (fenk_remove_queued_entry(m_core, id) == 1) {
         m_singerShell.queueEntryTimes.remove(id);
@@ -159,11 +151,8 @@ void FenkQtQuickOperatorState::removeQueueEntries(const QVariantList& queueIds)
     const bool withLoaded = std::any_of(queueIds.cbegin(), queueIds.cend(), [](const QVariant& v) { return v.toInt() < 0; });
     if (ids.isEmpty() && (!withLoaded || m_transport.currentPath.isEmpty()))
         return;
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     int removed = 0;
     if (withLoaded && !m_transport.currentPath.isEmpty()) {
         if (m_transport.playbackStatus == QLatin1String("playing") || m_transport.playbackStatus == QLatin1String("paused"))
@@ -193,11 +182,8 @@ void FenkQtQuickOperatorState::moveQueueEntry(int index, int direction)
 {
     if (!requireLibraryReadyForEventMutation() || index < 0 || index >= fenk_queue_count(m_core) || direction == 0)
         return;
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     const int id = fenk_queue_id(m_core, index);
     const int singerId = fenk_queue_singer_id(m_core, index);
     const int head = firstQueuedIdForSinger(singerId);
@@ -216,11 +202,8 @@ void FenkQtQuickOperatorState::moveQueueEntryToTop(int index)
 {
     if (!requireLibraryReadyForEventMutation() || index < 0 || index >= fenk_queue_count(m_core))
         return;
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     const int id = fenk_queue_id(m_core, index);
     const int singerId = fenk_queue_singer_id(m_core, index);
     const int head = firstQueuedIdForSinger(singerId);
@@ -256,11 +239,8 @@ void FenkQtQuickOperatorState::moveQueueEntryBefore(int sourceIndex, int targetI
     const int id = fenk_queue_id(m_core, sourceIndex);
     if (singerId <= 0 || beforeId == id)
         return;
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     const int head = firstQueuedIdForSinger(singerId);
     if (fenk_move_queued_entry_to_singer_before(m_core, id, singerId, beforeId) == 1) {
         commitOperatorHistoryAction(operatorHistoryLabel(OperatorHistoryOperation::MoveQueuedSong));
@@ -278,11 +258,8 @@ void FenkQtQuickOperatorState::moveQueueEntryToSinger(int index, int singerIndex
     if (!requireLibraryReadyForEventMutation() || index < 0 || index >= fenk_queue_count(m_core) || singerIndex < 0 ||
         singerIndex >= fenk_singer_count(m_core))
         return;
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     const int singerId = fenk_singer_id(m_core, singerIndex);
     if (fenk_move_queued_entry_to_singer_before(m_core, fenk_queue_id(m_core, index), singerId, 0) == 1) {
         commitOperatorHistoryAction(operatorHistoryLabel(OperatorHistoryOperation::MoveQueuedSongToSinger));
@@ -301,11 +278,8 @@ void FenkQtQuickOperatorState::moveQueueEntries(const QVariantList& queueIds, in
     QList<int> ids = orderedQueueIds(queueIds);
     if (ids.isEmpty())
         return;
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     const QHash<int, int> heads = previousQueueHeadsForIds(ids);
     // Walking against the direction lets a block move together: the entry
     // in front makes room before the one behind it follows.
@@ -333,11 +307,8 @@ void FenkQtQuickOperatorState::moveQueueEntriesToTop(const QVariantList& queueId
     QList<int> ids = orderedQueueIds(queueIds);
     if (ids.isEmpty())
         return;
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     const QHash<int, int> heads = previousQueueHeadsForIds(ids);
     std::reverse(ids.begin(), ids.end());
     int moved = 0;
@@ -363,11 +334,8 @@ void FenkQtQuickOperatorState::moveQueueEntriesToBottom(const QVariantList& queu
     const QList<int> ids = orderedQueueIds(queueIds);
     if (ids.isEmpty())
         return;
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     const QHash<int, int> heads = previousQueueHeadsForIds(ids);
     // Moves to the bottom keep every entry with its own singer, so the
     // singers read before the first move still hold.
@@ -415,11 +383,8 @@ void FenkQtQuickOperatorState::moveQueueEntriesBefore(const QVariantList& queueI
     }
     if (singerId <= 0 || ids.contains(beforeId))
         return;
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     const QHash<int, int> heads = previousQueueHeadsForIds(ids);
     int moved = 0;
     for (const int id : ids)

@@ -9,7 +9,6 @@
 namespace fenk::qtquick {
 namespace {
 
-const QString kHistoryUnavailable = QStringLiteral("Session Timeline History is unavailable");
 const QString kConfirmationRequired = QStringLiteral("Duplicate-song confirmation required");
 
 qint64 nowMs()
@@ -41,11 +40,8 @@ void FenkQtQuickOperatorState::queueSongIdsForSinger(const QList<int>& songIds, 
         emit changed();
         return;
     }
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     const LibraryEnqueueResult queued =
         enqueueLibrarySongsForSinger(m_core, songIds, singerId, m_singerShell.queueEntryTimes, nowMs);
     if (queued.enqueuedCount == 0) {
@@ -168,11 +164,8 @@ void FenkQtQuickOperatorState::queueSongIdBeforeNow(int songId, int singerId, in
         emit changed();
         return;
     }
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     const LibraryQueueInsertResult inserted =
         enqueueLibrarySongBefore(m_core, songId, singerId, beforeQueueId, m_singerShell.queueEntryTimes, nowMs);
     if (inserted.inserted) {

@@ -363,11 +363,8 @@ void FenkQtQuickOperatorState::renameSinger(int index, const QString& name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return;
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     if (fenk_update_singer(m_core, fenk_singer_id(m_core, index), trimmed.toUtf8().constData()) == 0) {
         cancelOperatorHistoryAction();
         m_status.status = QStringLiteral("Could not rename singer");
@@ -396,11 +393,8 @@ void FenkQtQuickOperatorState::deleteSinger(int index)
         savedQueue.append(removedQueueElement(m_core, i));
     }
 
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     if (fenk_delete_singer(m_core, singerId) == 0) {
         cancelOperatorHistoryAction();
         m_status.status = QStringLiteral("Could not delete singer");
@@ -460,11 +454,8 @@ void FenkQtQuickOperatorState::applySingerMove(const FenkSingerMovePlan& plan, i
     const int singerId = fenk_singer_id(m_core, index);
     const int beforeId = plan.beforeIndex < fenk_singer_count(m_core) ? fenk_singer_id(m_core, plan.beforeIndex) : 0;
     const int selectedId = m_event.selectedSingerIndex >= 0 ? fenk_singer_id(m_core, m_event.selectedSingerIndex) : 0;
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     if (fenk_move_singer_before(m_core, singerId, beforeId) == 0) {
         cancelOperatorHistoryAction();
         m_status.status = QStringLiteral("Could not move singer");
@@ -488,11 +479,8 @@ void FenkQtQuickOperatorState::updateSingerState(int index, const QString& state
         emit changed();
         return;
     }
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     m_singerShell.singerStates.insert(singerId, next);
     commitOperatorHistoryAction(operatorHistoryLabel(OperatorHistoryOperation::SetSingerState));
     m_status.status =
@@ -517,11 +505,8 @@ void FenkQtQuickOperatorState::clearSingerQueue(int index)
         emit changed();
         return;
     }
-    if (!beginOperatorHistoryAction()) {
-        m_status.status = kHistoryUnavailable;
-        emit changed();
+    if (!beginOperatorHistoryActionOrReport())
         return;
-    }
     int cleared = 0;
     for (const int entryId : entryIds) {
         if (fenk_remove_queued_entry(m_core, entryId) == 1) {
