@@ -1,6 +1,7 @@
 // CD+G rendering on a generated five-minute stream: playing every frame at
-// 30 frames per second in order, and the slowest single random seek once the
-// seek checkpoints are prepared.
+// 30 frames per second in order, rendering after every packet beside FFmpeg's
+// own CD+G decoder on the same file, and the slowest single random seek once
+// the seek checkpoints are prepared.
 
 #include "core/cdg/cdg_renderer.h"
 
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -139,6 +142,55 @@ void BM_RenderEveryFrameInOrder(benchmark::State& state)
         benchmark::Counter(kStreamSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RenderEveryFrameInOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Loading the file and rendering after every one of its packets; the
+// reference below decodes the same file with FFmpeg into the null muxer.
+void BM_RenderAfterEveryPacket(benchmark::State& state)
+{
+    CdgRenderer renderer;
+    for (auto _ : state) {
+        if (!renderer.load(streamFile().path())) {
+            state.SkipWithError("load failed");
+            return;
+        }
+        for (std::size_t packet = 0; packet < kPackets; ++packet) {
+            renderer.render((static_cast<double>(packet) + 0.5) / 300);
+        }
+        benchmark::DoNotOptimize(renderer.frameVersion());
+    }
+    state.counters["x_real_time"] =
+        benchmark::Counter(kStreamSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RenderAfterEveryPacket)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `ffmpeg -f cdg -i stream -f null -`, one process per iteration; its start-up
+// is part of the figure, as the renderer's file read is part of the one above.
+void BM_FfmpegDecodeToNull(benchmark::State& state)
+{
+    const std::string path = streamFile().path();
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+                                     "-f", "cdg", "-i", path, "-f", "null", "-"};
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (::posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("ffmpeg cannot start");
+            return;
+        }
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("ffmpeg failed");
+            return;
+        }
+    }
+    state.counters["x_real_time"] =
+        benchmark::Counter(kStreamSeconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FfmpegDecodeToNull)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Random seeks in both directions plus, for every checkpoint, the seek that
 // replays the most packets (backward to just before the next checkpoint).

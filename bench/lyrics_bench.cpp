@@ -178,6 +178,8 @@ BENCHMARK(BM_QDirIteratorListingAlone)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // GStreamer crashes on constructing a media player here; our builds use FFmpeg.
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -13,8 +13,7 @@
 #include "core/api/fenk_api.h"
 
 #include "fenk_plax_index.h"
-#include "index.h"
-#include "keymap.h"
+#include "generated_index.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,9 +28,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,83 +42,15 @@ using fenk::qtquick::FenkQtQuickOperatorState;
 constexpr int kTracks = 500000;
 constexpr int kArtists = 20000;
 
-std::string word(std::mt19937& random)
-{
-    static const char* const kSyllables[] = {"la", "mo", "ri", "ta", "ne", "so", "ku", "vi", "da", "pe",
-                                             "lo", "ve", "ni", "ra", "sa", "me", "to", "ka", "bi", "zu"};
-    const int syllables = std::uniform_int_distribution<int>(2, 3)(random);
-    std::string text;
-    for (int n = 0; n < syllables; ++n)
-        text += kSyllables[std::uniform_int_distribution<int>(0, 19)(random)];
-    text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    return text;
-}
-
-std::string phrase(std::mt19937& random, int words)
-{
-    std::string text;
-    for (int n = 0; n < words; ++n)
-        text += (n ? " " : "") + word(random);
-    return text;
-}
-
-void writeText(const fs::path& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
 // An index root whose current generation holds kTracks tracks, keyed by
 // artist, title and both together as an index build keys them.
 const fs::path& indexRoot()
 {
     static const fs::path root = [] {
         const fs::path dir = fs::temp_directory_path() / ("fenk-handover-bench-" + std::to_string(::getpid()));
-        const fs::path generation = dir / "generations" / "1";
-        fs::create_directories(generation);
+        fenk_bench::publishGeneratedIndex(dir, kTracks, kArtists);
         fs::create_directories(dir / ".staging");
-        std::mt19937 random(7);
-        std::vector<std::string> artists;
-        for (int n = 0; n < kArtists; ++n)
-            artists.push_back(phrase(random, 2));
-        std::map<std::string, std::vector<std::uint32_t>> keys;
-        std::string table = "ordinal\tmedia_rel\tcdg_rel\tartist\ttitle\tprovider\n";
-        for (int n = 0; n < kTracks; ++n) {
-            const std::string& artist = artists[std::uniform_int_distribution<int>(0, kArtists - 1)(random)];
-            const std::string title = phrase(random, std::uniform_int_distribution<int>(1, 4)(random)) + " " + std::to_string(n % 97);
-            const std::string stem = artist + "/" + artist + " - " + title + " " + std::to_string(n);
-            table += std::to_string(n) + "\t" + stem + ".mp3\t" + stem + ".cdg\t" + artist + "\t" + title + "\t\n";
-            for (const std::string& key : {fenk_indexer::normalize(artist), fenk_indexer::normalize(title),
-                                           fenk_indexer::normalize(artist + " " + title)}) {
-                auto& list = keys[key];
-                if (key.size() >= 2 && (list.empty() || list.back() != std::uint32_t(n)))
-                    list.push_back(std::uint32_t(n));
-            }
-        }
-        fenk_indexer::KeyMapBuilder builder;
-        std::string postings;
-        std::uint64_t rank = 0;
-        for (const auto& [key, ordinals] : keys) {
-            if (ordinals.empty())
-                continue;
-            if (!builder.insert(key, rank++).ok())
-                std::fprintf(stderr, "key refused: %s\n", key.c_str());
-            postings += key;
-            for (const std::uint32_t o : ordinals)
-                postings += "\t" + std::to_string(o);
-            postings += "\n";
-        }
-        const std::vector<std::uint8_t> map = builder.finish();
-        writeText(generation / "keys.fst", std::string(map.begin(), map.end()));
-        writeText(generation / "postings.tsv", postings);
-        writeText(generation / "tracks.tsv", table);
-        writeText(generation / "manifest.json",
-                  R"({"schema": "fenk.fst-index.v1", "mediaRoot": "/srv/karaoke", "tracks": )" + std::to_string(kTracks) +
-                      R"(, "keys": )" + std::to_string(rank) +
-                      R"(, "companionPolicy": "unicode17-nfd-simple-unique-v1", "zipMemberLimits": )"
-                      R"({"audioBytes": 268435456, "graphicsBytes": 67108864}})" "\n");
-        writeText(dir / "current.txt", "generations/1\n");
-        writeText(dir / "writer.lock", "");
+        fenk_bench::writeText(dir / "writer.lock", "");
         return dir;
     }();
     return root;
@@ -296,6 +224,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dataRoot;
     qputenv("FENK_UI_SMOKE_DATA_ROOT", dataRoot.path().toUtf8());
+    // GStreamer crashes on constructing a media player here; our builds use FFmpeg.
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -145,6 +145,7 @@ int main(int argc, char** argv)
     QTemporaryDir dataRoot;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     qputenv("FENK_UI_SMOKE_DATA_ROOT", dataRoot.path().toUtf8());
+    qputenv("FENK_PORTABLE_SETTINGS_PATH", config.filePath(QStringLiteral("fenk.json")).toUtf8());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

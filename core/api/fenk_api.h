@@ -225,7 +225,10 @@ int fenk_scan_folder(fenk_core* core, const char* folder);
  * thread), read through the result accessors. */
 
 /* File names, every word. The total number of matches; the page of pageSize
- * (below 1: 100) matches from offset (below 0: 0) is kept. */
+ * (below 1: 100) matches from offset (below 0: 0) is kept. The _with_provider
+ * form gives -1 when it fails (a null core, a refused query text, any
+ * failure), so a failure never reads as an empty library; the other forms
+ * give 0 then. */
 int fenk_library_query(fenk_core* core, const char* query, int offset, int pageSize);
 int fenk_library_query_filtered(fenk_core* core, const char* query, int offset, int pageSize,
                                 int field, int wordMode, int hideRecent, int venueFavorites);
@@ -243,7 +246,9 @@ const char* fenk_library_result_song_cdg_path(fenk_core* core, int index);
 const char* fenk_library_result_song_provider(fenk_core* core, int index);
 
 /* The first limit (below 1: 100) matches in library order; returns how many
- * were kept. fenk_search: file names, every word. */
+ * were kept. fenk_search: file names, every word. The _with_provider form
+ * gives -1 when it fails (a null core, a refused query text, any failure);
+ * the other forms give 0 then. */
 int fenk_search(fenk_core* core, const char* query, int limit);
 int fenk_search_filtered(fenk_core* core, const char* query, int limit, int field, int wordMode,
                          int hideRecent, int venueFavorites);

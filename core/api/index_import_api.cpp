@@ -427,10 +427,25 @@ int loadPlaxIndexTracks(fenk_core& core, const char* generationDirectory)
             failure = kImportFailed;
         }
     }
+    // Staging reads nothing of the session, so it runs before the lock: the
+    // lock then covers only the install, and callers on other threads (the
+    // interface's refresh timers) wait for that alone.
+    std::optional<Session::StagedLibrary> staged;
+    if (failure == nullptr) {
+        try {
+            staged = Session::stageLibrary(std::move(table->songs));
+        } catch (...) {
+            PrimitiveDiagnosticScope scope(diagnostics);
+            recordPrimitiveFailure(kImportTarget, reason(PrimitiveReason::InvalidArgument), 0, 0, 0, 0);
+            failure = kImportFailed;
+        }
+    }
+    // Declared before the lock so that the replaced library is freed after it.
+    std::vector<Song> replaced;
     std::lock_guard lock(core.apiMutex);
     if (failure == nullptr) {
         try {
-            core.session.replaceLibrary(std::move(table->songs));
+            replaced = core.session.installStagedLibrary(std::move(*staged));
         } catch (const std::exception& refused) {
             // A replacement the event cannot take says why in its own words.
             PrimitiveDiagnosticScope scope(diagnostics);

@@ -331,7 +331,7 @@ int filteredLibraryQuery(fenk_core& core, const char* query, int offset, int pag
     const std::optional<std::string_view> text = bounded_c_string(query, kCoreTextLimitBytes);
     if (!text) {
         core.lastError = kTextInputRefused;
-        return 0;
+        return -1;
     }
     const SongSearchQueryPlan plan = buildSongSearchQueryPlan(*text);
     // All fields without a filter: an empty question matches every song on
@@ -409,7 +409,7 @@ int filteredSearch(fenk_core& core, const char* query, int limit, int field, int
     const std::optional<std::string_view> text = bounded_c_string(query, kCoreTextLimitBytes);
     if (!text) {
         core.lastError = kTextInputRefused;
-        return 0;
+        return -1;
     }
     const SongSearchQueryPlan plan = buildSongSearchQueryPlan(*text);
     const SongSearchField selection = fieldSelection(field);
@@ -544,15 +544,15 @@ int fenk_library_query(fenk_core* core, const char* query, int offset, int pageS
 int fenk_library_query_filtered(fenk_core* core, const char* query, int offset, int pageSize, int field,
                                 int wordMode, int hideRecent, int venueFavorites)
 {
-    return fenk_library_query_filtered_with_provider(core, query, offset, pageSize, field, wordMode, hideRecent,
-                                                     venueFavorites, nullptr);
+    return std::max(0, fenk_library_query_filtered_with_provider(core, query, offset, pageSize, field, wordMode,
+                                                                 hideRecent, venueFavorites, nullptr));
 }
 
 int fenk_library_query_filtered_with_provider(fenk_core* core, const char* query, int offset, int pageSize,
                                               int field, int wordMode, int hideRecent, int venueFavorites,
                                               const char* provider)
 {
-    return coreCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, -1, [&](fenk_core& c) {
         return fenk::core::detail::filteredLibraryQuery(c, query, offset, pageSize, field, wordMode, hideRecent,
                                                         venueFavorites, provider);
     });
@@ -606,20 +606,20 @@ const char* fenk_library_result_song_provider(fenk_core* core, int index)
 
 int fenk_search(fenk_core* core, const char* query, int limit)
 {
-    return fenk_search_filtered_with_provider(core, query, limit, 3, 0, 0, 0, nullptr);
+    return std::max(0, fenk_search_filtered_with_provider(core, query, limit, 3, 0, 0, 0, nullptr));
 }
 
 int fenk_search_filtered(fenk_core* core, const char* query, int limit, int field, int wordMode, int hideRecent,
                          int venueFavorites)
 {
-    return fenk_search_filtered_with_provider(core, query, limit, field, wordMode, hideRecent, venueFavorites,
-                                              nullptr);
+    return std::max(0, fenk_search_filtered_with_provider(core, query, limit, field, wordMode, hideRecent,
+                                                          venueFavorites, nullptr));
 }
 
 int fenk_search_filtered_with_provider(fenk_core* core, const char* query, int limit, int field, int wordMode,
                                        int hideRecent, int /*venueFavorites*/, const char* provider)
 {
-    return coreCall(core, 0, [&](fenk_core& c) {
+    return coreCall(core, -1, [&](fenk_core& c) {
         return fenk::core::detail::filteredSearch(c, query, limit, field, wordMode, hideRecent, provider);
     });
 }

@@ -16,6 +16,7 @@
 
 using fenk::core::MediaIndexCacheMode;
 using fenk::core::MediaIndexCancelled;
+using fenk::core::Session;
 using fenk::core::Song;
 using fenk::core::detail::kPathInputRefused;
 
@@ -66,13 +67,20 @@ void setErrorLocked(fenk_core& core, const char* message) noexcept
     }
 }
 
-// Under the API lock: the songs replace the library (the empty-scan refusal
+// The songs replace the library (the empty-scan refusal
 // included), the default search results follow and the last error is
 // cleared. Returns the library size.
 int installLoaded(fenk_core& core, std::vector<Song> songs, bool rebuilt)
 {
+    // Staged before the lock, and the replaced library freed after it, so
+    // that other callers wait only for the install.
+    const std::size_t found = songs.size();
+    Session::StagedLibrary staged = Session::stageLibrary(std::move(songs));
+    std::vector<Song> replaced;
     std::lock_guard lock(core.apiMutex);
-    const std::int32_t size = core.session.replaceLibraryWithScanned(std::move(songs));
+    core.session.refuseEmptyScan(found);
+    replaced = core.session.installStagedLibrary(std::move(staged));
+    const auto size = static_cast<std::int32_t>(core.session.songs().size());
     fenk::core::detail::populate_default_search_results(core);
     core.lastError.clear();
     core.indexLoad.lastIndexRebuilt = rebuilt;

@@ -247,4 +247,20 @@ void fenk_core_cdg_packet(FenkPlaxVerdict* verdict, const uint8_t* packet, size_
     *verdict = FenkPlaxVerdict{0, 0, 0, 0};
 }
 
+int fenk_core_cdg_packet_tile(const uint8_t* packet, size_t packetLength, uint32_t* row,
+                              uint32_t* column)
+{
+    if (packet == nullptr || row == nullptr || column == nullptr ||
+        packetLength != FENK_CDG_PACKET_BYTES || (packet[0] & 0x3F) != kTvGraphics) {
+        return 0;
+    }
+    const uint8_t instruction = packet[1] & 0x3F;
+    if (instruction != kTileNormal && instruction != kTileXor) {
+        return 0;
+    }
+    *row = packet[4 + 2] & 0x1F;
+    *column = packet[4 + 3] & 0x3F;
+    return 1;
+}
+
 } // extern "C"

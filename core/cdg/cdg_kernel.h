@@ -26,6 +26,13 @@ void fenk_core_cdg_packet(FenkPlaxVerdict* verdict, const uint8_t* packet, size_
                           size_t paletteLength, uint8_t* scratch, size_t scratchLength,
                           uint8_t* changed);
 
+// 1 when `packet` is a tile block (normal or XOR), with the tile's row
+// (0..31) and column (0..63) as the packet gives them: such a packet changes
+// at most that 6 x 12 tile, so a renderer may redraw only it. 0 for every
+// other packet, a wrong length or a null argument.
+int fenk_core_cdg_packet_tile(const uint8_t* packet, size_t packetLength, uint32_t* row,
+                              uint32_t* column);
+
 #ifdef __cplusplus
 }
 #endif

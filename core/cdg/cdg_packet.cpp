@@ -35,4 +35,14 @@ bool applyCdgPacket(std::span<const std::uint8_t> packet, std::span<std::uint8_t
     return changed == 1;
 }
 
+std::optional<CdgTile> cdgPacketTile(std::span<const std::uint8_t> packet)
+{
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;
+    if (fenk_core_cdg_packet_tile(packet.data(), packet.size(), &row, &column) != 1) {
+        return std::nullopt;
+    }
+    return CdgTile{row, column};
+}
+
 } // namespace fenk::core

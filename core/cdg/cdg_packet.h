@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace fenk::core {
@@ -23,5 +24,21 @@ inline constexpr std::size_t kCdgPaletteBytes = 48;
 // buffers are then untouched. Any thread, on buffers it alone uses.
 bool applyCdgPacket(std::span<const std::uint8_t> packet, std::span<std::uint8_t> screen,
                     std::span<std::uint8_t> palette, std::span<std::uint8_t> scratch);
+
+inline constexpr std::size_t kCdgTileWidth = 6;
+inline constexpr std::size_t kCdgTileHeight = 12;
+inline constexpr std::size_t kCdgTileColumns = kCdgWidth / kCdgTileWidth;
+inline constexpr std::size_t kCdgTileRows = kCdgHeight / kCdgTileHeight;
+
+// A tile of the 50 x 18 grid, as a tile-block packet addresses it.
+struct CdgTile {
+    std::size_t row = 0;
+    std::size_t column = 0;
+};
+
+// The tile a tile-block packet can change; empty for any other packet, which
+// may change the whole picture or the palette. Tiles outside the grid are
+// given as the packet names them (such a packet changes nothing). Any thread.
+std::optional<CdgTile> cdgPacketTile(std::span<const std::uint8_t> packet);
 
 } // namespace fenk::core

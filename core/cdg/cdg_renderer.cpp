@@ -82,8 +82,10 @@ bool readCdgFile(const std::string& pathUtf8, std::vector<std::uint8_t>& bytes,
 } // namespace detail
 
 CdgRenderer::CdgRenderer()
-    : m_screen(kCdgScreenBytes, 0), m_scratch(kCdgScreenBytes, 0), m_rgbaFrame(kCdgRgbaBytes, 0)
+    : m_screen(kCdgScreenBytes, 0), m_scratch(kCdgScreenBytes, 0), m_rgbaFrame(kCdgRgbaBytes, 0),
+      m_shownScreen(kCdgScreenBytes, 0)
 {
+    m_dirtyTiles.reserve(m_tileDirty.size());
 }
 
 bool CdgRenderer::load(const std::string& pathUtf8)
@@ -161,9 +163,10 @@ bool CdgRenderer::render(double seconds)
     while (m_nextPacket < target) {
         applyNextPacket();
     }
-    if (m_dirty) {
+    if (m_wholeFrameDirty) {
         updateRgba();
-        m_dirty = false;
+    } else if (!m_dirtyTiles.empty()) {
+        updateDirtyTiles();
     }
     return true;
 }
@@ -175,7 +178,6 @@ void CdgRenderer::clear()
     resetFrame();
     m_loaded = false;
     updateRgba();
-    m_dirty = false;
 }
 
 bool CdgRenderer::processPacket(std::uint64_t index)
@@ -187,7 +189,7 @@ bool CdgRenderer::processPacket(std::uint64_t index)
                                                kCdgPacketBytes);
     const bool changed = applyCdgPacket(packet, m_screen, m_palette, m_scratch);
     if (changed) {
-        m_dirty = true;
+        markChanged(packet);
     }
     return changed;
 }
@@ -213,7 +215,7 @@ void CdgRenderer::restoreCheckpoint(const CdgSeekCheckpoint& checkpoint)
     m_nextPacket = checkpoint.packetIndex;
     std::copy(checkpoint.screen.begin(), checkpoint.screen.end(), m_screen.begin());
     m_palette = checkpoint.palette;
-    m_dirty = true;
+    markWholeFrame();
 }
 
 void CdgRenderer::resetFrame()
@@ -222,17 +224,47 @@ void CdgRenderer::resetFrame()
     std::fill_n(m_palette.begin() + 3 * 15, 3, std::uint8_t{255});
     std::fill(m_screen.begin(), m_screen.end(), std::uint8_t{0});
     m_nextPacket = 0;
-    m_dirty = true;
+    markWholeFrame();
+}
+
+void CdgRenderer::markChanged(std::span<const std::uint8_t> packet)
+{
+    if (m_wholeFrameDirty) {
+        return;
+    }
+    const std::optional<CdgTile> tile = cdgPacketTile(packet);
+    if (!tile) {
+        markWholeFrame();
+        return;
+    }
+    // A tile packet that changed something lies inside the grid.
+    const std::size_t index = tile->row * kCdgTileColumns + tile->column;
+    if (tile->row >= kCdgTileRows || tile->column >= kCdgTileColumns) {
+        markWholeFrame();
+        return;
+    }
+    if (!m_tileDirty[index]) {
+        m_tileDirty[index] = true;
+        m_dirtyTiles.push_back(static_cast<std::uint16_t>(index));
+    }
+}
+
+void CdgRenderer::markWholeFrame()
+{
+    m_wholeFrameDirty = true;
+    for (const std::uint16_t index : m_dirtyTiles) {
+        m_tileDirty[index] = false;
+    }
+    m_dirtyTiles.clear();
 }
 
 void CdgRenderer::updateRgba()
 {
     // CD+G transparency is not supported: every colour is opaque.
-    std::array<std::uint32_t, 16> colours{};
-    for (std::size_t i = 0; i < colours.size(); ++i) {
+    for (std::size_t i = 0; i < m_shownColours.size(); ++i) {
         const std::array<std::uint8_t, 4> rgba{m_palette[3 * i], m_palette[3 * i + 1],
                                                m_palette[3 * i + 2], 255};
-        std::memcpy(&colours[i], rgba.data(), 4);
+        std::memcpy(&m_shownColours[i], rgba.data(), 4);
     }
     // Four histograms, so that long runs of one colour do not wait on the
     // same counter pixel after pixel.
@@ -240,34 +272,75 @@ void CdgRenderer::updateRgba()
     std::uint32_t differs = 0;
     std::uint8_t* out = m_rgbaFrame.data();
     const std::uint8_t* screen = m_screen.data();
+    std::uint8_t* shown = m_shownScreen.data();
     for (std::size_t pixel = 0; pixel < kCdgScreenBytes; ++pixel, out += 4) {
         const std::uint8_t index = screen[pixel] & 0x0F;
+        shown[pixel] = index;
         ++histograms[pixel & 3][index];
-        const std::uint32_t colour = colours[index];
+        const std::uint32_t colour = m_shownColours[index];
         std::uint32_t old;
         std::memcpy(&old, out, 4);
         differs |= old ^ colour;
         std::memcpy(out, &colour, 4);
     }
-    std::array<std::uint64_t, 16> histogram{};
+    m_indexCounts.fill(0);
     for (const auto& part : histograms) {
-        for (std::size_t i = 0; i < histogram.size(); ++i) {
-            histogram[i] += part[i];
+        for (std::size_t i = 0; i < m_indexCounts.size(); ++i) {
+            m_indexCounts[i] += part[i];
         }
     }
+    m_wholeFrameDirty = false;
+    for (const std::uint16_t index : m_dirtyTiles) {
+        m_tileDirty[index] = false;
+    }
+    m_dirtyTiles.clear();
+    finishConversion(differs != 0);
+}
+
+void CdgRenderer::updateDirtyTiles()
+{
+    bool differs = false;
+    for (const std::uint16_t tile : m_dirtyTiles) {
+        m_tileDirty[tile] = false;
+        const std::size_t top = (tile / kCdgTileColumns) * kCdgTileHeight;
+        const std::size_t left = (tile % kCdgTileColumns) * kCdgTileWidth;
+        for (std::size_t y = top; y < top + kCdgTileHeight; ++y) {
+            const std::size_t first = y * kCdgWidth + left;
+            for (std::size_t pixel = first; pixel < first + kCdgTileWidth; ++pixel) {
+                const std::uint8_t index = m_screen[pixel] & 0x0F;
+                const std::uint8_t old = m_shownScreen[pixel];
+                if (index == old) {
+                    continue;
+                }
+                m_shownScreen[pixel] = index;
+                --m_indexCounts[old];
+                ++m_indexCounts[index];
+                if (m_shownColours[index] != m_shownColours[old]) {
+                    std::memcpy(m_rgbaFrame.data() + 4 * pixel, &m_shownColours[index], 4);
+                    differs = true;
+                }
+            }
+        }
+    }
+    m_dirtyTiles.clear();
+    finishConversion(differs);
+}
+
+void CdgRenderer::finishConversion(bool differs)
+{
     // Entries that display the same colour count as one colour.
     std::uint64_t dominant = 0;
-    for (std::size_t e = 0; e < colours.size(); ++e) {
+    for (std::size_t e = 0; e < m_shownColours.size(); ++e) {
         std::uint64_t same = 0;
-        for (std::size_t j = 0; j < colours.size(); ++j) {
-            if (colours[j] == colours[e]) {
-                same += histogram[j];
+        for (std::size_t j = 0; j < m_shownColours.size(); ++j) {
+            if (m_shownColours[j] == m_shownColours[e]) {
+                same += m_indexCounts[j];
             }
         }
         dominant = std::max(dominant, same);
     }
     m_contentPixels = kCdgScreenBytes - dominant;
-    if (differs != 0) {
+    if (differs) {
         ++m_frameVersion;
     }
 }

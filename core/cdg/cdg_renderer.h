@@ -78,7 +78,15 @@ private:
     void retainCheckpoint();
     void restoreCheckpoint(const CdgSeekCheckpoint& checkpoint);
     void resetFrame();
+    // Marks what a changed packet touched: its tile, or the whole frame.
+    void markChanged(std::span<const std::uint8_t> packet);
+    void markWholeFrame();
+    // Converts every pixel; needed after a palette load, a preset, a scroll
+    // or a jump, which can change any pixel's colour.
     void updateRgba();
+    // Converts only the tiles touched since the last conversion.
+    void updateDirtyTiles();
+    void finishConversion(bool differs);
 
     std::vector<CdgSeekCheckpoint> m_checkpoints;
     std::uint64_t m_checkpointInterval = kCdgDefaultCheckpointInterval;
@@ -88,10 +96,19 @@ private:
     std::vector<std::uint8_t> m_screen;
     std::vector<std::uint8_t> m_scratch;
     std::vector<std::uint8_t> m_rgbaFrame;
+    // The palette indices and colours m_rgbaFrame shows, with the number of
+    // pixels of each index, so that a tile conversion can keep the content
+    // count without counting the whole screen again.
+    std::vector<std::uint8_t> m_shownScreen;
+    std::array<std::uint32_t, 16> m_shownColours{};
+    std::array<std::uint64_t, 16> m_indexCounts{};
     std::array<std::uint8_t, kCdgPaletteBytes> m_palette{};
     std::uint64_t m_nextPacket = 0;
     bool m_loaded = false;
-    bool m_dirty = true;
+    bool m_wholeFrameDirty = true;
+    // Tiles changed since the last conversion, each listed once.
+    std::vector<std::uint16_t> m_dirtyTiles;
+    std::array<bool, kCdgTileRows * kCdgTileColumns> m_tileDirty{};
 };
 
 namespace detail {

@@ -106,6 +106,12 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+bool syncFolder(const char* path)
+{
+    const UniqueFd folder(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.get() >= 0 && ::fsync(folder.get()) == 0;
+}
+
 UniqueFd openDirectoryNoFollow(const fs::path& path)
 {
     UniqueFd here(::open(path.has_root_directory() ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -86,6 +86,10 @@ std::optional<std::string> readAllBounded(int fd, std::uint64_t maximumBytes);
 // Writes all of `bytes`, resuming after interruptions; false on a failure.
 bool writeAll(int fd, std::string_view bytes);
 
+// Flushes the folder at `path` itself, so that a file renamed into it stays
+// there after a power cut; false when it cannot be opened or synced.
+bool syncFolder(const char* path);
+
 // Opens the folder at `path` with every component walked from the root (or
 // from the working folder for a relative path) by openat(O_DIRECTORY |
 // O_NOFOLLOW): a link anywhere on the way, or a ".." component, refuses it.

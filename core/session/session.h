@@ -145,6 +145,24 @@ public:
     // "Library replacement leaves the event failing its state invariants"
     // when a played song that leaves has no title to stay in the history by.
     void replaceLibrary(std::vector<Song> songs);
+    // A replacement library made ready apart from any session: each path
+    // once (first place, last fields), empty paths dropped, with its path
+    // index and provider count. Staging is most of a replacement's work and
+    // reads nothing of the session, so a caller that guards the session with
+    // a lock stages first and holds the lock only to install.
+    struct StagedLibrary {
+        std::vector<Song> songs;
+        std::vector<std::size_t> pathIndex;
+        std::uint64_t providerSongCount = 0;
+    };
+    static StagedLibrary stageLibrary(std::vector<Song> songs);
+    // Throws the empty-scan refusal when a scan found nothing while the
+    // library holds songs.
+    void refuseEmptyScan(std::size_t found) const;
+    // replaceLibrary for a staged library, with its rules and exceptions.
+    // Returns the songs it replaced, so that the caller can free them after
+    // letting go of its lock.
+    std::vector<Song> installStagedLibrary(StagedLibrary staged);
     // Adds the songs of the media folder to the library as one replacement
     // (known paths are updated in place) and returns how many the scan found;
     // nothing changes when it found none. Throws std::length_error "Media
@@ -291,11 +309,7 @@ private:
     // The transaction behind every replacement; anything but Installed (and
     // any exception) leaves library and event as they were, apart from the
     // revision bumps of a refused event.
-    LibraryReplacement replaceLibraryTransactional(std::vector<Song> songs);
-    // Both position indexes and the provider count, from m_songs.
-    void rebuildSongIndexes();
-    // Refuses an empty scan result while the library holds songs.
-    void refuseEmptyScan(std::size_t found) const;
+    LibraryReplacement replaceLibraryTransactional(StagedLibrary& staged, std::vector<Song>& replaced);
 
     QueueEntry* findQueuedEntry(std::int32_t entryId) noexcept;
     HistoryEntry* findHistoryEntry(std::int32_t historyEntryId) noexcept;

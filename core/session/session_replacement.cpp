@@ -59,27 +59,49 @@ bool rebindSong(const Session& session, Song& song)
 
 } // namespace
 
-void Session::rebuildSongIndexes()
+Session::StagedLibrary Session::stageLibrary(std::vector<Song> given)
 {
-    std::vector<std::size_t> byId(m_songs.size());
-    std::vector<std::size_t> byPath(m_songs.size());
-    for (std::size_t at = 0; at < m_songs.size(); ++at) {
-        byId[at] = at;
-        byPath[at] = at;
+    // The first occurrence of each path fixes its place; the last occurrence
+    // gives the fields.
+    std::vector<std::size_t> order;
+    order.reserve(given.size());
+    std::vector<std::size_t> fieldsFrom(given.size());
+    {
+        PathMap firstOf;
+        firstOf.reserve(given.size());
+        for (std::size_t at = 0; at < given.size(); ++at) {
+            if (given[at].path.empty()) {
+                continue;
+            }
+            const auto [place, fresh] = firstOf.try_emplace(given[at].path, at);
+            if (fresh) {
+                order.push_back(at);
+                fieldsFrom[at] = at;
+            } else {
+                fieldsFrom[place->second] = at;
+            }
+        }
+        // The map views paths of `given`: it goes before anything is moved.
     }
-    std::sort(byId.begin(), byId.end(),
-              [this](std::size_t a, std::size_t b) { return m_songs[a].id < m_songs[b].id; });
-    std::sort(byPath.begin(), byPath.end(), [this](std::size_t a, std::size_t b) {
-        return std::string_view(m_songs[a].path) < std::string_view(m_songs[b].path);
+    StagedLibrary staged;
+    staged.songs.reserve(order.size());
+    for (const std::size_t at : order) {
+        staged.songs.push_back(std::move(given[fieldsFrom[at]]));
+        staged.providerSongCount += staged.songs.back().karaokeProvider.empty() ? 0 : 1;
+    }
+    staged.pathIndex.resize(staged.songs.size());
+    for (std::size_t at = 0; at < staged.pathIndex.size(); ++at) {
+        staged.pathIndex[at] = at;
+    }
+    const std::vector<Song>& songs = staged.songs;
+    std::sort(staged.pathIndex.begin(), staged.pathIndex.end(), [&songs](std::size_t a, std::size_t b) {
+        return std::string_view(songs[a].path) < std::string_view(songs[b].path);
     });
-    const auto providers = std::count_if(m_songs.begin(), m_songs.end(),
-                                         [](const Song& song) { return !song.karaokeProvider.empty(); });
-    m_songIdIndex = std::move(byId);
-    m_songPathIndex = std::move(byPath);
-    m_providerSongCount = static_cast<std::uint64_t>(providers);
+    return staged;
 }
 
-Session::LibraryReplacement Session::replaceLibraryTransactional(std::vector<Song> given)
+Session::LibraryReplacement Session::replaceLibraryTransactional(StagedLibrary& staged,
+                                                                 std::vector<Song>& replaced)
 {
     LibraryAside aside;
     aside.nextSongId = m_nextSongId;
@@ -98,13 +120,9 @@ Session::LibraryReplacement Session::replaceLibraryTransactional(std::vector<Son
         m_providerSongCount = aside.providerSongCount;
     };
     try {
-        // Old ids by path (the first song of a path wins); the counter is
-        // raised past every old id so that no id in use is handed out again.
-        PathMap oldIds;
-        oldIds.reserve(aside.songs.size());
-        for (std::size_t at = 0; at < aside.songs.size(); ++at) {
-            const Song& old = aside.songs[at];
-            oldIds.try_emplace(old.path, at);
+        // The counter is raised past every old id so that no id in use is
+        // handed out again.
+        for (const Song& old : aside.songs) {
             if (old.id == kSaturatedSongId) {
                 m_nextSongId = kSaturatedSongId;
             } else if (old.id > 0 && m_nextSongId <= old.id) {
@@ -112,30 +130,31 @@ Session::LibraryReplacement Session::replaceLibraryTransactional(std::vector<Son
             }
         }
 
-        // The first occurrence of each path fixes its place and id; the last
-        // occurrence gives the fields.
-        PathMap firstOf;
-        firstOf.reserve(given.size());
-        std::vector<std::size_t> order;
-        order.reserve(given.size());
-        std::vector<std::size_t> fieldsFrom(given.size());
-        for (std::size_t at = 0; at < given.size(); ++at) {
-            if (given[at].path.empty()) {
-                continue;
+        // A path that stays keeps its old id (the first old song of a path
+        // wins). Both path indexes are sorted, so one merge pass finds them.
+        const std::vector<Song>& songs = staged.songs;
+        std::vector<std::int32_t> ids(songs.size(), 0);
+        std::vector<bool> kept(songs.size(), false);
+        std::size_t oldAt = 0;
+        for (const std::size_t at : staged.pathIndex) {
+            const std::string_view path = songs[at].path;
+            while (oldAt < aside.pathIndex.size()
+                   && std::string_view(aside.songs[aside.pathIndex[oldAt]].path) < path) {
+                ++oldAt;
             }
-            const auto [place, fresh] = firstOf.try_emplace(given[at].path, at);
-            if (fresh) {
-                order.push_back(at);
-                fieldsFrom[at] = at;
-            } else {
-                fieldsFrom[place->second] = at;
+            std::size_t first = aside.songs.size();
+            for (std::size_t next = oldAt;
+                 next < aside.pathIndex.size() && std::string_view(aside.songs[aside.pathIndex[next]].path) == path;
+                 ++next) {
+                first = std::min(first, aside.pathIndex[next]);
+            }
+            if (first != aside.songs.size()) {
+                ids[at] = aside.songs[first].id;
+                kept[at] = true;
             }
         }
-        std::vector<std::int32_t> ids(order.size());
-        for (std::size_t n = 0; n < order.size(); ++n) {
-            const auto old = oldIds.find(given[order[n]].path);
-            if (old != oldIds.end()) {
-                ids[n] = aside.songs[old->second].id;
+        for (std::size_t at = 0; at < songs.size(); ++at) {
+            if (kept[at]) {
                 continue;
             }
             const std::int32_t id = detail::availableSessionId(m_nextSongId);
@@ -143,22 +162,26 @@ Session::LibraryReplacement Session::replaceLibraryTransactional(std::vector<Son
                 rollBack();
                 return LibraryReplacement::IdentityExhausted;
             }
-            ids[n] = id;
+            ids[at] = id;
             m_nextSongId = id + 1;
         }
-        // The maps view paths of `given` and the old songs: drop them before
-        // anything is moved.
-        firstOf = PathMap();
-        oldIds = PathMap();
 
-        std::vector<Song> songs;
-        songs.reserve(order.size());
-        for (std::size_t n = 0; n < order.size(); ++n) {
-            songs.push_back(std::move(given[fieldsFrom[order[n]]]));
-            songs.back().id = ids[n];
+        std::vector<std::pair<std::int32_t, std::size_t>> byId(songs.size());
+        for (std::size_t at = 0; at < songs.size(); ++at) {
+            byId[at] = {ids[at], at};
         }
-        m_songs = std::move(songs);
-        rebuildSongIndexes();
+        std::sort(byId.begin(), byId.end());
+        std::vector<std::size_t> idIndex(songs.size());
+        for (std::size_t at = 0; at < byId.size(); ++at) {
+            idIndex[at] = byId[at].second;
+        }
+        for (std::size_t at = 0; at < songs.size(); ++at) {
+            staged.songs[at].id = ids[at];
+        }
+        m_songs = std::move(staged.songs);
+        m_songPathIndex = std::move(staged.pathIndex);
+        m_songIdIndex = std::move(idIndex);
+        m_providerSongCount = staged.providerSongCount;
 
         // The event bound to the new library, built aside.
         std::vector<QueueEntry> queue;
@@ -197,6 +220,7 @@ Session::LibraryReplacement Session::replaceLibraryTransactional(std::vector<Son
         m_current = std::move(current);
         m_history = std::move(history);
         m_status = status;
+        replaced = std::move(aside.songs);
         return LibraryReplacement::Installed;
     } catch (...) {
         rollBack();
@@ -204,16 +228,23 @@ Session::LibraryReplacement Session::replaceLibraryTransactional(std::vector<Son
     }
 }
 
-void Session::replaceLibrary(std::vector<Song> songs)
+std::vector<Song> Session::installStagedLibrary(StagedLibrary staged)
 {
-    switch (replaceLibraryTransactional(std::move(songs))) {
+    std::vector<Song> replaced;
+    switch (replaceLibraryTransactional(staged, replaced)) {
     case LibraryReplacement::Installed:
-        return;
+        return replaced;
     case LibraryReplacement::IdentityExhausted:
         throw std::overflow_error(kIdentityExhausted);
     case LibraryReplacement::EventRefused:
         throw std::runtime_error(kEventRefused);
     }
+    return replaced;
+}
+
+void Session::replaceLibrary(std::vector<Song> songs)
+{
+    installStagedLibrary(stageLibrary(std::move(songs)));
 }
 
 void Session::refuseEmptyScan(std::size_t found) const

@@ -37,8 +37,38 @@ FenkAudienceReadiness fenkAudienceReadiness(bool visible, bool fullscreen, int s
 // "Ready for the next singer" without a title.
 QString fenkAudienceNowPlayingLine(const QString& title, const QString& singers);
 
+// The most singer lyric colours a list holds.
+inline constexpr int kFenkSingerLyricColorLimit = 5;
+
+// Pure; any thread. The five standard singer lyric colours, in the order
+// the parts of a song take them: sky blue, orange, green, vermilion, purple.
+QStringList fenkDefaultSingerLyricColors();
+
+// Pure; any thread. The first five colours, each trimmed and upper-cased
+// when it is "#RRGGBB", else the standard colour of its position.
+QStringList fenkNormalizedSingerLyricColors(const QStringList& colors);
+
 // Pure; GUI thread. A saved display index that no longer exists goes back to
 // the first display, not to the last.
 int fenkRestoredAudienceScreenIndex(int savedIndex, int screenCount);
+
+// Pure; any thread. The surface of inputs and wells: the canvas mixed 18 %
+// toward black on a light look ("light", or "system" over a canvas whose
+// relative luminance is at least 0.179), else 18 % toward white; upper-case
+// "#RRGGBB".
+QString fenkSunkenSurfaceColor(const QString& canvas, const QString& appearanceMode);
+
+// Pure; any thread. The WCAG contrast ratio of two colours, 1 to 21.
+double fenkContrastRatio(const QString& foreground, const QString& background);
+
+// Pure; any thread. Black, or white when white contrasts strictly more with
+// `background`.
+QString fenkSurfaceTextColor(const QString& background);
+
+// Pure; any thread. `preferred` when it reaches `minimum` (clamped to 1 to
+// 21) against `background`; else the first colour mixed 1 %, 2 %, ... 100 %
+// from it toward black, then toward white, that does; else the best ratio
+// seen. Lower-case "#rrggbb".
+QString fenkContrastColor(const QString& preferred, const QString& background, double minimum);
 
 } // namespace fenk::qtquick

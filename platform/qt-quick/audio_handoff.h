@@ -44,8 +44,10 @@ struct AudioHandoff {
     static constexpr std::uint64_t kMaxQueuedMicroseconds = 2'000'000;
 
     std::mutex mutex;
-    // Queues one consumeHandoff on the worker thread; called with the mutex
-    // held, so it must only post.
+    // Queues one consumeHandoff on the worker thread. Copied while the mutex
+    // is held and called once it is released, so no hold includes Qt's
+    // posting (an allocation, Qt's own queue lock and the wake-up of the
+    // output thread).
     std::function<void()> wake;
     std::deque<QueuedBuffer> queue;
     Controls controls;

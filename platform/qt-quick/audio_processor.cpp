@@ -95,6 +95,7 @@ FenkQtQuickAudioProcessor::FenkQtQuickAudioProcessor(QObject* parent,
     // block of the new position. The decoder holds its lock meanwhile, so the
     // meters are cleared afterwards.
     m_bufferOutput->setBeforeSeek([this, handoff = m_handoff] {
+        std::function<void()> wake;
         {
             std::lock_guard lock(handoff->mutex);
             if (!handoff->closed) {
@@ -104,14 +105,19 @@ FenkQtQuickAudioProcessor::FenkQtQuickAudioProcessor(QObject* parent,
                 handoff->finishPending = false;
                 handoff->overflowPending = false;
                 handoff->accepting = !stoppedOrIdle(handoff->controls.transportState);
-                post(*handoff);
+                wake = post(*handoff);
             }
         }
+        if (wake)
+            wake();
         QMetaObject::invokeMethod(this, [this] { clearMeters(false); }, Qt::QueuedConnection);
     });
-    // The decoder reached the end of the media while playing.
-    connect(m_bufferOutput, &FenkDeckDecoder::endOfMedia, this, &FenkQtQuickAudioProcessor::finishStream,
-            Qt::QueuedConnection);
+    // The decoder reached the end of the media: the stream ends, unless
+    // the owner finishes it itself (the main window, only while playing).
+    connect(m_bufferOutput, &FenkDeckDecoder::endOfMedia, this, [this] {
+        if (m_finishesStreamAtEndOfMedia)
+            finishStream();
+    }, Qt::QueuedConnection);
 
     m_outputThread.start(QThread::InheritPriority);
 }
@@ -139,23 +145,24 @@ qulonglong FenkQtQuickAudioProcessor::renderedFrames() const
     return m_worker->renderedFrames();
 }
 
-void FenkQtQuickAudioProcessor::post(AudioHandoff& handoff)
+std::function<void()> FenkQtQuickAudioProcessor::post(AudioHandoff& handoff)
 {
     if (handoff.controlsPending)
         ++handoff.coalescedControls;
     ++handoff.controlSequence;
     handoff.controlsPending = true;
     handoff.controlsPostedAt = std::chrono::steady_clock::now();
-    wakeWorker(handoff);
+    return wakeWorker(handoff);
 }
 
-void FenkQtQuickAudioProcessor::wakeWorker(AudioHandoff& handoff)
+// The wake is copied under the mutex (a small functor: no allocation), so a
+// processor closing meanwhile cannot empty it under the caller.
+std::function<void()> FenkQtQuickAudioProcessor::wakeWorker(AudioHandoff& handoff)
 {
     if (handoff.wakePending)
-        return;
+        return {};
     handoff.wakePending = true;
-    if (handoff.wake)
-        handoff.wake();
+    return handoff.wake;
 }
 
 void FenkQtQuickAudioProcessor::dropQueue(AudioHandoff& handoff)
@@ -170,7 +177,7 @@ void FenkQtQuickAudioProcessor::admit(const std::shared_ptr<AudioHandoff>& share
     if (!buffer.isValid() || buffer.frameCount() <= 0)
         return;
     AudioHandoff& handoff = *shared;
-    std::lock_guard lock(handoff.mutex);
+    std::unique_lock lock(handoff.mutex);
     if (handoff.closed || !handoff.accepting)
         return;
     const QAudioFormat format = buffer.format();
@@ -191,7 +198,10 @@ void FenkQtQuickAudioProcessor::admit(const std::shared_ptr<AudioHandoff>& share
         handoff.queue.push_back({buffer, std::chrono::steady_clock::now()});
         handoff.queuedBytes += byteCount;
         handoff.queuedDurationMicroseconds += duration;
-        wakeWorker(handoff);
+        const std::function<void()> wake = wakeWorker(handoff);
+        lock.unlock();
+        if (wake)
+            wake();
         return;
     }
     ++handoff.generation;
@@ -200,22 +210,30 @@ void FenkQtQuickAudioProcessor::admit(const std::shared_ptr<AudioHandoff>& share
     handoff.overflowPending = true;
     handoff.finishPending = false;
     handoff.accepting = false;
-    post(handoff);
+    const std::function<void()> wake = post(handoff);
+    lock.unlock();
+    if (wake)
+        wake();
 }
 
 template <typename Change>
 void FenkQtQuickAudioProcessor::updateControls(Change change)
 {
-    std::lock_guard lock(m_handoff->mutex);
-    if (m_handoff->closed)
-        return;
-    const AudioHandoff::Controls before = m_handoff->controls;
-    change(m_handoff->controls);
-    if (sameControls(before, m_handoff->controls))
-        return;
-    if (before.spectralMeterEnabled != m_handoff->controls.spectralMeterEnabled)
-        ++m_handoff->meterRevision;
-    post(*m_handoff);
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(m_handoff->mutex);
+        if (m_handoff->closed)
+            return;
+        const AudioHandoff::Controls before = m_handoff->controls;
+        change(m_handoff->controls);
+        if (sameControls(before, m_handoff->controls))
+            return;
+        if (before.spectralMeterEnabled != m_handoff->controls.spectralMeterEnabled)
+            ++m_handoff->meterRevision;
+        wake = post(*m_handoff);
+    }
+    if (wake)
+        wake();
 }
 
 void FenkQtQuickAudioProcessor::setTempoAndKey(double tempo, int keySemitones)
@@ -262,6 +280,7 @@ void FenkQtQuickAudioProcessor::setTransportState(const QString& state)
     if (state == m_transportState)
         return;
     m_transportState = state;
+    std::function<void()> wake;
     {
         std::lock_guard lock(m_handoff->mutex);
         AudioHandoff& handoff = *m_handoff;
@@ -278,15 +297,18 @@ void FenkQtQuickAudioProcessor::setTransportState(const QString& state)
             } else {
                 handoff.accepting = true;
             }
-            post(handoff);
+            wake = post(handoff);
         }
     }
+    if (wake)
+        wake();
     if (quiet(state))
         clearMeters(false);
 }
 
 void FenkQtQuickAudioProcessor::reset()
 {
+    std::function<void()> wake;
     {
         std::lock_guard lock(m_handoff->mutex);
         AudioHandoff& handoff = *m_handoff;
@@ -297,21 +319,28 @@ void FenkQtQuickAudioProcessor::reset()
             handoff.finishPending = false;
             handoff.overflowPending = false;
             handoff.accepting = !stoppedOrIdle(handoff.controls.transportState);
-            post(handoff);
+            wake = post(handoff);
         }
     }
+    if (wake)
+        wake();
     clearMeters(false);
 }
 
 void FenkQtQuickAudioProcessor::finishStream()
 {
-    std::lock_guard lock(m_handoff->mutex);
-    AudioHandoff& handoff = *m_handoff;
-    if (handoff.closed || handoff.finishPending || !handoff.accepting)
-        return;
-    handoff.finishPending = true;
-    handoff.accepting = false;
-    wakeWorker(handoff);
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(m_handoff->mutex);
+        AudioHandoff& handoff = *m_handoff;
+        if (handoff.closed || handoff.finishPending || !handoff.accepting)
+            return;
+        handoff.finishPending = true;
+        handoff.accepting = false;
+        wake = wakeWorker(handoff);
+    }
+    if (wake)
+        wake();
 }
 
 void FenkQtQuickAudioProcessor::setOutputDeviceId(const QString& deviceId)

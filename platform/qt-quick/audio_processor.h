@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace fenk::qtquick {
@@ -51,6 +52,11 @@ public:
     Q_INVOKABLE void setTransportState(const QString& state);
     Q_INVOKABLE void reset();
     Q_INVOKABLE void finishStream();
+    // Whether the decoder's end of the media finishes the stream by itself
+    // (the default, for every deck); the main window turns it off and
+    // finishes the main deck's stream only while the performance plays.
+    Q_INVOKABLE void setFinishesStreamAtEndOfMedia(bool finishes) { m_finishesStreamAtEndOfMedia = finishes; }
+    bool finishesStreamAtEndOfMedia() const { return m_finishesStreamAtEndOfMedia; }
     Q_INVOKABLE void setOutputDeviceId(const QString& deviceId);
     void clearMeters(bool keepPeak);
 
@@ -65,9 +71,11 @@ private:
 
     // Any thread that emits decoded blocks; holds its own share of the handoff.
     static void admit(const std::shared_ptr<AudioHandoff>& handoff, const QAudioBuffer& buffer);
-    // With the handoff's mutex held.
-    static void post(AudioHandoff& handoff);
-    static void wakeWorker(AudioHandoff& handoff);
+    // With the handoff's mutex held. Each returns the worker's wake when one
+    // is due (else an empty function); the caller runs it after releasing
+    // the mutex, so no hold includes Qt's posting of the queued call.
+    [[nodiscard]] static std::function<void()> post(AudioHandoff& handoff);
+    [[nodiscard]] static std::function<void()> wakeWorker(AudioHandoff& handoff);
     static void dropQueue(AudioHandoff& handoff);
     template <typename Change>
     void updateControls(Change change);
@@ -87,6 +95,7 @@ private:
     QVariantMap m_bufferSnapshot;
     double m_peakAmplitude = 0;
     bool m_spectralMeterEnabled = true;
+    bool m_finishesStreamAtEndOfMedia = true;
     QString m_transportState;
     QMetaObject::Connection m_admission;
 };

@@ -191,17 +191,24 @@ void FenkQtQuickAudioWorker::consumeHandoff()
 
     publishBufferSnapshot(spectralSwitched);
 
-    std::lock_guard lock(m_handoff->mutex);
-    AudioHandoff& h = *m_handoff;
-    if (h.closed) {
-        h.wakePending = false;
-    } else if (h.resetPending || h.controlsPending || h.overflowPending || h.finishPending || !h.queue.empty()) {
-        h.wakePending = true;
-        if (h.wake)
-            h.wake();
-    } else {
-        h.wakePending = false;
+    // The next call is posted after the mutex is released, so the hold
+    // never includes Qt's posting; the copy of the small functor does not
+    // allocate.
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(m_handoff->mutex);
+        AudioHandoff& h = *m_handoff;
+        if (h.closed) {
+            h.wakePending = false;
+        } else if (h.resetPending || h.controlsPending || h.overflowPending || h.finishPending || !h.queue.empty()) {
+            h.wakePending = true;
+            wake = h.wake;
+        } else {
+            h.wakePending = false;
+        }
     }
+    if (wake)
+        wake();
 }
 
 void FenkQtQuickAudioWorker::processBuffer(const QAudioBuffer& block)

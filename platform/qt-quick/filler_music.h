@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 namespace fenk::qtquick {
@@ -27,6 +28,61 @@ QStringList sortedFillerPlaylistNames(const QVariantMap& playlists);
 
 // Pure; any thread.
 FenkFillerBooleanChange plannedFillerBooleanChange(bool current, bool requested);
+
+// Pure; any thread. Each gain halved and held to ±12 dB: a filler deck hears
+// its equalizer at half strength, so music between singers is shaped gently.
+QVariantList softenedFillerEqualizerGains(const QVariantList& gains);
+
+// A change of one filler deck's equalizer.
+struct FenkFillerDeckEqualizerPlan {
+    // The band index lies inside the deck's gains (always true for a reset).
+    bool valid = false;
+    bool changed = false;
+    QVariantList deckGains;
+    // What the deck's processor gets: the deck gains softened.
+    QVariantList processorGains;
+    bool saveSettings = false;
+    QString statusText;
+};
+
+// Pure; any thread. Band `index` of deck A's (or deck B's) gains set to
+// `gainDb` held to ±12 dB; "Deck %1 EQ band %2 set to %3 dB".
+FenkFillerDeckEqualizerPlan plannedFillerDeckEqualizerBandGain(bool deckB, const QVariantList& deckGains, int index,
+                                                               double gainDb);
+
+// Pure; any thread. `bandCount` flat bands; "Deck %1 EQ reset to flat".
+FenkFillerDeckEqualizerPlan plannedFillerDeckEqualizerReset(bool deckB, int bandCount);
+
+struct FenkFillerDeckEqualizerVisibilityChange {
+    bool changes = false;
+    bool value = false;
+    bool saveSettings = false;
+    // "Music deck EQ visible" or "Music deck EQ hidden".
+    QString statusText;
+};
+
+// Pure; any thread.
+FenkFillerDeckEqualizerVisibilityChange plannedFillerDeckEqualizerVisibilityChange(bool current, bool requested);
+
+// The filler tracks worth reading ahead, in the order they will be wanted.
+struct FenkFillerMediaPreloadSelection {
+    // Absolute paths.
+    QStringList paths;
+    QSet<QString> pathSet;
+};
+
+// Pure; any thread. At most `limit` distinct tracks: the two decks' own
+// first, then, one step further each time, the track after deck A's and the
+// track after deck B's (indexes held inside the list, cycling past its end;
+// deck B follows deck A's index while it has none).
+FenkFillerMediaPreloadSelection plannedFillerMediaPreloadSelection(const QStringList& tracks,
+                                                                   const QString& deckAPath,
+                                                                   const QString& deckBPath, int deckAIndex,
+                                                                   int deckBIndex, int limit);
+
+// Pure; any thread. "Music volume %1%" with the volume (0..1) as a whole
+// percentage, rounded half away from zero.
+QString fillerVolumeStatusMessage(double volume);
 
 // The two deck statuses after karaoke starts.
 struct FenkFillerDeckStatuses {

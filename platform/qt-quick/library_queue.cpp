@@ -58,6 +58,44 @@ LibraryQueueInsertResult enqueueLibrarySongBefore(fenk_core* core, int songId, i
     return {true, queueId};
 }
 
+LibraryActivationResult activateLibraryQueuedEntry(fenk_core* core, int queueId, int singerId, int songId,
+                                                   bool keepQueued, QHash<int, qint64>& enqueueTimes,
+                                                   const FenkLibraryClock& clock)
+{
+    if (!core || queueId <= 0 || singerId <= 0 || songId <= 0)
+        return {};
+    // The entry must still be the one the operator picked: the queue may have
+    // changed since the row was shown.
+    const int count = fenk_queue_count(core);
+    bool found = false;
+    for (int i = 0; i < count && !found; ++i) {
+        found = fenk_queue_id(core, i) == queueId && fenk_queue_singer_id(core, i) == singerId &&
+                fenk_queue_song_id(core, i) == songId;
+    }
+    if (!found || fenk_activate_queued_entry(core, queueId) != 1)
+        return {};
+    enqueueTimes.remove(queueId);
+    if (!keepQueued)
+        return {true, 0};
+    const int copyId = fenk_enqueue_for_singer(core, songId, singerId);
+    if (copyId <= 0)
+        return {true, 0};
+    int partners[4] = {};
+    int partnerCount = 0;
+    while (partnerCount < 4) {
+        const int partnerId = fenk_current_partner_id(core, partnerCount);
+        if (partnerId <= 0)
+            break;
+        partners[partnerCount++] = partnerId;
+    }
+    if (partnerCount > 0 && fenk_set_queued_entry_partners(core, copyId, partners, partnerCount) != 1) {
+        fenk_remove_queued_entry(core, copyId);
+        return {true, 0};
+    }
+    enqueueTimes.insert(copyId, timeNow(clock));
+    return {true, copyId};
+}
+
 bool librarySongNeedsDuplicateConfirmation(fenk_core* core, int songId, int singerId)
 {
     if (!core || songId <= 0 || singerId <= 0)

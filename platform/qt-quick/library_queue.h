@@ -32,6 +32,12 @@ struct LibraryQueueInsertResult {
     int queueId = 0;
 };
 
+struct LibraryActivationResult {
+    bool activated = false;
+    // The copy put back into the queue, 0 when none.
+    int requeuedQueueId = 0;
+};
+
 struct DuplicateQueuePlan {
     bool needsConfirmation = false;
     int duplicateCount = 0;
@@ -48,6 +54,14 @@ LibraryEnqueueResult enqueueLibrarySongsForSinger(fenk_core* core, const QList<i
 // entry nor its time stays behind.
 LibraryQueueInsertResult enqueueLibrarySongBefore(fenk_core* core, int songId, int singerId, int beforeQueueId,
                                                   QHash<int, qint64>& enqueueTimes, const FenkLibraryClock& clock);
+
+// Loads the queue entry that still has this id, singer and song, dropping
+// its time row. With `keepQueued` the song goes back to the end of the
+// singer's queue, carrying the loaded performance's duet partners; a copy
+// whose partners cannot be set is removed again, the loading still counts.
+LibraryActivationResult activateLibraryQueuedEntry(fenk_core* core, int queueId, int singerId, int songId,
+                                                   bool keepQueued, QHash<int, qint64>& enqueueTimes,
+                                                   const FenkLibraryClock& clock);
 
 // The loaded song (any singer), the same song queued for this singer, or one
 // of the newest recent-history entries (any singer).

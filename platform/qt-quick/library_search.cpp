@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace fenk::qtquick {
 
 LibrarySearchFilters librarySearchFilters(int field, int word, int recent, int venue)
@@ -32,6 +34,48 @@ QString libraryOverlayResultText(const QString& artist, const QString& title, co
     if (!shown.isEmpty())
         line += QStringLiteral("  [") + shown + QLatin1Char(']');
     return line;
+}
+
+int normalizedLibraryPageSize(int value, int fallback, const QList<int>& options)
+{
+    return options.contains(value) ? value : fallback;
+}
+
+int libraryPageCountForTotal(int total, int pageSize)
+{
+    const qint64 size = pageSize > 0 ? pageSize : 1;
+    const qint64 rows = total > 0 ? total : 0;
+    return std::max(1, static_cast<int>((rows + size - 1) / size));
+}
+
+QString libraryRangeTextForPage(int total, int page, int pageSize, int rowCount)
+{
+    if (total <= 0)
+        return QStringLiteral("0 of 0");
+    if (rowCount <= 0)
+        return QStringLiteral("0 of %1").arg(total);
+    // 64-bit so that a far page of a large size cannot overflow.
+    const qint64 first = qint64(std::max(page, 1) - 1) * std::max(pageSize, 1) + 1;
+    const qint64 last = first + rowCount - 1;
+    return QStringLiteral("%1-%2 of %3").arg(first).arg(last).arg(total);
+}
+
+QVariantMap libraryPageRow(int songId, int number, const QString& title, const QString& artist,
+                           const QString& format, const QString& path, const QString& preflight,
+                           const QString& provider)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return {
+        {QStringLiteral("id"), songId},
+        {QStringLiteral("number"), number},
+        {QStringLiteral("title"), title.isEmpty() ? QStringLiteral("Untitled") : title},
+        {QStringLiteral("artist"), artist.isEmpty() ? QStringLiteral("Unknown") : artist},
+        {QStringLiteral("format"), displayMediaFormat(format, path)},
+        {QStringLiteral("provider"), provider},
+        {QStringLiteral("preflight"), preflight},
+        {QStringLiteral("filename"), path.mid(slash + 1)},
+        {QStringLiteral("path"), path},
+    };
 }
 
 QString songSearchFieldFilterLabel(int mode)
@@ -76,7 +120,7 @@ FenkCommonCacheStatusSnapshot commonCacheStatusSnapshot(fenk_core* core, int son
 
 QString commonCacheStatusText(const FenkCommonCacheStatusSnapshot& snapshot)
 {
-    if (snapshot.songCount <= 0)
+    if (!snapshot.corePresent || snapshot.songCount <= 0)
         return QStringLiteral("No songs to cache");
     if (!snapshot.ready)
         return QStringLiteral("Not built");

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <cstdint>
 
@@ -39,6 +41,20 @@ QString displayMediaFormat(const QString& format, const QString& path);
 // are taken literally.
 QString libraryOverlayResultText(const QString& artist, const QString& title, const QString& format,
                                  const QString& path, const QString& provider);
+
+// Pure; any thread. `value` when it is one of `options`, else `fallback`.
+int normalizedLibraryPageSize(int value, int fallback, const QList<int>& options);
+// Pure; any thread. Pages needed for `total` rows, rounded up; at least one,
+// so an empty result still has a page. A size of 0 or less counts as 1.
+int libraryPageCountForTotal(int total, int pageSize);
+// Pure; any thread. "251-500 of 1200"; the last number comes from the rows
+// actually shown. "0 of %1" when there are none.
+QString libraryRangeTextForPage(int total, int page, int pageSize, int rowCount);
+// Pure; any thread. The row map the library table reads ("id", "number",
+// "title", "artist", "format", "provider", "preflight", "filename", "path").
+QVariantMap libraryPageRow(int songId, int number, const QString& title, const QString& artist,
+                           const QString& format, const QString& path, const QString& preflight,
+                           const QString& provider);
 
 // Pure; any thread. The song search filter labels of each mode.
 QString songSearchFieldFilterLabel(int mode);

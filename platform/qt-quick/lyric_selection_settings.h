@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QSettings>
 #include <QString>
 
@@ -27,5 +28,19 @@ QByteArray fenkEncodeLyricSelection(const QJsonObject& selection);
 // are stored. GUI thread only.
 bool fenkSaveLyricSelection(QSettings& settings, const QString& key, const std::optional<QJsonObject>& selection,
                             const std::function<bool()>& commit);
+
+// Every valid stored entry, record key to selection, for the portable
+// document's "lyricSelections". An entry whose key or value is malformed is
+// skipped; more than 4096 entries capture nothing. GUI thread only.
+QJsonObject fenkCaptureLyricSelections(QSettings& settings);
+
+// Makes the stored entries exactly those of `selections`, the portable
+// document's "lyricSelections" (undefined when the document has none), and
+// syncs. True when there is nothing to apply or the store took them without
+// error. A value that is no object, holds more than 4096 members or any one
+// member that is not a valid key with a selection record changes nothing and
+// answers false. Every other entry of the group, record key or not, is
+// removed. GUI thread only.
+bool fenkApplyLyricSelections(QSettings& settings, const QJsonValue& selections);
 
 } // namespace fenk::qtquick

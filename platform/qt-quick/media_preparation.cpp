@@ -6,59 +6,119 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSettings>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <filesystem>
+#include <utility>
 
 namespace fenk::qtquick {
 namespace {
 
-QString comparableFolder(const QString& folder)
-{
-    return QDir::cleanPath(folder.trimmed());
-}
+// Keys that may hold the media folder: the current one, then two older ones
+// that are read but never written.
+const char* const kMediaFolderSettingsKeys[] = {"library/mediaFolder", "Fenk.mediaFolder.v1", "Oskalo.mediaFolder.v1"};
 
 } // namespace
 
-QString mediaIndexProgressText(bool indexing, quint64 processed, quint64 total, const QString& stageText)
+QString normalizedMediaFolderCandidate(QString folder)
 {
-    if (!indexing || !stageText.isEmpty())
-        return stageText;
-    if (total > 0 && total >= processed)
-        return QStringLiteral("Loading Plax index: %1 of %2 tracks").arg(processed).arg(total);
-    return QStringLiteral("Plax indexer scanning media folders...");
+    folder = folder.trimmed();
+    const QUrl url(folder, QUrl::TolerantMode);
+    if (url.isValid() && url.isLocalFile())
+        folder = url.toLocalFile();
+    return folder;
+}
+
+QString normalizedMediaFolderPath(QString folder)
+{
+    const QString candidate = normalizedMediaFolderCandidate(std::move(folder));
+    return candidate.isEmpty() ? candidate : QDir::cleanPath(candidate);
+}
+
+QStringList normalizedUniqueMediaFolders(const QStringList& folders)
+{
+    QStringList unique;
+    QSet<QString> seen;
+    for (const QString& folder : folders) {
+        const QString path = normalizedMediaFolderPath(folder);
+        if (path.isEmpty() || seen.contains(path))
+            continue;
+        seen.insert(path);
+        unique.append(path);
+    }
+    return unique;
 }
 
 int activeMediaFolderSourceCount(const QStringList& activeFolders)
 {
-    QSet<QString> distinct;
-    for (const QString& folder : activeFolders) {
-        if (!folder.trimmed().isEmpty())
-            distinct.insert(comparableFolder(folder));
-    }
-    return static_cast<int>(distinct.size());
+    return static_cast<int>(normalizedUniqueMediaFolders(activeFolders).size());
+}
+
+QStringList mediaFolderWatchTargets(const QString& mediaFolder, const QStringList& activeFolders, bool available)
+{
+    if (!available)
+        return {};
+    QStringList targets = normalizedUniqueMediaFolders(activeFolders);
+    const QString primary = mediaFolder.trimmed();
+    if (targets.isEmpty() && !primary.isEmpty())
+        targets.append(primary);
+    return targets;
+}
+
+QString mediaFolderAttentionText(const QString& mediaFolder, bool available)
+{
+    if (mediaFolder.trimmed().isEmpty())
+        return QStringLiteral("Choose a media folder in Settings > Media");
+    if (available)
+        return {};
+    return QStringLiteral("Media folder unavailable - open Settings > Media");
 }
 
 QVariantList mediaFolderSourceRows(const QStringList& folders, const QStringList& activeFolders,
-                                   const QString& primaryFolder)
+                                   const QString& mediaFolder)
 {
-    QSet<QString> active;
-    for (const QString& folder : activeFolders)
-        active.insert(comparableFolder(folder));
-    const QString primary = comparableFolder(primaryFolder);
     QVariantList rows;
+    rows.reserve(folders.size());
     for (qsizetype i = 0; i < folders.size(); ++i) {
-        const QString path = comparableFolder(folders.at(i));
-        const QString name = QFileInfo(path).fileName();
+        const QString& source = folders.at(i);
+        const QString name = QFileInfo(source).fileName();
         rows.append(QVariantMap{
             {QStringLiteral("index"), static_cast<int>(i)},
-            {QStringLiteral("path"), folders.at(i)},
-            {QStringLiteral("name"), name.isEmpty() ? path : name},
-            {QStringLiteral("active"), active.contains(path)},
-            {QStringLiteral("primary"), !primary.isEmpty() && path == primary},
+            {QStringLiteral("path"), source},
+            {QStringLiteral("name"), name.isEmpty() ? source : name},
+            {QStringLiteral("active"), activeFolders.contains(source)},
+            {QStringLiteral("primary"), source == mediaFolder},
         });
     }
     return rows;
+}
+
+void addMediaFolderCandidate(QStringList& candidates, const QString& folder)
+{
+    const QString candidate = normalizedMediaFolderCandidate(folder);
+    if (!candidate.isEmpty() && !candidates.contains(candidate))
+        candidates.append(candidate);
+}
+
+void addMediaFolderSettingsCandidates(QStringList& candidates, QSettings& settings)
+{
+    for (const char* key : kMediaFolderSettingsKeys)
+        addMediaFolderCandidate(candidates, settings.value(QLatin1String(key)).toString());
+}
+
+QStringList recoveryMediaFolderCandidates(const QString& documentFolder, const QString& currentFolder,
+                                          QSettings& currentSettings, QSettings& fenkSettings,
+                                          QSettings& qtQuickSettings)
+{
+    QStringList candidates;
+    addMediaFolderCandidate(candidates, documentFolder);
+    addMediaFolderCandidate(candidates, currentFolder);
+    addMediaFolderSettingsCandidates(candidates, currentSettings);
+    addMediaFolderSettingsCandidates(candidates, fenkSettings);
+    addMediaFolderSettingsCandidates(candidates, qtQuickSettings);
+    return candidates;
 }
 
 bool supportsUltraStarImport(const QString& path)

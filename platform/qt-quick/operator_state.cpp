@@ -1,5 +1,7 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include "platform/qt-quick/library_controller.h"
+
 #include "platform/qt-quick/hotkeys.h"
 #include "platform/qt-quick/operator_state_plans.h"
 #include "core/api/fenk_api.h"
@@ -11,6 +13,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QLocalServer>
+#include <QMediaDevices>
 #include <QScreen>
 #include <QTcpServer>
 #include <QStyleHints>
@@ -54,6 +57,9 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     m_seekDebounceTimer->setInterval(40);
     connect(m_seekDebounceTimer, &QTimer::timeout, this, [this] { seekPlayback(m_pendingSeekMilliseconds); });
     connect(this, &FenkQtQuickOperatorState::currentMediaSourceChanged, m_seekDebounceTimer, &QTimer::stop);
+
+    // Frames come back on this thread through the render thread's queued call.
+    m_cdgPlayback = new FenkCdgPlayback([this](FenkCdgPlayback::Frame frame) { publishCdgFrame(frame); }, this);
 
     auto* singerRowsTimer = new QTimer(this);
     singerRowsTimer->setInterval(1000);
@@ -105,17 +111,21 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     m_diagnostics.diagnosticCrashDumpsEnabled = fenk_settings_default_diagnostic_crash_dumps_enabled() == 1;
     m_diagnostics.diagnosticCapabilitiesAtStartup = fenk_settings_default_diagnostic_capabilities_at_startup() == 1;
     m_commonCache.commonSearchCacheWordLimit = fenk_common_cache_default_words();
-    m_library.libraryPageSize = fenk_settings_default_library_page_size();
+    m_libraryPageController.setInitialPageSize(fenk_settings_default_library_page_size());
     m_statistics.statisticsSnapshotLimit = fenk_settings_default_statistics_snapshot_limit();
     m_appearance.applicationFontSize = fenk_settings_default_application_font_size();
     m_playbackSettings.jogSeconds = fenk_settings_default_jog_seconds();
+    applySettingsGroupStartingValues();
+
+    m_libraryController = new FenkLibraryController(*this, this);
+    createCommonCacheController();
 
     // The state's own changes also refresh the tonight bar; the recording
     // controller follows the current song's files.
     connect(this, &FenkQtQuickOperatorState::changed, this, &FenkQtQuickOperatorState::tonightBarRowsChanged);
     connect(this, &FenkQtQuickOperatorState::currentMediaSourceChanged, this, [this] {
         forwardToFeature(FenkOperatorFeature::Recording, "setCurrentKaraokeAssets",
-                         {currentMediaUrl().toLocalFile(), m_transport.currentCdgPath});
+                         {currentMediaUrl().toLocalFile(), currentCdgPath()});
     });
 
     // Until the settings say otherwise the volume is the core's own, so a
@@ -124,7 +134,7 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     m_hotkeys.hotkeys = defaultHotkeys();
     loadQtSettings();
     m_portableSettingsLoadGuard = true;
-    const bool portableLoaded = forwardToFeature(FenkOperatorFeature::Settings, "loadPortableSettings").toBool();
+    const bool portableLoaded = loadPortableSettings();
     applyStartupVolume();
     if (portableLoaded) {
         saveQtSettings();
@@ -132,7 +142,7 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     } else {
         // Nothing usable on disk: write the portable document from what was loaded.
         m_portableSettingsLoadGuard = false;
-        forwardToFeature(FenkOperatorFeature::Settings, "savePortableSettings", {false});
+        savePortableSettings(false);
     }
 
     // The session-history panel starts hidden and locked.
@@ -145,7 +155,7 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
         // The writer's thread: copy the result and apply it on the GUI thread,
         // unless shut-down began in between.
         QMetaObject::invokeMethod(this, [this, result] {
-            if (m_shutdownPrepared.load())
+            if (m_shutdownPrepared->load())
                 return;
             forwardToFeature(FenkOperatorFeature::Recovery, "applyRecoveryWriteResult",
                              {QVariant::fromValue(result.generation), result.ok, result.automatic,
@@ -161,6 +171,12 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
                                                        m_profiles.showProfileChooserAtStartup);
     forwardToFeature(FenkOperatorFeature::Profiles, "rebuildDJProfileRows");
 
+    createDeckAudioProcessors();
+    // Outputs that come and go change the option rows, and a returning
+    // chosen device is taken up again by the decks.
+    auto* mediaDevices = new QMediaDevices(this);
+    connect(mediaDevices, &QMediaDevices::audioOutputsChanged, this,
+            &FenkQtQuickOperatorState::refreshAudioOutputDevices);
     refreshAudioOutputDevices();
 
     connect(this, &FenkQtQuickOperatorState::lyricTimelineChanged, this,
@@ -173,14 +189,14 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     connect(m_meterCoalescingTimer, &QTimer::timeout, this, [this] { emit equalizerMetersChanged(); });
     m_effectPatternTimer->setInterval(25);
     connect(m_effectPatternTimer, &QTimer::timeout, this,
-            [this] { forwardToFeature(FenkOperatorFeature::Playback, "updateEffectPatternPlayback"); });
+            [this] { updateEffectPatternPlayback(); });
 
     // Saves that follow a burst of edits are written once the edits settle.
     m_equalizerProfileSaveTimer = new QTimer(this);
     m_equalizerProfileSaveTimer->setSingleShot(true);
     m_equalizerProfileSaveTimer->setInterval(350);
     connect(m_equalizerProfileSaveTimer, &QTimer::timeout, this,
-            [this] { forwardToFeature(FenkOperatorFeature::Playback, "saveActiveEqualizerProfile"); });
+            [this] { saveActiveEqualizerProfile(); });
     m_settingsSaveTimer->setSingleShot(true);
     m_settingsSaveTimer->setInterval(350);
     connect(m_settingsSaveTimer, &QTimer::timeout, this, [this] { saveQtSettings(); });
@@ -194,12 +210,13 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     connect(this, &FenkQtQuickOperatorState::playbackControlsChanged, this,
             [this] { forwardToFeature(FenkOperatorFeature::Audience, "updateScheduledAudienceAd"); });
 
-    forwardToFeature(FenkOperatorFeature::Playback, "applyEqualizerRouting");
-    forwardToFeature(FenkOperatorFeature::Playback, "applyEffectsRouting");
+    applyEqualizerRouting();
+    applyEffectsRouting();
     rebuildHotkeyRows();
     publishHotkeyRows();
     m_jobQueue.reset(fenk_operation_job_queue_create());
     createPlaxIndexController();
+    createMediaPreflightWatcher();
 
     m_performanceProbeTimer = new QTimer(this);
     m_performanceProbeTimer->setInterval(100);
@@ -214,7 +231,7 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     // Polling the portable document more often than four times a second buys nothing.
     m_portableSettingsPollTimer->setInterval(std::max(250, fenk_settings_portable_poll_interval_milliseconds()));
     connect(m_portableSettingsPollTimer, &QTimer::timeout, this,
-            [this] { forwardToFeature(FenkOperatorFeature::Settings, "pollPortableSettings"); });
+            [this] { pollPortableSettings(); });
     m_portableSettingsPollTimer->start();
     forwardToFeature(FenkOperatorFeature::Audit, "loadStatisticsSnapshots");
 
@@ -228,13 +245,13 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
             [this] { refreshSoundboardClips(); });
     m_mediaFolderWatcher = new QFileSystemWatcher(this);
     connect(m_mediaFolderWatcher, &QFileSystemWatcher::directoryChanged, this,
-            [this] { forwardToFeature(FenkOperatorFeature::Library, "refreshMediaLocationState"); });
+            [this] { refreshMediaLocationState(); });
     m_mediaLocationTimer = new QTimer(this);
     m_mediaLocationTimer->setInterval(5000);
     connect(m_mediaLocationTimer, &QTimer::timeout, this,
-            [this] { forwardToFeature(FenkOperatorFeature::Library, "refreshMediaLocationState"); });
+            [this] { refreshMediaLocationState(); });
     m_mediaLocationTimer->start();
-    forwardToFeature(FenkOperatorFeature::Library, "refreshMediaLocationState");
+    refreshMediaLocationState();
 
     connect(m_songRequestServer, &QTcpServer::newConnection, this,
             [this] { forwardToFeature(FenkOperatorFeature::RemoteRequests, "handleRemoteConnection"); });
@@ -273,9 +290,7 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     // Replaced by the loading of the saved library cache below.
     m_mediaFolders.indexStageText = QStringLiteral("Library uses the saved cache. Choose Rebuild Library to update it.");
     // Work that may block runs once the first window is up.
-    QTimer::singleShot(0, this, [this] {
-        forwardToFeature(FenkOperatorFeature::Library, "loadPublishedPlaxIndexForActiveLibrary");
-    });
+    QTimer::singleShot(0, this, [this] { loadPublishedPlaxIndexForActiveLibrary(); });
     QTimer::singleShot(250, this, [this] { openStartupWindows(); });
 
     applyRecoveryWriterStatus(true);

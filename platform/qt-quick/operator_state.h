@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/qt-quick/cdg_playback.h"
+#include "platform/qt-quick/cdg_presentation_plans.h"
 #include "platform/qt-quick/operator_history.h"
+#include "platform/qt-quick/library_page_controller.h"
 #include "platform/qt-quick/library_queue.h"
 #include "platform/qt-quick/library_search_controller.h"
 #include "platform/qt-quick/media_work_queue.h"
@@ -9,6 +12,13 @@
 #include "platform/qt-quick/plax_index_bridge.h"
 #include "platform/qt-quick/recovery_writer.h"
 #include "platform/qt-quick/singer_rotation_plans.h"
+#include "platform/qt-quick/voice_effects.h"
+// ---- Portable settings document and the settings groups it carries
+#include "platform/qt-quick/media_folder_settings.h"
+#include "platform/qt-quick/operator_shell_settings.h"
+#include "platform/qt-quick/playback_settings.h"
+#include "platform/qt-quick/portable_settings.h"
+#include "platform/qt-quick/workspace_settings.h"
 #include "core/session/rotation_planning.h"
 
 #include <QBuffer>
@@ -34,6 +44,8 @@
 struct fenk_core;
 struct fenk_operation_job_queue;
 class QFileSystemWatcher;
+template <typename T>
+class QFutureWatcher;
 class QKeyEvent;
 class QWindow;
 class QLocalServer;
@@ -42,11 +54,28 @@ class QTimer;
 
 namespace fenk::qtquick {
 
+// The "fenk-cdg" image provider the published CD+G frames go to.
+class FenkCdgImageProvider;
+
 // Media index: the indexer process controller (plax_index_controller.h).
 class FenkPlaxIndexController;
+class FenkLibraryController;
+class FenkCommonCacheController;
+struct CommonCacheFinishResult;
+
+// One deck's processed audio route (audio_processor.h).
+class FenkQtQuickAudioProcessor;
 
 // The three decks that report meter levels.
 enum class FenkMeterDeck { Main, FillerDeckA, FillerDeckB };
+
+// Copies of the three deck processors' buffer snapshots; empty for a deck
+// without a processor.
+struct FenkAudioBufferDiagnosticsSnapshot {
+    QVariantMap main;
+    QVariantMap deckA;
+    QVariantMap deckB;
+};
 
 // The one object the operator interface binds to (root-context property
 // "operatorState"). Its meta-object is the whole contract with the interface:
@@ -570,6 +599,8 @@ public:
     void publishControlState();
     // Re-reads the music volume and the song count from the core; emits nothing.
     void refreshCoreSummaryProjection();
+    // Sends the playback tempo and key to the main deck's processor.
+    void applyMainDeckTempoAndKey();
     // The first step of every change to the event. False, with the reason in
     // the status line, while the event must not change.
     bool requireLibraryReadyForEventMutation();
@@ -581,6 +612,48 @@ public:
     // event-loop turn however many decks reported in it. A filler deck that
     // is heard also feeds the beat detection.
     void storeMeterLevels(FenkMeterDeck deck, const QVariantList& levels, double peakLevel);
+
+    // ---- Equalizer routing and profiles (operator_state_equalizer.cpp,
+    // operator_state_equalizer_profiles.cpp). GUI thread only.
+    // With all three processors present: tempo, key and the main gains to the
+    // karaoke deck, each filler deck's own gains at half strength to its deck.
+    void applyEqualizerRouting();
+    FenkAudioBufferDiagnosticsSnapshot audioBufferDiagnosticsSnapshot() const;
+    // The folder "equalizer" of the data root and the profile files in it.
+    QString equalizerSettingsRootPath() const;
+    QString singerDefaultEqualizerPath() const;
+    QString singerEqualizerPath(int singerId, const QString& name) const;
+    QString fillerEqualizerPath(const QString& trackPath) const;
+    // True with 15 gains in `gains` when `path` holds a usable profile;
+    // otherwise false and `gains` as it was.
+    bool loadEqualizerGains(const QString& path, QVariantList& gains) const;
+    // Writes a profile through an atomic save, creating the folder first;
+    // false when any step fails.
+    bool saveEqualizerGains(const QString& path, const QVariantList& gains, const QString& kind) const;
+    // Leaves the active profile (saving it) for the current performer's and
+    // routes its gains; nothing when the performer's profile is already active.
+    void activateEqualizerProfile();
+    // Writes the gains in use to the active profile while profiles persist.
+    void saveActiveEqualizerProfile();
+    // The active profile is written 350 ms after the last of a run of edits.
+    void scheduleEqualizerProfileSave();
+
+    // ---- Effects routing, patterns and beat (operator_state_effects.cpp,
+    // operator_state_effect_patterns.cpp, operator_state_effect_beat.cpp).
+    // GUI thread only.
+    // The effect settings with the mixes heard now (boost, pattern, beat).
+    fenk::audio::EffectsControls effectiveEffectsControls() const;
+    // The same controls to all three deck processors.
+    void applyEffectsRouting();
+    // The armed recording becomes the looping pattern when it has taps.
+    void finishEffectPatternRecording();
+    // The 25 ms timer's tick: finishes a recording, re-routes while a pattern
+    // or a beat shapes the mixes, and stops the timer when nothing does.
+    void updateEffectPatternPlayback();
+    // One meter update of an audible filler deck ("Deck A" or "Deck B").
+    void updateEffectsBeatFromMeters(const QVariantList& levels, double peak, const QString& source);
+    // Forgets the detected beat; the pulse and the tap override stay.
+    void clearEffectsBeat();
 
     // Folds one measurement into the named timing while diagnostics are on.
     void recordTiming(const QString& name, double milliseconds, const QString& detail);
@@ -1773,6 +1846,15 @@ public:
     // singer's first queued song; empty when none.
     QVariantMap selectedSingerPreviewRow() const;
 
+    // ---- Library page and overlay search (operator_state_library.cpp). GUI thread.
+    // Reloads the page on show with the filters in force; the status, a
+    // timing and changed() follow.
+    void loadLibraryPage();
+    // "?" is taken as it is; any other code is normalised, and an unknown one
+    // changes nothing. A change searches the view on show again.
+    void setSongSearchProviderFilter(const QString& code, const QString& query);
+    QString songSearchProviderFilter() const;
+
 signals:
     void statusChanged();
     void toastChanged();
@@ -1857,8 +1939,10 @@ private:
     QTimer* m_doubleClickWindowTimer = nullptr;
     QTimer* m_meterCoalescingTimer = nullptr;
     std::array<FenkFeatureSeam*, kFenkOperatorFeatureCount> m_seams{};
-    // Set once by the shut-down path; worker code reads it.
-    std::atomic<bool> m_shutdownPrepared{false};
+    // Set once by the shut-down path; worker code reads it. Pool jobs hold
+    // their own reference, so none reads the state's memory while it is
+    // taken apart.
+    const std::shared_ptr<std::atomic<bool>> m_shutdownPrepared = std::make_shared<std::atomic<bool>>(false);
     // Holds the event lock; created by the construction steps, null until then.
     std::unique_ptr<FenkRecoveryWriter> m_recoveryWriter;
     FenkEventGuardState m_eventGuard;
@@ -1866,7 +1950,7 @@ private:
 
     FenkStatusState m_status;
     FenkTransportState m_transport;
-    FenkPlaybackSettingsState m_playbackSettings;
+    FenkTransportSettingsState m_playbackSettings;
     FenkLyricsState m_lyrics;
     FenkQueuedPreviewState m_queuedPreview;
     FenkEqualizerState m_equalizer;
@@ -1907,11 +1991,19 @@ private:
     void applyRecoveryWriterStatus(bool notify);
     void applyStartupVolume();
     void publishPresentationState();
+    // The three deck processors and their reports to the state
+    // (operator_state_children.cpp).
+    void createDeckAudioProcessors();
     // The folder of every file the operator state keeps; a test run names its own.
     static QString operatorDataRoot();
     static QString recoveryFilePath();
     static QString recoveryBackupFilePath();
 
+    // Children of the state: the karaoke deck's and the two filler decks'
+    // audio routes; null only before the constructor creates them.
+    FenkQtQuickAudioProcessor* m_mainAudioProcessor = nullptr;
+    FenkQtQuickAudioProcessor* m_fillerAudioProcessorA = nullptr;
+    FenkQtQuickAudioProcessor* m_fillerAudioProcessorB = nullptr;
     QTimer* m_effectPatternTimer = nullptr;
     QTimer* m_equalizerProfileSaveTimer = nullptr;
     QTimer* m_settingsSaveTimer = nullptr;
@@ -1956,9 +2048,49 @@ private:
     // The end of a drop: adds nothing itself, queues what the check accepted.
     void applyDroppedMediaCheck(const QVariantMap& result, int singerId);
     void advanceLibraryRevision();
+    // ---- Media folder sources and the indexer start
+    // (operator_state_media_folders.cpp). GUI thread only.
+    // Starts the indexer over the active sources, or over `folderPath` when
+    // none is active; the two flags do not change what is started.
+    void startMediaIndex(const QString& folderPath, bool fullRefresh, bool startup);
+    // The one place that starts the indexer; refusals set the status only.
+    void startMediaIndexForFolders(const QStringList& folders, bool preflightAfterLoad, bool announce);
+    // Checks the primary folder on lane 1 and applies the result; at most one
+    // check is in flight, a result for a folder changed meanwhile is dropped.
+    void refreshMediaLocationState();
+    void applyMediaLocationResult(const QString& testedFolder, const QVariantMap& result);
+    void loadPublishedPlaxIndexForActiveLibrary();
+    // The index root, computed on every call so the environment is read anew.
+    QString plaxIndexRootPath() const;
+    // The first active folder, else the first source, else empty.
+    void choosePrimaryMediaFolder();
+    // Save, location check and the folder-change text every edit ends with.
+    void finishMediaFolderSourceEdit(bool announceChange);
+    // Queue media issues (operator_state_queue_media_issues.cpp). GUI thread.
+    // Starts a lane-1 check of the queued files unless one runs.
+    void refreshQueueMediaIssues();
+    void applyQueueMediaIssues(const QVariantMap& issues);
+    // The library facade (operator_state_children.cpp): the interface's
+    // "library" object and the one value it keeps, the rebuild progress.
+    void setLibraryProgressPercent(int percent);
+    // Renotifies the facade's bindings only, for progress reports that
+    // would otherwise rebuild every binding of the state.
+    void libraryControllerChanged();
+    FenkLibraryController* m_libraryController = nullptr;
+    // ---- Common search cache (operator_state_common_cache.cpp). GUI thread.
+    void createCommonCacheController();
+    void applyCommonCacheFinished(const CommonCacheFinishResult& finish, double elapsedMilliseconds);
+    FenkCommonCacheController* m_commonCacheController = nullptr;
     FenkMediaIndexState m_mediaIndex;
     FenkPlaxIndexBridge m_plaxIndexBridge;
     FenkPlaxIndexController* m_plaxIndexController = nullptr;
+    // ---- Media preflight (operator_state_media_preflight.cpp). GUI thread.
+    // Creates the watcher whose finished signal applies the finished run.
+    void createMediaPreflightWatcher();
+    // Applies a finished run: its rows and summary, or the idle state when
+    // the library changed while it ran.
+    void acceptMediaPreflightResult(const QVariantMap& result);
+    QFutureWatcher<QVariantMap>* m_mediaPreflightWatcher = nullptr;
     // ---- Queueing, queue edits, undo and the performance history.
     // Undo (`redo` false) or redo of the newest action of that list: the
     // core's step for a core action, then the shell state of that side.
@@ -1972,6 +2104,19 @@ private:
     std::function<void()> m_pendingDuplicateAction;
     FenkQueueActivationState m_queueActivation;
     FenkLibrarySearchController m_librarySearch;
+    // ---- Library page and overlay search.
+    LibrarySearchFilters currentLibrarySearchFilters() const;
+    // After a filter change: the library page when its dialog is visible,
+    // else the overlay.
+    void searchActiveLibraryView(const QString& query);
+    void copyResultText(const QString& text);
+    void copyResultPath(const QString& path);
+    // Opens the folder of a revealed media file (or the folder itself) and
+    // says whether the desktop did.
+    void revealResult(const QString& revealPath);
+    FenkLibraryPageController m_libraryPageController;
+    // Empty for none, "?" for songs without a provider code.
+    QString m_songSearchProviderFilter;
     // The core history index of each presented history row, in row order,
     // and what the rows were last built from.
     QList<int> m_historyRowIndexes;
@@ -2044,6 +2189,167 @@ public:
 private:
     qint64 m_lyricGeneration = 0;
     FenkMediaWorkQueue::CancelFlag m_lyricPreparationCancel;
+
+    // ---- CD+G presentation (operator_state_cdg_presentation.cpp). GUI
+    // thread only; renderers are loaded on lane 0 and then used only by the
+    // render thread.
+public:
+    // Stores the image provider that published frames go to; may be null
+    // (not owned).
+    void setCdgImageProvider(FenkCdgImageProvider* provider);
+    // Requests the frame for a playback position from the render thread;
+    // false when nothing was requested (no renderer, the same frame again).
+    bool renderCdgFrame(double milliseconds);
+    // Starts loading the current CD+G file into a fresh renderer unless it
+    // is already shown or loading; an empty path clears the picture.
+    void prepareCdgRenderer();
+    // The render thread's frame callback.
+    void publishCdgFrame(const FenkCdgPlayback::Frame& frame);
+
+private:
+    // Drops the renderer and every frame of the current generation and
+    // clears the picture; a running load is cancelled.
+    void clearCdgPresentation();
+    FenkCdgPresentationState m_cdg;
+    // Child of the state; its destructor joins the render thread.
+    FenkCdgPlayback* m_cdgPlayback = nullptr;
+    FenkCdgImageProvider* m_cdgImageProvider = nullptr;
+
+    // ---- Read-ahead and the queued preview (operator_state_read_ahead.cpp,
+    // operator_state_queued_preview_picture.cpp). GUI thread only.
+public:
+    // Picks the previewed performance and starts the read-ahead of the
+    // first queue rows.
+    void refreshQueuedPreviewAndPreloads();
+    void updateQueuedPreview(const QVariantMap& preview);
+    // The most filled of seven sample frames of the file as a PNG data URL,
+    // or empty. Blocking, any thread: it uses a renderer of its own.
+    static QString cdgPreviewFrameDataUrl(const QString& cdgPath);
+    // One pass of the queued read-ahead over `paths` in queue order.
+    void scheduleQueuedMediaPreloads(const QStringList& paths);
+    // One pass of the filler read-ahead over the tracks that follow both decks.
+    void scheduleFillerMediaPreloads();
+    // Posts one follow-up pass; several calls in one event-loop turn post one.
+    void continueMediaPreloads();
+
+private:
+    FenkReadAheadState m_readAhead;
+    FenkQueuedPreviewJobState m_queuedPreviewJob;
+
+    // ---- Archive and UltraStar playback (operator_state_archive_playback.cpp,
+    // operator_state_ultrastar_playback.cpp). GUI thread only; the work runs
+    // on lane 0 with its own copies.
+public:
+    // Starts the lane-0 job that prepares the karaoke ZIP at `path` and
+    // publishes its audio and staged CD+G file; reached from the activation.
+    void prepareArchivePlayback(const QString& path);
+    // Empties mediaPreparationError, announcing it only when it held a text.
+    void clearMediaPreparationError();
+    // The "currentArchive" value of the event recovery document; empty when
+    // the current performance is no known archive.
+    QJsonObject currentArchiveRecoveryIdentity() const;
+    // Keeps the "currentArchive" of a document being restored, unchecked.
+    void restoreArchiveRecoveryIdentity(const QJsonObject& document);
+    // Starts the lane-0 job that reads the UltraStar song at `path` and
+    // publishes its audio with the song's authored bounds.
+    void prepareUltraStarPlayback(const QString& path);
+    // Start 0 and no end: what every song but a prepared UltraStar one plays with.
+    void resetAuthoredPlaybackBounds();
+    // Constant time. The position kept inside the authored bounds.
+    double boundedPlaybackPosition(double positionMilliseconds) const;
+    // Finishes the performance when a report while "playing" reaches the
+    // authored end; true when it did.
+    bool finishAtAuthoredPlaybackEnd(double positionMilliseconds);
+    // Reads the file: true when a dropped text file is a playable song.
+    bool supportsUltraStarImport(const QString& path) const;
+
+private:
+    FenkArchivePlaybackState m_archivePlayback;
+
+    // ---- Karaoke transport (operator_state_karaoke_transport.cpp). GUI
+    // thread only; it never blocks: media, lyrics and CD+G load on lane 0.
+public:
+    // Loads the queue entry that still has these ids; with `autoplay` it
+    // also starts it.
+    void activateQueueEntryNow(int queueId, int singerId, int songId, bool autoplay);
+    // Loads the next eligible singer's song after moving the skipped singers
+    // to the bottom; false when nobody can sing (skips are still applied).
+    bool loadNextEligiblePerformance();
+    // Stops and marks the loaded performance finished, moving the singer
+    // once; `statusText` becomes the status line.
+    void completeCurrentPerformance(const QString& statusText);
+    // Re-reads the current entry from the core and reloads its media and
+    // lyrics when its paths changed or a reload is pending.
+    void refreshCurrentPlaybackProjection();
+    // Loads the entry at `index` at once when nothing is loaded, otherwise
+    // stages it for the operator's confirmation.
+    void requestQueueEntryActivation(int index, bool autoplay);
+    // The loaded performance's entry went away with its queue or singer.
+    void resetLoadedPerformance();
+    // A replayed history entry started playing; finishing it completes the turn.
+    void markReplayedPerformanceStarted();
+
+private:
+    QString corePlaybackStatus() const;
+    QJsonObject operatorTraceDetails() const;
+    void resetTransportToPosition(double positionMilliseconds);
+    void publishTransport(bool fullRefresh);
+    void handFillerOverToKaraoke();
+    void moveLiveSingerToBottom(const QString& label);
+    void setPerformanceLoaded();
+    FenkPerformanceState m_performance;
+
+    // ---- Seek, jog and progress, playback adjustments and the primary
+    // playback control (operator_state_seek.cpp,
+    // operator_state_playback_adjustments.cpp,
+    // operator_state_primary_control.cpp). GUI thread only.
+public:
+    // Where a karaoke track starts: the skip setting (0..10 s) inside the
+    // authored bounds.
+    double karaokeStartPositionMilliseconds() const;
+
+private:
+    FenkPlaybackControlState m_playbackControl;
+
+    // ---- Portable settings document (operator_state_portable_settings.cpp)
+    // and the playback, operator shell, workspace and media folder groups
+    // (operator_state_settings_groups.cpp). GUI thread only.
+    QString portableSettingsPath() const;
+    // Builds the document and writes it now or as a lane-1 job; false when
+    // nothing could be written (a background write counts as written).
+    bool savePortableSettings(bool synchronous);
+    // Checks, reads and applies the file; false, nothing applied, when any check fails.
+    bool loadPortableSettings();
+    void applyPortableSettingsSections(const FenkPortableSettingsSections& sections, const QJsonObject& root,
+                                       const QString& platformKey);
+    // The poll timer's tick: reloads the file after a change made outside the program.
+    void pollPortableSettings();
+    // What the document carries, captured from the state.
+    QJsonObject capturedPortableSettingsDocument() const;
+    FenkPlaybackSettingsState capturePlaybackSettings() const;
+    void applyPlaybackSettings(const FenkPlaybackSettingsState& settings);
+    void applyPortablePlaybackSettings(const FenkPlaybackSettingsState& settings);
+    FenkOperatorShellSettingsState captureOperatorShellSettings() const;
+    void applyOperatorShellSettings(const FenkOperatorShellSettingsState& settings);
+    void applyPortableOperatorShellSettings(const FenkOperatorShellSettingsState& settings);
+    FenkOperatorWorkspaceSettingsState captureOperatorWorkspaceSettings() const;
+    void applyOperatorWorkspaceSettings(const FenkOperatorWorkspaceSettingsState& settings);
+    void applyPortableOperatorWorkspaceSettings(const FenkOperatorWorkspaceSettingsState& settings);
+    FenkMediaFolderSettingsState captureMediaFolderSettings() const;
+    void applyMediaFolderSettings(const FenkMediaFolderSettingsState& settings);
+    // The constructor's starting values of these groups, the defaults of every key.
+    void applySettingsGroupStartingValues();
+    // The preference setters: store, status text, save, then the signals.
+    void applyPreferenceChange(bool& field, bool value, const QString& statusWhenOn, const QString& statusWhenOff);
+    // The newest document time this program read or wrote; -1 before the first.
+    qint64 m_portableSettingsModifiedMs = -1;
+    // Shared with the background writes, so a job can tell that a newer save superseded it.
+    std::shared_ptr<std::atomic<int>> m_portableSettingsGeneration = std::make_shared<std::atomic<int>>(0);
+    // Background writes submitted whose completion has not run.
+    int m_portableSettingsWritesPending = 0;
+    // The bytes of the newest document this program wrote: reading them
+    // back is not an outside change.
+    QByteArray m_portableSettingsWrittenBytes;
 };
 
 } // namespace fenk::qtquick

@@ -1,6 +1,20 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include "platform/qt-quick/audience_presentation.h"
+
 namespace fenk::qtquick {
+
+namespace {
+
+// A skin without the role, or no skin loaded yet, still gives a legible
+// operator palette.
+QString paletteColorOr(const QString& color, const char* fallback)
+{
+    return color.isEmpty() ? QString::fromLatin1(fallback) : color;
+}
+
+} // namespace
+
 
 QString FenkQtQuickOperatorState::appearanceMode() const
 {
@@ -94,42 +108,42 @@ void FenkQtQuickOperatorState::setPlaybackHotColor(const QString& value)
 
 QString FenkQtQuickOperatorState::canvasColor() const
 {
-    return m_appearance.canvasColor;
+    return paletteColorOr(m_appearance.canvasColor, "#15171B");
 }
 
 QString FenkQtQuickOperatorState::sunkenSurfaceColor() const
 {
-    return m_appearance.sunkenSurfaceColor;
+    return fenkSunkenSurfaceColor(canvasColor(), m_appearance.appearanceMode);
 }
 
 QString FenkQtQuickOperatorState::surfaceColor() const
 {
-    return m_appearance.surfaceColor;
+    return paletteColorOr(m_appearance.surfaceColor, "#1B1D22");
 }
 
 QString FenkQtQuickOperatorState::raisedColor() const
 {
-    return m_appearance.raisedColor;
+    return paletteColorOr(m_appearance.raisedColor, "#23262D");
 }
 
 QString FenkQtQuickOperatorState::selectionColor() const
 {
-    return m_appearance.selectionColor;
+    return paletteColorOr(m_appearance.selectionColor, "#252D3A");
 }
 
 QString FenkQtQuickOperatorState::borderColor() const
 {
-    return m_appearance.borderColor;
+    return paletteColorOr(m_appearance.borderColor, "#363B44");
 }
 
 QString FenkQtQuickOperatorState::textPrimaryColor() const
 {
-    return m_appearance.textPrimaryColor;
+    return paletteColorOr(m_appearance.textPrimaryColor, "#F4F5F7");
 }
 
 QString FenkQtQuickOperatorState::textSecondaryColor() const
 {
-    return m_appearance.textSecondaryColor;
+    return paletteColorOr(m_appearance.textSecondaryColor, "#AEB5BF");
 }
 
 QString FenkQtQuickOperatorState::chromePreset() const
@@ -319,17 +333,17 @@ QString FenkQtQuickOperatorState::themeTextColor(const QString& preferred)
 
 QString FenkQtQuickOperatorState::surfaceTextColor(const QString& background)
 {
-    return forwardToFeature(FenkOperatorFeature::Audience, "surfaceTextColor", {QVariant::fromValue(background)}).toString();
+    return fenkSurfaceTextColor(background);
 }
 
 QString FenkQtQuickOperatorState::contrastColor(const QString& preferred, const QString& background, double minimum)
 {
-    return forwardToFeature(FenkOperatorFeature::Audience, "contrastColor", {QVariant::fromValue(preferred), QVariant::fromValue(background), QVariant::fromValue(minimum)}).toString();
+    return fenkContrastColor(preferred, background, minimum);
 }
 
 double FenkQtQuickOperatorState::contrastRatio(const QString& foreground, const QString& background)
 {
-    return forwardToFeature(FenkOperatorFeature::Audience, "contrastRatio", {QVariant::fromValue(foreground), QVariant::fromValue(background)}).toDouble();
+    return fenkContrastRatio(foreground, background);
 }
 
 QVariantMap FenkQtQuickOperatorState::themeDefinitionFor(const QString& preset)

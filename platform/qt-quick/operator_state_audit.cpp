@@ -79,6 +79,13 @@ void FenkQtQuickOperatorState::hideAuditAdmin()
 
 bool FenkQtQuickOperatorState::unlockAuditAdmin(const QString& password)
 {
+    // A damaged password record opens nothing: no password can match it,
+    // and treating it as "no password" would open the view to anyone.
+    if (!m_audit.auditAdminPasswordHash.isEmpty() && !fenkAuditAdminPasswordHashIsValid(m_audit.auditAdminPasswordHash)) {
+        m_status.status = QStringLiteral("Audit password record is damaged. Reset the audit administrator password to unlock.");
+        emit changed();
+        return false;
+    }
     return forwardToFeature(FenkOperatorFeature::Audit, "unlockAuditAdmin", {QVariant::fromValue(password)}).toBool();
 }
 

@@ -88,8 +88,7 @@ void FenkQtQuickOperatorState::applyLyricTimeline()
     forwardToFeature(FenkOperatorFeature::Playback, "setSynchronizedLyrics",
                      {m_lyrics.lyricProfile != QLatin1String("id3-uslt-untimed")});
     forwardToFeature(FenkOperatorFeature::Playback, "setCues", {QVariant(m_lyrics.lyricCues)});
-    forwardToFeature(FenkOperatorFeature::Playback, "updatePresentationTime",
-                     {m_transport.playbackPositionMilliseconds});
+    updatePresentationTime(m_transport.playbackPositionMilliseconds);
 }
 
 void FenkQtQuickOperatorState::publishPresentationState()

@@ -33,7 +33,7 @@ void FenkQtQuickOperatorState::addSongsToSinger(const QVariantList& paths, int s
     emit changed();
 
     fenk_core* core = m_core;
-    const std::atomic<bool>* shuttingDown = &m_shutdownPrepared;
+    const std::shared_ptr<const std::atomic<bool>> shuttingDown = m_shutdownPrepared;
     runMediaCheck(
         [core, paths, extensions, shuttingDown] {
             // Worker thread: the core's own lock guards each call, so the
@@ -72,7 +72,7 @@ void FenkQtQuickOperatorState::applyDroppedMediaCheck(const QVariantMap& result,
     m_eventGuard.bulkAddInProgress = false;
     if (result.value(QStringLiteral("added")).toInt() > 0) {
         advanceLibraryRevision();
-        forwardToFeature(FenkOperatorFeature::Library, "loadLibraryPage");
+        loadLibraryPage();
     }
     QList<int> songIds;
     for (const QVariant& id : result.value(QStringLiteral("songIds")).toList())

@@ -1,5 +1,7 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include "platform/qt-quick/audio_processor.h"
+#include "platform/qt-quick/equalizer_plans.h"
 #include "platform/qt-quick/filler_music.h"
 #include "core/api/fenk_api.h"
 
@@ -44,7 +46,12 @@ bool FenkQtQuickOperatorState::fillerDeckAEqualizerVisible() const
 
 void FenkQtQuickOperatorState::setFillerDeckAEqualizerVisible(bool value)
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "setFillerDeckAEqualizerVisible", {QVariant::fromValue(value)});
+    const FenkFillerBooleanChange change = plannedFillerBooleanChange(m_equalizer.fillerDeckAEqualizerVisible, value);
+    if (!change.changes)
+        return;
+    m_equalizer.fillerDeckAEqualizerVisible = change.value;
+    saveQtSettings();
+    emit changed();
 }
 
 bool FenkQtQuickOperatorState::fillerDeckBEqualizerVisible() const
@@ -54,7 +61,12 @@ bool FenkQtQuickOperatorState::fillerDeckBEqualizerVisible() const
 
 void FenkQtQuickOperatorState::setFillerDeckBEqualizerVisible(bool value)
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "setFillerDeckBEqualizerVisible", {QVariant::fromValue(value)});
+    const FenkFillerBooleanChange change = plannedFillerBooleanChange(m_equalizer.fillerDeckBEqualizerVisible, value);
+    if (!change.changes)
+        return;
+    m_equalizer.fillerDeckBEqualizerVisible = change.value;
+    saveQtSettings();
+    emit changed();
 }
 
 bool FenkQtQuickOperatorState::showFillerDeckEqualizer() const
@@ -64,7 +76,15 @@ bool FenkQtQuickOperatorState::showFillerDeckEqualizer() const
 
 void FenkQtQuickOperatorState::setShowFillerDeckEqualizer(bool value)
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "setShowFillerDeckEqualizer", {QVariant::fromValue(value)});
+    const FenkFillerDeckEqualizerVisibilityChange change =
+        plannedFillerDeckEqualizerVisibilityChange(m_equalizer.showFillerDeckEqualizer, value);
+    if (!change.changes)
+        return;
+    m_equalizer.showFillerDeckEqualizer = change.value;
+    m_status.status = change.statusText;
+    if (change.saveSettings)
+        saveQtSettings();
+    emit changed();
 }
 
 bool FenkQtQuickOperatorState::equalizerBandsLocked() const
@@ -74,17 +94,23 @@ bool FenkQtQuickOperatorState::equalizerBandsLocked() const
 
 void FenkQtQuickOperatorState::setEqualizerBandsLocked(bool value)
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "setEqualizerBandsLocked", {QVariant::fromValue(value)});
+    if (value == m_equalizer.equalizerBandsLocked)
+        return;
+    m_equalizer.equalizerBandsLocked = value;
+    m_status.status = value ? QStringLiteral("Equalizer bands locked") : QStringLiteral("Equalizer bands unlocked");
+    saveQtSettings();
+    emit changed();
 }
 
 bool FenkQtQuickOperatorState::mainEqualizerRouteEnabled() const
 {
-    return m_equalizer.mainEqualizerRouteEnabled;
+    return equalizerGainsAudible(m_equalizer.equalizerGains);
 }
 
 bool FenkQtQuickOperatorState::fillerEqualizerRouteEnabled() const
 {
-    return m_equalizer.fillerEqualizerRouteEnabled;
+    return equalizerGainsAudible(m_equalizer.fillerDeckAEqualizerGains) ||
+           equalizerGainsAudible(m_equalizer.fillerDeckBEqualizerGains);
 }
 
 bool FenkQtQuickOperatorState::equalizerProfilesPersist() const
@@ -92,114 +118,103 @@ bool FenkQtQuickOperatorState::equalizerProfilesPersist() const
     return m_equalizer.equalizerProfilesPersist;
 }
 
-void FenkQtQuickOperatorState::setEqualizerProfilesPersist(bool value)
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "setEqualizerProfilesPersist", {QVariant::fromValue(value)});
-}
-
-bool FenkQtQuickOperatorState::equalizerResetOnProfileChange() const
-{
-    return m_equalizer.equalizerResetOnProfileChange;
-}
-
-void FenkQtQuickOperatorState::setEqualizerResetOnProfileChange(bool value)
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "setEqualizerResetOnProfileChange", {QVariant::fromValue(value)});
-}
-
 void FenkQtQuickOperatorState::setEqualizerBandGain(int index, double gainDb)
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "setEqualizerBandGain", {QVariant::fromValue(index), QVariant::fromValue(gainDb)});
+    const EqualizerBandGainPlan plan =
+        plannedEqualizerBandGain(m_equalizer.equalizerGains, m_equalizer.equalizerBandsLocked, index, gainDb);
+    if (!plan.changed)
+        return;
+    m_equalizer.equalizerGains = plan.gains;
+    if (m_mainAudioProcessor)
+        m_mainAudioProcessor->setGains(m_equalizer.equalizerGains);
+    scheduleEqualizerProfileSave();
+    scheduleFillerSettingsSave();
+    m_status.status = plan.statusText;
+    publishControlState();
 }
 
 void FenkQtQuickOperatorState::setFillerDeckEqualizerBandGain(bool deckB, int index, double gainDb)
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "setFillerDeckEqualizerBandGain", {QVariant::fromValue(deckB), QVariant::fromValue(index), QVariant::fromValue(gainDb)});
+    QVariantList& deckGains = deckB ? m_equalizer.fillerDeckBEqualizerGains : m_equalizer.fillerDeckAEqualizerGains;
+    const FenkFillerDeckEqualizerPlan plan = plannedFillerDeckEqualizerBandGain(deckB, deckGains, index, gainDb);
+    if (!plan.valid || !plan.changed)
+        return;
+    deckGains = plan.deckGains;
+    if (FenkQtQuickAudioProcessor* processor = deckB ? m_fillerAudioProcessorB : m_fillerAudioProcessorA)
+        processor->setGains(plan.processorGains);
+    if (plan.saveSettings)
+        scheduleFillerSettingsSave();
+    m_status.status = plan.statusText;
+    publishControlState();
 }
 
 void FenkQtQuickOperatorState::resetFillerDeckEqualizer(bool deckB)
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "resetFillerDeckEqualizer", {QVariant::fromValue(deckB)});
+    QVariantList& deckGains = deckB ? m_equalizer.fillerDeckBEqualizerGains : m_equalizer.fillerDeckAEqualizerGains;
+    const FenkFillerDeckEqualizerPlan plan =
+        plannedFillerDeckEqualizerReset(deckB, static_cast<int>(deckGains.size()));
+    deckGains = plan.deckGains;
+    if (FenkQtQuickAudioProcessor* processor = deckB ? m_fillerAudioProcessorB : m_fillerAudioProcessorA)
+        processor->setGains(plan.processorGains);
+    if (plan.saveSettings)
+        scheduleFillerSettingsSave();
+    m_status.status = plan.statusText;
+    publishControlState();
 }
 
 void FenkQtQuickOperatorState::resetEqualizer()
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "resetEqualizer");
+    m_equalizer.equalizerGains = QVariantList(m_equalizer.equalizerGains.size(), 0.0);
+    applyEqualizerRouting();
+    scheduleEqualizerProfileSave();
+    scheduleFillerSettingsSave();
+    m_status.status = QStringLiteral("Equalizer reset to flat");
+    publishControlState();
 }
 
-void FenkQtQuickOperatorState::saveCurrentEqualizerAsSingerDefault()
+void FenkQtQuickOperatorState::showEqualizer()
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "saveCurrentEqualizerAsSingerDefault");
+    if (m_equalizer.equalizerVisible && !m_remoteRequests.remoteRequestsVisible)
+        return;
+    m_equalizer.equalizerVisible = true;
+    m_remoteRequests.remoteRequestsVisible = false;
+    m_status.status = QStringLiteral("15 band EQ visible");
+    emit changed();
 }
 
-void FenkQtQuickOperatorState::loadSingerDefaultEqualizer()
+void FenkQtQuickOperatorState::applyEqualizerRouting()
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "loadSingerDefaultEqualizer");
-}
-
-void FenkQtQuickOperatorState::resetSingerDefaultEqualizer()
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "resetSingerDefaultEqualizer");
-}
-
-void FenkQtQuickOperatorState::tapEffectsTempo()
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "tapEffectsTempo");
-}
-
-void FenkQtQuickOperatorState::startEffectsTapOverride()
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "startEffectsTapOverride");
-}
-
-void FenkQtQuickOperatorState::resetEffectsTapTempo()
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "resetEffectsTapTempo");
-}
-
-void FenkQtQuickOperatorState::armEffectPattern(const QString& effect)
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "armEffectPattern", {QVariant::fromValue(effect)});
-}
-
-void FenkQtQuickOperatorState::finishArmedEffectPattern()
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "finishArmedEffectPattern");
-}
-
-void FenkQtQuickOperatorState::tapArmedEffectPattern()
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "tapArmedEffectPattern");
-}
-
-void FenkQtQuickOperatorState::clearEffectPattern()
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "clearEffectPattern");
-}
-
-void FenkQtQuickOperatorState::resetEffects()
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "resetEffects");
+    // A half-built route would let a deck play with gains meant for another.
+    if (!m_mainAudioProcessor || !m_fillerAudioProcessorA || !m_fillerAudioProcessorB)
+        return;
+    m_mainAudioProcessor->setTempoAndKey(m_transport.playbackTempo, m_transport.playbackKeySemitones);
+    m_mainAudioProcessor->setGains(m_equalizer.equalizerGains);
+    m_fillerAudioProcessorA->setGains(softenedFillerEqualizerGains(m_equalizer.fillerDeckAEqualizerGains));
+    m_fillerAudioProcessorB->setGains(softenedFillerEqualizerGains(m_equalizer.fillerDeckBEqualizerGains));
 }
 
 void FenkQtQuickOperatorState::setMainAudioRouteVolume(double volume)
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "setMainAudioRouteVolume", {QVariant::fromValue(volume)});
+    if (m_mainAudioProcessor)
+        m_mainAudioProcessor->setVolume(volume);
 }
 
 void FenkQtQuickOperatorState::setFillerAudioRouteVolume(bool deckA, double volume)
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "setFillerAudioRouteVolume", {QVariant::fromValue(deckA), QVariant::fromValue(volume)});
+    if (FenkQtQuickAudioProcessor* processor = deckA ? m_fillerAudioProcessorA : m_fillerAudioProcessorB)
+        processor->setVolume(volume);
 }
 
-void FenkQtQuickOperatorState::setAudioOutputDeviceId(const QString& deviceId)
+FenkAudioBufferDiagnosticsSnapshot FenkQtQuickOperatorState::audioBufferDiagnosticsSnapshot() const
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "setAudioOutputDeviceId", {QVariant::fromValue(deviceId)});
-}
-
-void FenkQtQuickOperatorState::refreshAudioOutputDevices()
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "refreshAudioOutputDevices");
+    FenkAudioBufferDiagnosticsSnapshot snapshot;
+    if (m_mainAudioProcessor)
+        snapshot.main = m_mainAudioProcessor->bufferSnapshot();
+    if (m_fillerAudioProcessorA)
+        snapshot.deckA = m_fillerAudioProcessorA->bufferSnapshot();
+    if (m_fillerAudioProcessorB)
+        snapshot.deckB = m_fillerAudioProcessorB->bufferSnapshot();
+    return snapshot;
 }
 
 QVariantList FenkQtQuickOperatorState::equalizerBandFrequencies() const
@@ -232,11 +247,12 @@ void FenkQtQuickOperatorState::setEqualizerAppliesToFiller(bool)
     // Any write turns a profile's filler route off again; the value is ignored.
     if (!m_equalizer.fillerRouteEnabled)
         return;
-    forwardToFeature(FenkOperatorFeature::Playback, "saveActiveEqualizerProfile");
+    saveActiveEqualizerProfile();
     m_equalizer.fillerRouteEnabled = false;
-    forwardToFeature(FenkOperatorFeature::Playback, "forgetActiveEqualizerProfile");
-    forwardToFeature(FenkOperatorFeature::Playback, "activateEqualizerProfile");
-    forwardToFeature(FenkOperatorFeature::Playback, "applyEqualizerRouting");
+    m_equalizer.activeEqualizerProfilePath.clear();
+    m_equalizer.activeEqualizerProfileKind.clear();
+    activateEqualizerProfile();
+    applyEqualizerRouting();
     m_status.status = QStringLiteral("Equalizer routed to singer playback");
     saveQtSettings();
     emit changed();
@@ -250,14 +266,12 @@ void FenkQtQuickOperatorState::storeMeterLevels(FenkMeterDeck deck, const QVaria
         break;
     case FenkMeterDeck::FillerDeckA:
         if (fillerDeckStatusIsAudible(m_filler.fillerDeckAStatus))
-            forwardToFeature(FenkOperatorFeature::Playback, "updateEffectsBeatFromMeters",
-                             {QVariant(levels), peakLevel, QStringLiteral("Deck A")});
+            updateEffectsBeatFromMeters(levels, peakLevel, QStringLiteral("Deck A"));
         m_equalizer.fillerDeckAEqualizerMeterLevels = levels;
         break;
     case FenkMeterDeck::FillerDeckB:
         if (fillerDeckStatusIsAudible(m_filler.fillerDeckBStatus))
-            forwardToFeature(FenkOperatorFeature::Playback, "updateEffectsBeatFromMeters",
-                             {QVariant(levels), peakLevel, QStringLiteral("Deck B")});
+            updateEffectsBeatFromMeters(levels, peakLevel, QStringLiteral("Deck B"));
         m_equalizer.fillerDeckBEqualizerMeterLevels = levels;
         break;
     }

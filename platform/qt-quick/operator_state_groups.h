@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/qt-quick/audience_presentation.h"
+#include "platform/qt-quick/effect_beat_plans.h"
 #include "platform/qt-quick/hardware_diagnostics.h"
+#include "platform/qt-quick/voice_effects.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QIODevice>
 #include <QJsonObject>
@@ -25,6 +28,8 @@
 #include <vector>
 
 class QBuffer;
+// The prepared karaoke ZIP of the archive playback.
+struct FenkZipPreparation;
 
 // The state of each feature group of the operator state, one plain struct per
 // group. Fields carry the names of the properties that expose them; the
@@ -46,15 +51,12 @@ struct FenkTransportState {
     QString currentTitle;
     QString currentArtist;
     QString currentPath;
-    QString currentCdgPath;
     QString playbackStatus;
     double playbackPositionMilliseconds = 0.0;
     double playbackDurationMilliseconds = 0.0;
     double playbackTempo = 0.0;
     int playbackKeySemitones = 0;
     bool audiencePerformanceActive = false;
-    QString primaryPlaybackButtonTitle;
-    QString primaryPlaybackConfirmationText;
     QString cdgFrameDataUrl;
     double presentationPositionMilliseconds = 0.0;
     bool crossfadeEnabled = false;
@@ -65,7 +67,25 @@ struct FenkTransportState {
     QString loadedCdgPath;
 };
 
-struct FenkPlaybackSettingsState {
+// The karaoke transport's own bookkeeping of the loaded performance; the
+// retained queue entry and the completed flag live with the queue projection,
+// which the queue edits also change.
+struct FenkPerformanceState {
+    // Loaded (activation, advance, step back) or stopped: the next Play plays
+    // it rather than advancing the rotation.
+    bool currentPerformanceLoaded = false;
+    // Playback of the loaded performance has begun at least once.
+    bool currentPerformanceStarted = false;
+    // The next projection refresh reloads media and lyrics even when the
+    // paths did not change.
+    bool currentMediaReloadPending = false;
+    // Wall-clock ms since the epoch of the last restart by Previous.
+    qint64 previousRestartAtMs = 0;
+};
+
+// The transport's own settings (the playback settings group that carries
+// them between the stores is FenkPlaybackSettingsState).
+struct FenkTransportSettingsState {
     int jogSeconds = 0;
     int karaokeSkipSeconds = 0;
     bool showRemainingTime = false;
@@ -102,35 +122,41 @@ struct FenkEqualizerState {
     bool fillerDeckBEqualizerVisible = false;
     bool showFillerDeckEqualizer = true;
     bool equalizerBandsLocked = false;
-    bool mainEqualizerRouteEnabled = false;
-    bool fillerEqualizerRouteEnabled = false;
     bool equalizerProfilesPersist = false;
     bool equalizerResetOnProfileChange = false;
     QVariantList mainMeterLevels = QVariantList(15, 0.0);
     // The filler route a DJ profile turned on; the property that writes it always reads false.
     bool fillerRouteEnabled = false;
+    // The profile file in use, empty when none, and the kind written into it
+    // ("singer" or "filler").
+    QString activeEqualizerProfilePath;
+    QString activeEqualizerProfileKind;
+    // A failed profile save was reported; the next failure is reported again
+    // only after a save has succeeded.
+    bool equalizerProfileSaveFailureReported = false;
 };
 
 struct FenkEffectsState {
-    double echoMix = 0.0;
-    double echoDelayMilliseconds = 0.0;
-    double echoFeedback = 0.0;
-    double reverbMix = 0.0;
-    double reverbRoomSize = 0.0;
-    double chorusMix = 0.0;
-    double chorusRateHz = 0.0;
-    double chorusDepthMilliseconds = 0.0;
+    // The operator's settings in the pipeline's record, defaults included;
+    // the mixes here are the settings, not what is heard.
+    fenk::audio::EffectsControls controls;
+    // Tap tempo: the newest taps (at most 8) and the tempo they gave.
+    QList<qint64> effectsTapTimes;
     double effectsTapBpm = 0.0;
-    int effectsTapCount = 0;
-    double effectsBeatBpm = 0.0;
-    double effectsBeatConfidence = 0.0;
-    double effectsBeatLevel = 0.0;
-    QString effectsBeatSource;
+    EffectBeatDetection beat;
+    // Counts onsets and taps, for the interface's beat light.
     int effectsBeatPulse = 0;
     bool effectsTapOverrideActive = false;
-    int effectPatternTapPulse = 0;
+    // At most one of the two is set: recording (armed) or looping (active).
     QString armedEffectPattern;
     QString activeEffectPattern;
+    // Offsets in ms from the first tap, and times in ms since the epoch (0 = none).
+    QList<qint64> effectPatternTaps;
+    qint64 effectPatternStartedAt = 0;
+    qint64 effectPatternLastTapAt = 0;
+    qint64 effectPatternPlaybackStartedAt = 0;
+    qint64 effectPatternLengthMilliseconds = 0;
+    int effectPatternTapPulse = 0;
 };
 
 struct FenkAudioDeviceState {
@@ -139,7 +165,6 @@ struct FenkAudioDeviceState {
     QString audioOutputDeviceName = QStringLiteral("System Default");
     double appVolume = 0.0;
     double musicVolume = 0.0;
-    double effectiveMusicVolume = 0.0;
     // Set once the operator stores a start-up volume.
     std::optional<double> storedStartupVolume;
 };
@@ -261,7 +286,6 @@ struct FenkAppearanceState {
     QString playbackNoGoColor = QStringLiteral("#D33F3F");
     QString playbackHotColor = QStringLiteral("#D33F3F");
     QString canvasColor;
-    QString sunkenSurfaceColor;
     QString surfaceColor;
     QString raisedColor;
     QString selectionColor;
@@ -315,6 +339,10 @@ struct FenkRemoteRequestState {
     bool remoteSingerManagementVisible = false;
     QString remoteSingerManagementFocusKey;
     QVariantList remoteSingerRows;
+    // Jobs of the remote operations interface by id, and the one waiting for
+    // a library rebuild (empty when none waits).
+    QHash<QString, QJsonObject> remoteAppJobs;
+    QString pendingRemoteAppMediaJobId;
 };
 
 struct FenkAuditState {
@@ -336,6 +364,9 @@ struct FenkAuditState {
     QVariantList auditActionRows;
     QVariantList auditReportMatchRows;
     QVariantList networkRequestRows;
+    // ---- Workspace settings: the audit administrator password hash as
+    // stored; empty when no password is set.
+    QString auditAdminPasswordHash;
 };
 
 struct FenkDiagnosticsState {
@@ -360,7 +391,6 @@ struct FenkRecoveryState {
     QString recoveryStatus = QStringLiteral("Event recovery not saved");
     bool recoveryAvailable = false;
     bool recoveryProtected = false;
-    QString sessionDisplayName;
     QString sessionCustomName;
     bool sessionDialogVisible = false;
     bool automaticallyLoadLastSession = false;
@@ -411,11 +441,14 @@ struct FenkMediaFolderState {
     qulonglong mediaIndexProgressTotal = 0;
     bool mediaPreflightInProgress = false;
     QString mediaPreflightSummary = QStringLiteral("Media files not checked");
-    int mediaPreflightIssueCount = 0;
     QVariantList mediaPreflightIssueRows;
+    // Song id to the issue title of the rows, for the library page's status column.
+    QHash<int, QString> mediaPreflightIssuesBySongId;
     bool mediaPreflightIssuesVisible = false;
     QStringList configuredFolders;
     QStringList activeFolders;
+    // A media-location check has been submitted and its result not applied.
+    bool locationCheckInFlight = false;
     // The index status text shown by the index progress line.
     QString indexStageText = QStringLiteral("Media index not loaded");
 };
@@ -423,14 +456,6 @@ struct FenkMediaFolderState {
 struct FenkLibraryState {
     int songCount = 0;
     bool libraryDialogVisible = false;
-    QVariantList libraryRows;
-    int libraryTotal = 0;
-    int libraryPage = 0;
-    int libraryPageCount = 0;
-    int libraryPageSize = 0;
-    QStringList libraryPageSizeOptions;
-    QString libraryRangeText;
-    QStringList searchResults;
     int songSearchFieldMode = 0;
     int songSearchWordMode = 0;
     int songSearchRecentMode = 0;
@@ -443,6 +468,10 @@ struct FenkFileEditorState {
     QVariantList fileEditorRows;
     QVariantMap fileEditorTag;
     QString fileEditorStatus = QStringLiteral("Choose a folder to edit MP3 tags");
+    // The absolute paths of the rows, in row order.
+    QStringList listedPaths;
+    // The selected row; -1 for none.
+    int selectedFile = -1;
 };
 
 struct FenkEventProjectionState {
@@ -570,6 +599,8 @@ struct FenkQueueProjectionState {
     QJsonObject remoteSingerClaims;
     // Media problems of queued songs, keyed by path, U+0000 and CD+G path.
     QHash<QString, QString> queueMediaIssues;
+    // A queue media check has been submitted and its result not applied.
+    bool queueMediaCheckRunning = false;
     // Probed media lengths in milliseconds by path; 0 for a path that has none.
     QHash<QString, qint64> queueDurationMs;
 
@@ -662,6 +693,86 @@ struct FenkMediaIndexState {
     bool preflightAfterIndexLoad = false;
     // Advanced whenever the library's songs change here; never 0.
     quint64 libraryRevision = 1;
+};
+
+// ---- CD+G presentation: the renderer the render thread holds, the load in
+// progress and the bookkeeping of published frames. GUI thread only.
+struct FenkCdgPresentationState {
+    QString adoptedCdgPath;
+    QString loadingCdgPath;
+    // Raised by every load started; frames of older generations are ignored.
+    qulonglong cdgRendererGeneration = 0;
+    std::shared_ptr<std::atomic<bool>> cdgLoadCancel;
+    int lastRequestedCdgFrame = -1;
+    qint64 lastPublishedCdgFrameVersion = -1;
+    // Statistics of the frames received since the last load started.
+    qint64 framesReceived = 0;
+    double renderMillisecondsSum = 0.0;
+    double renderMillisecondsMax = 0.0;
+    qint64 lastFrameTimeMilliseconds = -1;
+    qint64 frameIntervalSumMilliseconds = 0;
+    qint64 frameIntervalMaxMilliseconds = 0;
+    // Started at the first frame; the one clock of the frame intervals.
+    QElapsedTimer frameClock;
+};
+
+// ---- Read-ahead: which files of the queue are wanted, read or failed. GUI thread only; reads cross threads only by their flags.
+struct FenkReadAheadState {
+    QStringList queuedPreloadWanted;
+    QSet<QString> queuedPreloadWantedSet;
+    QSet<QString> queuedPreloadPending;
+    QHash<QString, std::shared_ptr<std::atomic<bool>>> queuedPreloadInFlight;
+    // Wall-clock milliseconds since the epoch of the last failed read.
+    QHash<QString, qint64> queuedPreloadFailedAt;
+    // The filler twins; the filler pass keeps its wanted paths as a set only.
+    QSet<QString> fillerPreloadWantedSet;
+    QSet<QString> fillerPreloadPending;
+    QHash<QString, std::shared_ptr<std::atomic<bool>>> fillerPreloadInFlight;
+    QHash<QString, qint64> fillerPreloadFailedAt;
+    // A follow-up pass is posted and has not run.
+    bool mediaPreloadContinuationPending = false;
+};
+
+// ---- Queued preview picture: the job that makes it and the recent pictures.
+struct FenkQueuedPreviewJobState {
+    // CD+G path whose picture is being made; empty when none.
+    QString queuedPreviewFramePendingPath;
+    qulonglong queuedPreviewGeneration = 0;
+    std::shared_ptr<std::atomic<bool>> queuedPreviewCancel;
+    // File key (path, size, modification time) to data URL, at most 24.
+    QHash<QString, QString> cdgPreviewFrameCache;
+    // Keys from the oldest to the newest stored.
+    QStringList cdgPreviewFrameCacheOrder;
+};
+
+// ---- Archive and UltraStar playback: the prepared archive of the current
+// performance, the archive identity of a restored event, and the authored
+// playback bounds of the current media.
+struct FenkArchivePlaybackState {
+    // Holding it keeps the staging folder of the published archive alive.
+    std::shared_ptr<FenkZipPreparation> currentArchivePreparation;
+    QString restoredArchivePath;
+    QJsonObject restoredArchiveMembers;
+    // Milliseconds from the start of the audio file; a negative end is none.
+    double authoredPlaybackStartMilliseconds = 0.0;
+    double authoredPlaybackEndMilliseconds = -1.0;
+};
+
+// ---- Seek, jog and progress, the playback adjustments and the primary
+// playback control: what the transport's controls keep besides the
+// transport's own fields. GUI thread only.
+struct FenkPlaybackControlState {
+    // The position last handed to the recovery save.
+    double recoveryPlaybackPositionMilliseconds = 0.0;
+    // Wall-clock ms of the last playbackProgressChanged for progress; -1: never.
+    qint64 lastProgressPublishedAtMs = -1;
+    // Wall-clock ms at which the current performance last started from the
+    // beginning; -1 after a stop. The singer fades count from it.
+    qint64 performanceStartedAtMs = -1;
+    // The armed or confirmed press of the primary playback control is a stop.
+    bool primaryActionArmedStop = false;
+    // Accepted changes of the lyrics sync offset.
+    qint64 lyricsSyncChangeCount = 0;
 };
 
 } // namespace fenk::qtquick

@@ -81,7 +81,7 @@ void FenkQtQuickOperatorState::replayHistoryEntry(int historyIndex, int singerIn
     if (fenk_replay_history_entry(m_core, entryId, fenk_singer_id(m_core, singerIndex)) == 1 && fenk_play(m_core) == 1) {
         // Finishing the replay completes the singer's turn like any other
         // performance; the transport keeps that bookkeeping.
-        forwardToFeature(FenkOperatorFeature::Playback, "markReplayedPerformanceStarted");
+        markReplayedPerformanceStarted();
         clearOperatorHistory();
         m_status.status = QStringLiteral("Replayed history entry");
     } else {

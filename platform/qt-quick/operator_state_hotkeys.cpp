@@ -61,19 +61,9 @@ bool FenkQtQuickOperatorState::functionKeyHotbarVisible() const
     return m_hotkeys.functionKeyHotbarVisible;
 }
 
-void FenkQtQuickOperatorState::setFunctionKeyHotbarVisible(bool value)
-{
-    forwardToFeature(FenkOperatorFeature::Settings, "setFunctionKeyHotbarVisible", {QVariant::fromValue(value)});
-}
-
 bool FenkQtQuickOperatorState::functionKeyHotbarVisibleAtStartup() const
 {
     return m_hotkeys.functionKeyHotbarVisibleAtStartup;
-}
-
-void FenkQtQuickOperatorState::setFunctionKeyHotbarVisibleAtStartup(bool value)
-{
-    forwardToFeature(FenkOperatorFeature::Settings, "setFunctionKeyHotbarVisibleAtStartup", {QVariant::fromValue(value)});
 }
 
 void FenkQtQuickOperatorState::showShortcutsDialog()
@@ -198,11 +188,6 @@ QStringList FenkQtQuickOperatorState::functionKeyCalibrationChoices()
     for (int index = 0; index < 12; ++index)
         choices << actionKeyLearningTargetForIndex(index);
     return choices;
-}
-
-void FenkQtQuickOperatorState::toggleFunctionKeyHotbar()
-{
-    forwardToFeature(FenkOperatorFeature::Settings, "toggleFunctionKeyHotbar");
 }
 
 bool FenkQtQuickOperatorState::actionKeyCalibrationVisible() const

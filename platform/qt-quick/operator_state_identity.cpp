@@ -1,15 +1,29 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include "platform/qt-quick/companion_launcher.h"
+
 namespace fenk::qtquick {
+namespace {
+
+bool launchWithToast(FenkQtQuickOperatorState& state, CompanionApp companion)
+{
+    QString message;
+    const bool started = launchCompanion(companion, &message);
+    if (!message.isEmpty())
+        state.showToast(message);
+    return started;
+}
+
+} // namespace
 
 bool FenkQtQuickOperatorState::launchResonel()
 {
-    return forwardToFeature(FenkOperatorFeature::Shell, "launchResonel").toBool();
+    return launchWithToast(*this, CompanionApp::Resonel);
 }
 
 bool FenkQtQuickOperatorState::launchTremmel()
 {
-    return forwardToFeature(FenkOperatorFeature::Shell, "launchTremmel").toBool();
+    return launchWithToast(*this, CompanionApp::Tremmel);
 }
 
 QString FenkQtQuickOperatorState::appVersion() const

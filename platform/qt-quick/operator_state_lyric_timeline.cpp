@@ -38,7 +38,7 @@ void FenkQtQuickOperatorState::prepareLyricTimeline()
     if (published)
         emit lyricTimelineChanged();
 
-    if (m_shutdownPrepared.load() || !lyrics.mediaPreparationError.isEmpty() || path.isEmpty()
+    if (m_shutdownPrepared->load() || !lyrics.mediaPreparationError.isEmpty() || path.isEmpty()
         || !m_transport.loadedCdgPath.isEmpty())
         return;
 
@@ -48,7 +48,7 @@ void FenkQtQuickOperatorState::prepareLyricTimeline()
     runActiveMediaWork(
         [path, cancel, saved] { return fenkLyricTimelineJobResult(path, cancel, saved); },
         [this, generation, path](const QVariantMap& result) {
-            if (generation != m_lyricGeneration || path != m_transport.currentPath || m_shutdownPrepared.load())
+            if (generation != m_lyricGeneration || path != m_transport.currentPath || m_shutdownPrepared->load())
                 return;
             m_lyrics.lyricLoadError = result.value(QStringLiteral("error")).toString();
             m_lyrics.lyricProfile = result.value(QStringLiteral("profile")).toString();
@@ -63,7 +63,7 @@ void FenkQtQuickOperatorState::prepareLyricTimeline()
 bool FenkQtQuickOperatorState::selectEmbeddedLyricChoice(int index)
 {
     const QString path = m_transport.currentPath;
-    if (m_shutdownPrepared.load() || path.isEmpty() || index < 0 || index >= m_lyrics.embeddedLyricChoices.size())
+    if (m_shutdownPrepared->load() || path.isEmpty() || index < 0 || index >= m_lyrics.embeddedLyricChoices.size())
         return false;
     std::optional<QJsonObject> selection;
     if (index > 0) {
@@ -76,9 +76,8 @@ bool FenkQtQuickOperatorState::selectEmbeddedLyricChoice(int index)
     }
     QSettings settings;
     // The choice stays only when the portable settings document holds it too.
-    const bool saved = fenkSaveLyricSelection(settings, fenkEmbeddedLyricSelectionKey(path), selection, [this] {
-        return forwardToFeature(FenkOperatorFeature::Settings, "savePortableSettings", {true}).toBool();
-    });
+    const bool saved = fenkSaveLyricSelection(settings, fenkEmbeddedLyricSelectionKey(path), selection,
+                                              [this] { return savePortableSettings(true); });
     if (!saved)
         return false;
     prepareLyricTimeline();

@@ -1,5 +1,6 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include "platform/qt-quick/audience_presentation.h"
 #include "core/api/fenk_api.h"
 
 namespace fenk::qtquick {
@@ -39,11 +40,6 @@ int FenkQtQuickOperatorState::lyricsSyncMilliseconds() const
     return m_lyrics.lyricsSyncMilliseconds;
 }
 
-void FenkQtQuickOperatorState::setLyricsSyncMilliseconds(int value)
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "setLyricsSyncMilliseconds", {QVariant::fromValue(value)});
-}
-
 QStringList FenkQtQuickOperatorState::singerLyricColors() const
 {
     return m_lyrics.singerLyricColors;
@@ -51,27 +47,39 @@ QStringList FenkQtQuickOperatorState::singerLyricColors() const
 
 void FenkQtQuickOperatorState::setSingerLyricColors(const QStringList& value)
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "setSingerLyricColors", {QVariant::fromValue(value)});
-}
-
-void FenkQtQuickOperatorState::updatePresentationTime(double sourceMilliseconds)
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "updatePresentationTime", {QVariant::fromValue(sourceMilliseconds)});
+    if (value.size() > kFenkSingerLyricColorLimit)
+        return;
+    const QStringList normalized = fenkNormalizedSingerLyricColors(value);
+    if (normalized == m_lyrics.singerLyricColors)
+        return;
+    m_lyrics.singerLyricColors = normalized;
+    saveQtSettings();
+    emit audiencePresentationChanged();
 }
 
 void FenkQtQuickOperatorState::setSingerLyricColor(int index, const QString& color)
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "setSingerLyricColor", {QVariant::fromValue(index), QVariant::fromValue(color)});
+    if (index < 0 || index >= m_lyrics.singerLyricColors.size())
+        return;
+    QStringList colors = m_lyrics.singerLyricColors;
+    colors[index] = color;
+    setSingerLyricColors(colors);
 }
 
 void FenkQtQuickOperatorState::setSingerLyricColorCount(int count)
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "setSingerLyricColorCount", {QVariant::fromValue(count)});
+    if (count < 0 || count > kFenkSingerLyricColorLimit)
+        return;
+    const QStringList standard = fenkDefaultSingerLyricColors();
+    QStringList colors = m_lyrics.singerLyricColors;
+    while (colors.size() < count)
+        colors.append(standard.at(colors.size()));
+    setSingerLyricColors(colors.mid(0, count));
 }
 
 void FenkQtQuickOperatorState::resetSingerLyricColors()
 {
-    forwardToFeature(FenkOperatorFeature::Playback, "resetSingerLyricColors");
+    setSingerLyricColors(fenkDefaultSingerLyricColors());
 }
 
 int FenkQtQuickOperatorState::lyricsSyncLimit() const

@@ -145,16 +145,17 @@ void FenkQtQuickOperatorState::activateCurrentMediaBufferForPath(const QString& 
     FenkMediaBufferState& m = m_mediaBuffers;
     cancel(m.activeMediaCancel);
     m.activeMediaLoadingPath.clear();
-    forwardToFeature(FenkOperatorFeature::MediaPreparation, "dropCurrentArchivePreparation");
-    forwardToFeature(FenkOperatorFeature::MediaPreparation, "clearMediaPreparationError");
-    forwardToFeature(FenkOperatorFeature::MediaPreparation, "resetAuthoredPlaybackBounds");
+    m_archivePlayback.currentArchivePreparation.reset();
+    clearMediaPreparationError();
+    resetAuthoredPlaybackBounds();
 
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("zip") || suffix == QLatin1String("txt")) {
-        // The previous buffer keeps playing until the preparation publishes.
-        forwardToFeature(FenkOperatorFeature::MediaPreparation,
-                         suffix == QLatin1String("zip") ? "prepareArchivePlayback" : "prepareUltraStarPlayback",
-                         {path});
+    if (suffix == QLatin1String("zip")) {
+        prepareArchivePlayback(path);
+        return;
+    }
+    if (suffix == QLatin1String("txt")) {
+        prepareUltraStarPlayback(path);
         return;
     }
     if (path.trimmed().isEmpty()) {
@@ -264,9 +265,7 @@ void FenkQtQuickOperatorState::rejectActiveMediaPreparation(const QString& messa
     m_lyrics.embeddedLyricChoices.clear();
     m_lyrics.embeddedLyricChoice = 0;
 
-    forwardToFeature(FenkOperatorFeature::Playback, "cancelCdgRendererPreparation");
-    m_transport.cdgFrameDataUrl.clear();
-    forwardToFeature(FenkOperatorFeature::Playback, "clearCdgPlayback");
+    clearCdgPresentation();
 
     m.activeMediaBufferPath.clear();
     m.activeMediaBytes.clear();
@@ -275,8 +274,8 @@ void FenkQtQuickOperatorState::rejectActiveMediaPreparation(const QString& messa
     if (m.activeMediaBuffer != nullptr)
         m.activeMediaBuffer->close();
 
-    forwardToFeature(FenkOperatorFeature::MediaPreparation, "dropCurrentArchivePreparation");
-    forwardToFeature(FenkOperatorFeature::MediaPreparation, "resetAuthoredPlaybackBounds");
+    m_archivePlayback.currentArchivePreparation.reset();
+    resetAuthoredPlaybackBounds();
 
     const QString shown =
         message.isEmpty() ? QStringLiteral("Unable to prepare audio") : message.left(kRejectionMessageMaxLength);

@@ -1,7 +1,9 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include "platform/qt-quick/media_index_progress.h"
 #include "platform/qt-quick/plax_generations.h"
 #include "platform/qt-quick/plax_index_controller.h"
+#include "platform/qt-quick/remote_media_jobs.h"
 #include "platform/qt-quick/session_trace.h"
 #include "core/api/fenk_api.h"
 
@@ -9,6 +11,7 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -45,11 +48,11 @@ void FenkQtQuickOperatorState::applyPlaxIndexProgress(int percent, quint64 proce
     m_mediaFolders.mediaIndexProgressProcessed = processed;
     m_mediaFolders.mediaIndexProgressTotal = total;
     m_mediaFolders.indexStageText = status;
-    forwardToFeature(FenkOperatorFeature::Library, "setLibraryProgressPercent", {percent});
+    setLibraryProgressPercent(percent);
     // The first report of a run refreshes every binding; later ones only the
     // library dialog, so a fast indexer does not rebuild the whole interface.
     if (wasIndexing)
-        forwardToFeature(FenkOperatorFeature::Library, "libraryControllerChanged");
+        libraryControllerChanged();
     else
         emit changed();
 }
@@ -77,14 +80,14 @@ void FenkQtQuickOperatorState::applyPlaxIndexUpdated(const QString& status)
     }
     const bool rebuilding = m_mediaFolders.mediaIndexing;
     m_mediaFolders.mediaIndexing = true;
-    forwardToFeature(FenkOperatorFeature::Library, "setLibraryProgressPercent", {98});
+    setLibraryProgressPercent(98);
     m_mediaFolders.indexStageText = rebuilding ? QStringLiteral("Loading rebuilt library...")
                                                : QStringLiteral("Loading saved library cache...");
     m_status.status = m_mediaFolders.indexStageText;
     emit changed();
 
     fenk_core* core = m_core;
-    const QString indexRoot = forwardToFeature(FenkOperatorFeature::Library, "plaxIndexRootPath").toString();
+    const QString indexRoot = plaxIndexRootPath();
     runMediaCheck(
         [core, generation, indexRoot] {
             // Worker thread: only the core (which serialises its calls), the
@@ -122,16 +125,16 @@ void FenkQtQuickOperatorState::applyPlaxIndexImport(const QVariantMap& result)
         m_mediaFolders.mediaIndexing = false;
         m_mediaFolders.mediaIndexProgressProcessed = quint64(imported);
         m_mediaFolders.mediaIndexProgressTotal = quint64(imported);
-        forwardToFeature(FenkOperatorFeature::Library, "setLibraryProgressPercent", {100});
+        setLibraryProgressPercent(100);
         advanceLibraryRevision();
         // A held-back duplicate names songs of the library that is gone.
         clearPendingDuplicateQueueAction();
         m_library.songCount = imported;
         m_mediaFolders.mediaPreflightSummary = QStringLiteral("Media files not checked");
         m_mediaFolders.mediaPreflightIssueRows.clear();
-        forwardToFeature(FenkOperatorFeature::MediaPreparation, "clearMediaPreflightIssueIndex");
+        m_mediaFolders.mediaPreflightIssuesBySongId.clear();
         searchLibrary(QString());
-        searchLibraryPage(forwardToFeature(FenkOperatorFeature::Library, "libraryPageQuery").toString(), false);
+        searchLibraryPage(m_libraryPageController.query(), false);
         refresh();
         QString text = QStringLiteral("Library ready: %1 songs").arg(imported);
         if (!result.value(QStringLiteral("cachePruned")).toBool())
@@ -152,15 +155,18 @@ void FenkQtQuickOperatorState::applyPlaxIndexImport(const QVariantMap& result)
     }
 
     m_mediaIndex.preflightAfterIndexLoad = false;
-    const QVariantMap job{
-        {QStringLiteral("succeeded"), succeeded},
-        {QStringLiteral("indexed"), QVariant::fromValue(quint64(std::max(imported, 0)))},
-        {QStringLiteral("rebuilt"), true},
-        {QStringLiteral("path"), m_mediaFolders.configuredFolders.value(0)},
-    };
-    const QVariant completion = forwardToFeature(FenkOperatorFeature::MediaPreparation, "mediaIndexRemoteJobCompletion",
-                                                 {job, m_mediaFolders.indexStageText});
-    forwardToFeature(FenkOperatorFeature::RemoteRequests, "applyRemoteAppMediaJobCompletion", {completion});
+    if (!m_remoteRequests.pendingRemoteAppMediaJobId.isEmpty()) {
+        const QVariantMap outcome{
+            {QStringLiteral("succeeded"), succeeded},
+            {QStringLiteral("indexed"), std::max(imported, 0)},
+            {QStringLiteral("rebuilt"), true},
+            {QStringLiteral("path"), m_mediaFolders.configuredFolders.value(0)},
+        };
+        applyRemoteAppMediaJobCompletion(m_remoteRequests.remoteAppJobs, m_remoteRequests.pendingRemoteAppMediaJobId,
+                                         mediaIndexRemoteJobCompletion(outcome, m_mediaFolders.indexStageText));
+        // Answered: a later load of the library is no longer this job's.
+        m_remoteRequests.pendingRemoteAppMediaJobId.clear();
+    }
 
     m_mediaIndex.toastOnIndexCompletion = false;
     recordTiming(QStringLiteral("PlaxIndex.Publish"), result.value(QStringLiteral("elapsedMilliseconds")).toDouble(),

@@ -1,5 +1,7 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include <QTimer>
+
 namespace fenk::qtquick {
 
 QString FenkQtQuickOperatorState::profileName() const
@@ -74,7 +76,12 @@ void FenkQtQuickOperatorState::hideProfilesDialog()
 
 void FenkQtQuickOperatorState::completeStartupProfileSelection()
 {
-    forwardToFeature(FenkOperatorFeature::Profiles, "completeStartupProfileSelection");
+    // A locked security store keeps the gate: no profile can be chosen yet.
+    if (!m_profiles.startupProfileSelectionRequired || m_profiles.profileSecurityLocked)
+        return;
+    m_profiles.startupProfileSelectionRequired = false;
+    emit changed();
+    QTimer::singleShot(0, this, [this] { openStartupWindows(); });
 }
 
 void FenkQtQuickOperatorState::createDJProfile(const QString& name, const QString& password)

@@ -138,9 +138,7 @@ void FenkQtQuickOperatorState::resetRemovedLoadedPerformance()
     m_pendingSeekMilliseconds = 0.0;
     if (m_seekDebounceTimer)
         m_seekDebounceTimer->stop();
-    // The started and staged-preview flags and the playback clock belong to
-    // the transport.
-    forwardToFeature(FenkOperatorFeature::Playback, "resetLoadedPerformance");
+    resetLoadedPerformance();
 }
 
 void FenkQtQuickOperatorState::removeQueueEntries(const QVariantList& queueIds)

@@ -216,7 +216,7 @@ void FenkQtQuickOperatorState::rebuildSelectedSingerQueueRows()
         row.insert(QStringLiteral("title"), orFallback(m_transport.currentTitle, QStringLiteral("Untitled")));
         row.insert(QStringLiteral("artist"), orFallback(m_transport.currentArtist, QStringLiteral("Unknown artist")));
         row.insert(QStringLiteral("path"), path);
-        row.insert(QStringLiteral("cdgPath"), m_transport.currentCdgPath);
+        row.insert(QStringLiteral("cdgPath"), currentCdgPath());
         row.insert(QStringLiteral("duration"), queueEntryDurationText(path));
         row.insert(QStringLiteral("durationMilliseconds"), durationMs);
         row.insert(QStringLiteral("issue"), QString());

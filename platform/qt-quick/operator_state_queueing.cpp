@@ -58,8 +58,7 @@ void FenkQtQuickOperatorState::queueSongIdsForSinger(const QList<int>& songIds, 
                                                                                : OperatorHistoryOperation::QueueSongs));
     m_status.status = QStringLiteral("Queued %1 song%2").arg(queued.enqueuedCount).arg(pluralSuffix(queued.enqueuedCount));
     if (playNow && queued.firstQueueId > 0)
-        forwardToFeature(FenkOperatorFeature::Playback, "activateQueueEntryNow",
-                         {queued.firstQueueId, singerId, songIds.front(), true});
+        activateQueueEntryNow(queued.firstQueueId, singerId, songIds.front(), true);
     if (closeSongPicker)
         m_library.libraryDialogVisible = false;
     refreshRotationProjection();

@@ -117,7 +117,7 @@ bool FenkQtQuickOperatorState::openRecordingDestinationFolderPath()
 
 void FenkQtQuickOperatorState::startRecording()
 {
-    const QVariantList assets{QVariant(m_transport.currentPath), QVariant(m_transport.currentCdgPath)};
+    const QVariantList assets{QVariant(m_transport.currentPath), QVariant(currentCdgPath())};
     forwardToFeature(FenkOperatorFeature::Recording, "setCurrentKaraokeAssets", assets);
     forwardToFeature(FenkOperatorFeature::Recording, "start");
 }

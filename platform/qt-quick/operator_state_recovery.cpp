@@ -19,9 +19,17 @@ bool FenkQtQuickOperatorState::recoveryProtected() const
     return m_recovery.recoveryProtected;
 }
 
+// Never empty: the window title and the session title show it.
 QString FenkQtQuickOperatorState::sessionDisplayName() const
 {
-    return m_recovery.sessionDisplayName;
+    const QString custom = m_recovery.sessionCustomName.trimmed();
+    if (!custom.isEmpty())
+        return custom;
+    const QString profile = m_profiles.profileName.trimmed();
+    const QDateTime start =
+        m_recovery.sessionStartedAt.isValid() ? m_recovery.sessionStartedAt : QDateTime::currentDateTime();
+    return QStringLiteral("%1 \u2014 %2")
+        .arg(profile.isEmpty() ? QStringLiteral("Default") : profile, QLocale().toString(start, QLocale::ShortFormat));
 }
 
 QString FenkQtQuickOperatorState::sessionCustomName() const
@@ -39,19 +47,9 @@ bool FenkQtQuickOperatorState::automaticallyLoadLastSession() const
     return m_recovery.automaticallyLoadLastSession;
 }
 
-void FenkQtQuickOperatorState::setAutomaticallyLoadLastSession(bool value)
-{
-    forwardToFeature(FenkOperatorFeature::Settings, "setAutomaticallyLoadLastSession", {QVariant::fromValue(value)});
-}
-
 bool FenkQtQuickOperatorState::saveSessionOnQuit() const
 {
     return m_recovery.saveSessionOnQuit;
-}
-
-void FenkQtQuickOperatorState::setSaveSessionOnQuit(bool value)
-{
-    forwardToFeature(FenkOperatorFeature::Settings, "setSaveSessionOnQuit", {QVariant::fromValue(value)});
 }
 
 QVariantList FenkQtQuickOperatorState::recoveryArchiveRows() const

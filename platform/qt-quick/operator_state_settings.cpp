@@ -6,6 +6,7 @@
 #include "core/api/fenk_api.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QTimer>
 
@@ -21,18 +22,24 @@ void FenkQtQuickOperatorState::loadQtSettings()
     QSettings settings;
     // 1-2. The audience group, with the number of screens, joins here.
     // 3. The filler group joins here, followed by prepareFillerDeckBIndex().
-    // 4. The playback group joins here.
+    // 4. The playback group.
+    applyPlaybackSettings(fenkLoadPlaybackSettings(settings, capturePlaybackSettings()));
     // 5. The recording controller reads its own keys.
     forwardToFeature(FenkOperatorFeature::Recording, "loadQtSettings");
     // 6. The core plays at the loaded music volume from the start.
     if (m_core)
         fenk_set_music_volume(m_core, m_audioDevices.musicVolume);
-    // 7. The operator shell group, with the number of screens, joins here.
-    // 8. The workspace group joins here, after the equalizer-applies-to-filler flag is cleared.
+    // 7. The operator shell group, with the number of screens.
+    const int screens = qGuiApp ? static_cast<int>(QGuiApplication::screens().size()) : 0;
+    applyOperatorShellSettings(fenkLoadOperatorShellSettings(settings, captureOperatorShellSettings(), screens));
+    // 8. The workspace group, after the equalizer-applies-to-filler flag is cleared.
+    m_equalizer.fillerRouteEnabled = false;
+    applyOperatorWorkspaceSettings(fenkLoadOperatorWorkspaceSettings(settings, captureOperatorWorkspaceSettings()));
     // 9. The appearance group joins here, followed by rebuildEffectiveSkinColors().
     // 10-11. The profile items, the profile security store and the profile selection group join here.
     // 12. The remote group joins here.
-    // 13. The media folder group joins here.
+    // 13. The media folder group.
+    applyMediaFolderSettings(fenkLoadMediaFolderSettings(settings, captureMediaFolderSettings()));
     // 14-16. Singer states, hotkeys and remembered action-key aliases.
     m_singerShell.singerStates = fenkLoadSingerStateSettings(settings);
     m_hotkeys.hotkeys = fenkLoadHotkeySettings(settings, defaultHotkeys());
@@ -50,20 +57,28 @@ bool FenkQtQuickOperatorState::persistQtSettings(bool synchronous)
     if (m_settingsSaveTimer)
         m_settingsSaveTimer->stop();
     QSettings settings;
-    // The audience, filler and playback groups join here.
+    // The audience and filler groups join here, before the playback group.
+    fenkSavePlaybackSettings(settings, capturePlaybackSettings());
     forwardToFeature(FenkOperatorFeature::Recording, "saveQtSettings");
-    // The operator shell, workspace and appearance groups join here, then the
-    // profile items and the profile security store (whose result joins the
-    // answer), then the profile selection, remote and media folder groups.
+    fenkSaveOperatorShellSettings(settings, captureOperatorShellSettings());
+    fenkSaveOperatorWorkspaceSettings(settings, captureOperatorWorkspaceSettings());
+    // The appearance group joins here, then the profile items and the
+    // profile security store (whose result joins the answer), then the
+    // profile selection and remote groups.
+    fenkSaveMediaFolderSettings(settings, captureMediaFolderSettings());
     fenkSaveSingerStateSettings(settings, m_singerShell.singerStates);
     fenkSaveHotkeySettings(settings, m_hotkeys.hotkeys);
     fenkSaveActionKeyAliasSettings(settings, m_hotkeys.rememberedActionKeyAliases);
-    // The portable document's write joins here (skipped while the portable
-    // document is being applied); its result joins the answer.
+    // The document is not written while it is being applied. Once shutting
+    // down the work queue takes no job, so the last save writes it at once:
+    // otherwise the next start would apply an older document over the store.
+    bool portableWritten = true;
+    if (!m_portableSettingsLoadGuard)
+        portableWritten = savePortableSettings(synchronous || m_shutdownPrepared->load());
     if (!synchronous)
         return true;
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    return portableWritten && settings.status() == QSettings::NoError;
 }
 
 bool FenkQtQuickOperatorState::saveQtSettings()
@@ -89,7 +104,7 @@ void FenkQtQuickOperatorState::flushControlSettings()
     // Stopped as well, so the profile is not written a second time when the timer would have fired.
     if (m_equalizerProfileSaveTimer && m_equalizerProfileSaveTimer->isActive()) {
         m_equalizerProfileSaveTimer->stop();
-        forwardToFeature(FenkOperatorFeature::Playback, "saveActiveEqualizerProfile");
+        saveActiveEqualizerProfile();
     }
 }
 

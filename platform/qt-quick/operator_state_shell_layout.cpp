@@ -33,11 +33,6 @@ QString FenkQtQuickOperatorState::operatorWindowOpenMode() const
     return m_shell.operatorWindowOpenMode;
 }
 
-void FenkQtQuickOperatorState::setOperatorWindowOpenMode(const QString& value)
-{
-    forwardToFeature(FenkOperatorFeature::Settings, "setOperatorWindowOpenMode", {QVariant::fromValue(value)});
-}
-
 int FenkQtQuickOperatorState::dialogScreenIndex() const
 {
     return m_shell.dialogScreenIndex;
@@ -46,11 +41,6 @@ int FenkQtQuickOperatorState::dialogScreenIndex() const
 int FenkQtQuickOperatorState::settingsPaneIndex() const
 {
     return m_shell.settingsPaneIndex;
-}
-
-void FenkQtQuickOperatorState::setSettingsPaneIndex(int value)
-{
-    forwardToFeature(FenkOperatorFeature::Settings, "setSettingsPaneIndex", {QVariant::fromValue(value)});
 }
 
 double FenkQtQuickOperatorState::mainSingerColumnFraction() const
@@ -81,11 +71,6 @@ bool FenkQtQuickOperatorState::utilityPanelCollapsed() const
 void FenkQtQuickOperatorState::showLyrics()
 {
     forwardToFeature(FenkOperatorFeature::Audience, "showLyrics");
-}
-
-void FenkQtQuickOperatorState::showEqualizer()
-{
-    forwardToFeature(FenkOperatorFeature::Playback, "showEqualizer");
 }
 
 void FenkQtQuickOperatorState::showRemoteRequests()
@@ -315,12 +300,6 @@ void FenkQtQuickOperatorState::setUtilityPanelCollapsed(bool value)
     m_shell.utilityPanelCollapsed = value;
     persistShellLayout();
     emit shellLayoutChanged();
-}
-
-void FenkQtQuickOperatorState::persistShellLayout()
-{
-    // The settings store writes the whole workspace group at once.
-    forwardToFeature(FenkOperatorFeature::Settings, "fenkSaveOperatorWorkspaceSettings");
 }
 
 void FenkQtQuickOperatorState::resetShellLayout()

@@ -1,10 +1,13 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include "platform/qt-quick/common_cache_controller.h"
+
 #include "platform/qt-quick/plax_index_controller.h"
 #include "platform/qt-quick/session_recovery.h"
 #include "core/api/fenk_api.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
@@ -17,7 +20,7 @@ void FenkQtQuickOperatorState::prepareForShutdown()
 {
     // The quit path, a restart and the destructor may each call this; the
     // exchange lets only the first one through.
-    if (m_shutdownPrepared.exchange(true))
+    if (m_shutdownPrepared->exchange(true))
         return;
 
     forwardToFeature(FenkOperatorFeature::RemoteRequests, "stopRemoteAccess");
@@ -34,7 +37,8 @@ void FenkQtQuickOperatorState::prepareForShutdown()
     if (m_mediaWorkQueue)
         m_mediaWorkQueue->close();
 
-    forwardToFeature(FenkOperatorFeature::Playback, "stopCdgPlayback");
+    if (m_cdgPlayback != nullptr)
+        m_cdgPlayback->stop();
 
     // Every timer, a pending debounced save included: the destructor writes
     // what such a save would have written.
@@ -67,22 +71,25 @@ FenkQtQuickOperatorState::~FenkQtQuickOperatorState()
 {
     prepareForShutdown();
 
-    forwardToFeature(FenkOperatorFeature::Library, "waitForCommonCacheWorker");
+    if (m_commonCacheController)
+        m_commonCacheController->waitForDone();
     // A child that ignores the request to end is killed after 3 s.
     if (m_plaxIndexController)
         m_plaxIndexController->stop();
     m_stateThreadPool.waitForDone();
     if (m_mediaWorkQueue)
         m_mediaWorkQueue->waitForDone();
-    forwardToFeature(FenkOperatorFeature::MediaPreparation, "waitForMediaPreflight");
+    if (m_mediaPreflightWatcher && m_mediaPreflightWatcher->isRunning())
+        m_mediaPreflightWatcher->waitForFinished();
 
-    forwardToFeature(FenkOperatorFeature::Playback, "saveActiveEqualizerProfile");
+    saveActiveEqualizerProfile();
     // Its destructor finishes the pending write and releases the event lock.
     m_recoveryWriter.reset();
     saveQtSettings();
 
     m_jobQueue.reset();
-    forwardToFeature(FenkOperatorFeature::Playback, "stopCdgPlayback");
+    if (m_cdgPlayback != nullptr)
+        m_cdgPlayback->stop();
 
     // The core accepts a null handle.
     fenk_core_destroy(m_core);
@@ -93,7 +100,7 @@ void FenkQtQuickOperatorState::runMediaCheck(FenkMediaWorkQueue::Work work, Fenk
                                              int lane, FenkMediaWorkQueue::CancelFlag cancelled)
 {
     // Work that a feature submits while quitting is dropped unrun.
-    if (m_shutdownPrepared.load())
+    if (m_shutdownPrepared->load())
         return;
     if (!m_mediaWorkQueue)
         m_mediaWorkQueue = std::make_unique<FenkMediaWorkQueue>();
@@ -104,7 +111,7 @@ void FenkQtQuickOperatorState::runMediaCheck(FenkMediaWorkQueue::Work work, Fenk
         std::move(work),
         [this, completion = std::move(completion)](const QVariantMap& result) {
             --m_pendingMediaWorkCount;
-            if (!m_shutdownPrepared.load() && completion)
+            if (!m_shutdownPrepared->load() && completion)
                 completion(result);
         },
         lane, std::move(cancelled));
@@ -113,7 +120,7 @@ void FenkQtQuickOperatorState::runMediaCheck(FenkMediaWorkQueue::Work work, Fenk
 bool FenkQtQuickOperatorState::mediaWorkInProgress() const
 {
     return m_pendingMediaWorkCount > 0
-        || forwardToFeature(FenkOperatorFeature::Library, "commonCacheWorkerBusy").toBool() || mediaIndexing()
+        || (m_commonCacheController && m_commonCacheController->workerBusy()) || mediaIndexing()
         || mediaPreflightInProgress();
 }
 

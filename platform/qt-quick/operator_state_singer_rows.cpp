@@ -31,7 +31,7 @@ std::pair<int, int> FenkQtQuickOperatorState::rebuildEventRows()
     }
     m_event.selectedSingerQueueRows.clear();
 
-    forwardToFeature(FenkOperatorFeature::Playback, "refreshCurrentPlaybackProjection");
+    refreshCurrentPlaybackProjection();
     refreshCoreSummaryProjection();
 
     const int singerCount = m_core ? fenk_singer_count(m_core) : 0;
@@ -46,9 +46,9 @@ std::pair<int, int> FenkQtQuickOperatorState::rebuildEventRows()
         m_event.selectedSingerIndex = singerCount - 1;
 
     const QHash<int, int> queuedCounts = rebuildQueueProjection(audienceQueue);
-    forwardToFeature(FenkOperatorFeature::Library, "refreshQueueMediaIssues");
+    refreshQueueMediaIssues();
     rebuildSelectedSingerQueueRows();
-    forwardToFeature(FenkOperatorFeature::Playback, "refreshQueuedPreviewAndPreloads");
+    refreshQueuedPreviewAndPreloads();
 
     m_audience.audienceUpNextLine = fenkAudienceUpNextLine(audienceQueue);
     // Only the exact stopped state rewinds the audience bar.

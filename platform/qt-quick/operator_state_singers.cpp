@@ -140,7 +140,7 @@ int FenkQtQuickOperatorState::redoCount() const
 
 bool FenkQtQuickOperatorState::requireEventReadyForSingerMutation()
 {
-    if (m_shutdownPrepared.load() || !m_core)
+    if (m_shutdownPrepared->load() || !m_core)
         return false;
     if (m_recoveryWriter && !m_recoveryWriter->ownsLock()) {
         m_recovery.recoveryProtected = true;
@@ -414,7 +414,7 @@ void FenkQtQuickOperatorState::deleteSinger(int index)
         m_audience.audiencePlaybackProgress = 0.0;
         m_transport.playbackPositionMilliseconds = 0.0;
         m_transport.playbackDurationMilliseconds = 0.0;
-        forwardToFeature(FenkOperatorFeature::Playback, "resetLoadedPerformance");
+        resetLoadedPerformance();
     }
     commitOperatorHistoryAction(operatorHistoryLabel(OperatorHistoryOperation::DeleteSinger));
 

@@ -102,7 +102,7 @@ void FenkQtQuickOperatorState::refreshCoreSummaryProjection()
 
 bool FenkQtQuickOperatorState::requireLibraryReadyForEventMutation()
 {
-    if (m_shutdownPrepared.load() || !m_core)
+    if (m_shutdownPrepared->load() || !m_core)
         return false;
     if (m_recoveryWriter && !m_recoveryWriter->ownsLock()) {
         m_recovery.recoveryProtected = true;
@@ -150,7 +150,7 @@ void FenkQtQuickOperatorState::refresh()
                  QStringLiteral("%1 singers, %2 queue, %3 history").arg(singerCount).arg(queueCount).arg(historyCount));
 
     forwardToFeature(FenkOperatorFeature::Diagnostics, "rebuildDiagnosticsRows");
-    forwardToFeature(FenkOperatorFeature::Playback, "activateEqualizerProfile");
+    activateEqualizerProfile();
     forwardToFeature(FenkOperatorFeature::Recovery, "scheduleRecoverySave");
     emit changed();
 

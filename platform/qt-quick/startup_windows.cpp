@@ -4,14 +4,22 @@
 
 namespace fenk::qtquick {
 
-bool validStartupOpenWindowKey(const QString& key)
+QStringList startupOpenWindowKeys()
 {
-    // Built once; a function-local static is initialised thread-safely.
-    static const QSet<QString> kKeys{
+    return {
         QStringLiteral("library"),  QStringLiteral("music"),       QStringLiteral("soundboard"),
         QStringLiteral("equalizer"), QStringLiteral("profiles"),   QStringLiteral("remoteQueue"),
         QStringLiteral("manageSingers"),
     };
+}
+
+bool validStartupOpenWindowKey(const QString& key)
+{
+    // Built once; a function-local static is initialised thread-safely.
+    static const QSet<QString> kKeys = [] {
+        const QStringList keys = startupOpenWindowKeys();
+        return QSet<QString>(keys.cbegin(), keys.cend());
+    }();
     return kKeys.contains(key);
 }
 
@@ -20,9 +28,27 @@ bool startupOpenWindowEnabled(const QVariantMap& startupOpenWindows, const QStri
     return validStartupOpenWindowKey(key) && startupOpenWindows.value(key).toBool();
 }
 
+QVariantMap normalizedStartupOpenWindows(const QVariantMap& windows)
+{
+    QVariantMap normalized;
+    for (auto it = windows.cbegin(); it != windows.cend(); ++it) {
+        if (validStartupOpenWindowKey(it.key()))
+            normalized.insert(it.key(), it.value().toBool());
+    }
+    return normalized;
+}
+
 bool startupProfileSelectionRequired(bool profileSecurityLocked, bool chooserAtStartup)
 {
     return profileSecurityLocked || chooserAtStartup;
+}
+
+bool startupProfileSelectionAfterChooserPreference(bool selectionRequired, bool profileSecurityLocked,
+                                                   bool chooserAtStartup)
+{
+    if (!chooserAtStartup && selectionRequired)
+        return profileSecurityLocked;
+    return selectionRequired;
 }
 
 } // namespace fenk::qtquick

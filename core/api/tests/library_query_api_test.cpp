@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -245,6 +246,43 @@ TEST_F(QueryLibrary, UnboundedQueryText)
     core.get()->lastError.clear();
     EXPECT_EQ(fenk_search(core, longText.c_str(), 3), 0);
     EXPECT_STREQ(fenk_last_error(core), "Text input is unterminated or longer than 32 KiB");
+}
+
+TEST_F(QueryLibrary, TheProviderFormsTellAFailureFromNoMatch)
+{
+    const std::string longText(32769, 'a');
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        int want;
+        const char* wantError;
+    };
+    const Case kCases[] = {
+        {"a refused page query", [&] { return fenk_library_query_filtered_with_provider(core, longText.c_str(), 0, 3, 0, 0, 0, 0, nullptr); },
+         -1, "Text input is unterminated or longer than 32 KiB"},
+        {"a refused search", [&] { return fenk_search_filtered_with_provider(core, longText.c_str(), 3, 0, 0, 0, 0, nullptr); },
+         -1, "Text input is unterminated or longer than 32 KiB"},
+        {"a refused filtered page query keeps 0", [&] { return fenk_library_query_filtered(core, longText.c_str(), 0, 3, 1, 0, 0, 0); },
+         0, "Text input is unterminated or longer than 32 KiB"},
+        {"a refused filtered search keeps 0", [&] { return fenk_search_filtered(core, longText.c_str(), 3, 1, 0, 0, 0); },
+         0, "Text input is unterminated or longer than 32 KiB"},
+        {"no match is 0 without an error", [&] { return fenk_library_query_filtered_with_provider(core, "zzzz", 0, 3, 0, 0, 0, 0, nullptr); },
+         0, ""},
+        {"no search match is 0 without an error", [&] { return fenk_search_filtered_with_provider(core, "zzzz", 3, 0, 0, 0, 0, nullptr); },
+         0, ""},
+        {"a null core fails the page query", [] { return fenk_library_query_filtered_with_provider(nullptr, "", 0, 3, 0, 0, 0, 0, nullptr); },
+         -1, ""},
+        {"a null core fails the search", [] { return fenk_search_filtered_with_provider(nullptr, "", 3, 0, 0, 0, 0, nullptr); },
+         -1, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        core.get()->lastError.clear();
+        EXPECT_EQ(c.call(), c.want);
+        EXPECT_STREQ(fenk_last_error(core), c.wantError);
+    }
+    EXPECT_EQ(fenk_library_result_count(core), 0);
+    EXPECT_EQ(fenk_search_count(core), 0);
 }
 
 TEST_F(QueryLibrary, RepeatedAndRefinedQueriesUseTheMatchList)

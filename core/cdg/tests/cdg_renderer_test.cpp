@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -360,6 +361,91 @@ TEST(CdgRenderer, EveryWayOfReachingATimeShowsTheSameFrame)
         }
         EXPECT_EQ(r.checkpoints().size(), 4u);
     }
+}
+
+// Rendering after every packet redraws only what each packet touched; the
+// picture, its content count and its version must still match a full replay.
+TEST(CdgRenderer, RenderingAfterEveryPacketMatchesAFullReplay)
+{
+    constexpr std::size_t kPackets = 1500;
+    const Stream stream = everyInstructionStream(kPackets);
+    TempDir dir;
+    const std::string file = dir.write("every-packet.cdg", bytesOf(stream.packets));
+    CdgRenderer r;
+    ASSERT_TRUE(r.load(file));
+    Replay replay;
+    Frame previous;
+    Frame want(kCdgRgbaBytes);
+    std::uint64_t versions = 0;
+    for (std::size_t k = 0; k < kPackets; ++k) {
+        replay.apply(stream.packets[k]);
+        ASSERT_TRUE(r.render((static_cast<double>(k) + 0.5) / 300.0));
+        for (std::size_t pixel = 0; pixel < kCdgScreenBytes; ++pixel) {
+            const std::uint8_t* rgb = &replay.palette[3 * (replay.screen[pixel] & 0x0F)];
+            std::copy(rgb, rgb + 3, want.begin() + static_cast<std::ptrdiff_t>(4 * pixel));
+            want[4 * pixel + 3] = 255;
+        }
+        const auto got = r.rgba();
+        ASSERT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.end()))
+            << "frame after packet " << k;
+        // The replay's own count, by colour rather than by palette entry.
+        std::array<std::uint64_t, 16> perEntry{};
+        for (const std::uint8_t pixel : replay.screen) {
+            ++perEntry[pixel & 0x0F];
+        }
+        std::map<std::array<std::uint8_t, 3>, std::uint64_t> byColour;
+        for (std::size_t e = 0; e < perEntry.size(); ++e) {
+            byColour[{replay.palette[3 * e], replay.palette[3 * e + 1], replay.palette[3 * e + 2]}] += perEntry[e];
+        }
+        std::uint64_t dominant = 0;
+        for (const auto& [colour, count] : byColour) {
+            dominant = std::max(dominant, count);
+        }
+        ASSERT_EQ(r.contentPixels(), kCdgScreenBytes - dominant) << "content after packet " << k;
+        if (want != previous) {
+            ++versions;
+        }
+        ASSERT_EQ(r.frameVersion(), versions) << "a new version exactly when the picture changed, packet " << k;
+        previous = want;
+    }
+}
+
+// Which packets a renderer may treat as touching a single tile.
+TEST(CdgPacketTile, OnlyTileBlocksNameATile)
+{
+    struct Case {
+        const char* name;
+        Packet packet;
+        std::optional<CdgTile> want;
+    };
+    Packet highBits = tile(1, 2, 3, 4, 0);
+    highBits[0] |= 0xC0;
+    highBits[1] |= 0xC0;
+    highBits[6] |= 0xE0;
+    highBits[7] |= 0xC0;
+    const Case kCases[] = {
+        {"normal tile", tile(1, 2, 17, 49, 0x3F), CdgTile{17, 49}},
+        {"xor tile", packet(9, 38, {1, 2, 5, 6}), CdgTile{5, 6}},
+        {"high bits of command, instruction, row and column ignored", highBits, CdgTile{3, 4}},
+        {"tile below the screen named as given", tile(1, 2, 31, 0, 0), CdgTile{31, 0}},
+        {"tile right of the screen named as given", tile(1, 2, 0, 63, 0), CdgTile{0, 63}},
+        {"memory preset", packet(9, 1, {3}), std::nullopt},
+        {"border preset", packet(9, 2, {3}), std::nullopt},
+        {"scroll copy", packet(9, 24, {0, 0x10, 0}), std::nullopt},
+        {"colour table", packet(9, 30, {}), std::nullopt},
+        {"tile instruction of another command", packet(8, 6, {1, 2, 3, 4}), std::nullopt},
+        {"empty packet", Packet{}, std::nullopt},
+    };
+    for (const Case& c : kCases) {
+        const std::optional<CdgTile> got = cdgPacketTile(c.packet);
+        ASSERT_EQ(got.has_value(), c.want.has_value()) << c.name;
+        if (got) {
+            EXPECT_EQ(got->row, c.want->row) << c.name;
+            EXPECT_EQ(got->column, c.want->column) << c.name;
+        }
+    }
+    const Packet p = tile(1, 2, 3, 4, 0);
+    EXPECT_FALSE(cdgPacketTile(std::span<const std::uint8_t>(p.data(), 23))) << "short packet";
 }
 
 TEST(CdgRenderer, CheckpointsSitAtIntervalMultiples)

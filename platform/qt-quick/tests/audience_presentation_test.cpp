@@ -74,5 +74,64 @@ TEST(AudienceScreenIndex, RestoredIndexFallsBackToTheFirstDisplay)
         EXPECT_EQ(fenkRestoredAudienceScreenIndex(c.index, c.count), c.want) << c.name;
 }
 
+TEST(SunkenSurface, TheCanvasMixedTowardBlackOnALightLookAndTowardWhiteOnADarkOne)
+{
+    struct Case {
+        const char* name;
+        const char* canvas;
+        const char* mode;
+        const char* want;
+    };
+    const Case kCases[] = {
+        {"dark canvas, dark look: toward white", "#15171B", "dark", "#3F4144"},
+        {"dark canvas, system look: toward white", "#15171B", "system", "#3F4144"},
+        {"dark canvas, light look: toward black", "#15171B", "light", "#111316"},
+        {"white canvas, system look: toward black", "#FFFFFF", "system", "#D1D1D1"},
+        {"white canvas, dark look: stays white", "#FFFFFF", "dark", "#FFFFFF"},
+        {"mid grey just under the luminance step: toward white", "#757575", "system", "#8E8E8E"},
+        {"mid grey at the luminance step: toward black", "#767676", "system", "#616161"},
+        {"lower-case input gives upper-case output", "#f4f4f4", "system", "#C8C8C8"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(fenkSunkenSurfaceColor(QString::fromLatin1(c.canvas), QString::fromLatin1(c.mode)),
+                  QString::fromLatin1(c.want))
+            << c.name;
+}
+
+TEST(Contrast, RatiosTextColoursAndTheNearestColourThatReachesAMinimum)
+{
+    EXPECT_NEAR(fenkContrastRatio(QStringLiteral("#000000"), QStringLiteral("#FFFFFF")), 21.0, 1e-9);
+    EXPECT_NEAR(fenkContrastRatio(QStringLiteral("#FFFFFF"), QStringLiteral("#000000")), 21.0, 1e-9) << "order does not matter";
+    EXPECT_NEAR(fenkContrastRatio(QStringLiteral("#777777"), QStringLiteral("#777777")), 1.0, 1e-9);
+    EXPECT_NEAR(fenkContrastRatio(QStringLiteral("#767676"), QStringLiteral("#FFFFFF")), 4.54, 0.01);
+
+    EXPECT_EQ(fenkSurfaceTextColor(QStringLiteral("#1B1D22")), QStringLiteral("#FFFFFF"));
+    EXPECT_EQ(fenkSurfaceTextColor(QStringLiteral("#F4F4F4")), QStringLiteral("#000000"));
+    // Mid grey where black wins by a little: white only when strictly better.
+    EXPECT_EQ(fenkSurfaceTextColor(QStringLiteral("#777777")), QStringLiteral("#000000"));
+
+    struct Case {
+        const char* name;
+        const char* preferred;
+        const char* background;
+        double minimum;
+        const char* want;
+    };
+    const Case kCases[] = {
+        {"already legible: unchanged, lower-case", "#F4F5F7", "#1B1D22", 4.55, "#f4f5f7"},
+        {"dark text on a dark panel is lightened", "#202020", "#1B1D22", 4.55, "#878787"},
+        {"light text on a light panel is darkened", "#E0E0E0", "#FFFFFF", 4.55, "#747474"},
+        {"a minimum above 21 is clamped to 21: the best seen, black", "#808080", "#808080", 30, "#000000"},
+        {"a minimum below 1 is clamped: unchanged", "#808080", "#808080", 0, "#808080"},
+    };
+    for (const Case& c : kCases) {
+        const QString got = fenkContrastColor(QString::fromLatin1(c.preferred), QString::fromLatin1(c.background), c.minimum);
+        EXPECT_EQ(got, QString::fromLatin1(c.want)) << c.name;
+        if (c.minimum >= 1 && c.minimum <= 21) {
+            EXPECT_GE(fenkContrastRatio(got, QString::fromLatin1(c.background)), c.minimum) << c.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace fenk::qtquick

@@ -21,6 +21,21 @@ struct AudioWorkerTestAccess {
     static std::uint64_t idleTransitions(const FenkQtQuickAudioWorker& worker) { return worker.m_idleTransitions; }
     static bool sinkOpen(const FenkQtQuickAudioWorker& worker) { return worker.m_sink != nullptr; }
     static std::int64_t pendingBytes(const FenkQtQuickAudioWorker& worker) { return worker.pendingReadableBytes(); }
+    // The meters read the format of the open device; these tests set it
+    // without one.
+    static void setSinkFormat(FenkQtQuickAudioWorker& worker, const QAudioFormat& format)
+    {
+        worker.m_sinkFormat = format;
+    }
+    static QVariantList& meterLevels(FenkQtQuickAudioWorker& worker) { return worker.m_meterLevels; }
+    static void setSpectralMeterEnabled(FenkQtQuickAudioWorker& worker, bool enabled)
+    {
+        worker.m_spectralMeterEnabled = enabled;
+    }
+    static void setIdleTransitions(FenkQtQuickAudioWorker& worker, std::uint64_t count)
+    {
+        worker.m_idleTransitions = count;
+    }
 };
 
 namespace {
@@ -722,6 +737,193 @@ TEST(FenkQtQuickAudioWorker, ClockFollowsTheAudioHeard)
             ASSERT_NEAR(static_cast<double>(deck.playout->positionMicroseconds.load()) / 1000.0, heardMs, 30.0)
                 << "block " << i;
         }
+    }
+}
+
+// Interleaved samples of a sine at `amplitude`.
+std::vector<float> toneSamples(int rate, int channels, int frames, double frequencyHz, double amplitude)
+{
+    std::vector<float> samples(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
+    for (int frame = 0; frame < frames; ++frame) {
+        const auto value = static_cast<float>(amplitude * std::sin(2 * kPi * frequencyHz * frame / rate));
+        for (int channel = 0; channel < channels; ++channel)
+            samples[static_cast<std::size_t>(frame * channels + channel)] = value;
+    }
+    return samples;
+}
+
+// The reports of one worker; each `report` waits out the 50 ms between two
+// meter reports first.
+struct MeterDeck {
+    Deck deck;
+    QSignalSpy spy{deck.worker.get(), &FenkQtQuickAudioWorker::meterSnapshotChanged};
+
+    explicit MeterDeck(int rate) { AudioWorkerTestAccess::setSinkFormat(*deck.worker, formatOf(rate, 2, QAudioFormat::Float)); }
+    // True when the block produced a report.
+    bool report(const std::vector<float>& samples)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(55));
+        const qsizetype before = spy.count();
+        deck.worker->updateMeter(samples);
+        return spy.count() == before + 1;
+    }
+    double level(int band) const { return spy.last().at(0).toList().at(band).toDouble(); }
+    double peak() const { return spy.last().at(1).toDouble(); }
+};
+
+// A full-scale tone with a whole number of cycles in the 50 ms window: the
+// Goertzel power is 1/4, the raw level (10 log10 0.25 + 72) / 72, and the
+// first report rises to 0.8 of it.
+const double kFullScaleFirstLevel = 0.8 * (10 * std::log10(0.25) + 72) / 72;
+
+TEST(FenkQtQuickAudioWorker, MetersOfTheProcessedOutput)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case kCases[] = {
+        {"at 32 kHz the 16,000 Hz band listens at 14,720 Hz",
+         [] {
+             MeterDeck meters(32'000);
+             ASSERT_TRUE(meters.report(toneSamples(32'000, 2, 1'600, 14'720, 1.0)));
+             EXPECT_NEAR(meters.level(14), kFullScaleFirstLevel, 1e-3);
+             EXPECT_LT(meters.level(8), 0.5);
+         }},
+        {"at 44.1 kHz the 16,000 Hz band keeps its frequency",
+         [] {
+             MeterDeck meters(44'100);
+             ASSERT_TRUE(meters.report(toneSamples(44'100, 2, 2'205, 16'000, 1.0)));
+             EXPECT_NEAR(meters.level(14), kFullScaleFirstLevel, 1e-3);
+         }},
+        {"at 44.1 kHz only the last 2,205 frames are analysed",
+         [] {
+             MeterDeck meters(44'100);
+             std::vector<float> block = toneSamples(44'100, 2, 4'410, 1'250, 1.0);
+             std::fill(block.begin() + 2 * 2'205, block.end(), 0.0f);
+             ASSERT_TRUE(meters.report(block));
+             for (int band = 0; band < 15; ++band)
+                 EXPECT_EQ(meters.level(band), 0.0) << "band " << band;
+             EXPECT_NEAR(meters.peak(), 1.0, 1e-4);
+         }},
+        {"a block of 1,000 frames is analysed whole",
+         [] {
+             MeterDeck meters(44'100);
+             ASSERT_TRUE(meters.report(toneSamples(44'100, 2, 1'000, 2'000, 1.0)));
+             EXPECT_GT(meters.level(9), 0.7);
+         }},
+        {"silence lets a full band fall 0.72, 0.5184, 0.373248",
+         [] {
+             MeterDeck meters(48'000);
+             for (QVariant& level : AudioWorkerTestAccess::meterLevels(*meters.deck.worker))
+                 level = 1.0;
+             const std::vector<float> silence(2 * 1'024, 0.0f);
+             for (const double want : {0.72, 0.5184, 0.373248}) {
+                 ASSERT_TRUE(meters.report(silence));
+                 EXPECT_NEAR(meters.level(0), want, 1e-12);
+                 EXPECT_NEAR(meters.level(14), want, 1e-12);
+             }
+         }},
+        {"the peak decays by 0.7 once the signal stops, and NaN is no peak",
+         [] {
+             MeterDeck meters(48'000);
+             std::vector<float> click(2 * 1'024, 0.0f);
+             click[10] = -1.0f;
+             click[11] = std::numeric_limits<float>::quiet_NaN();
+             ASSERT_TRUE(meters.report(click));
+             EXPECT_EQ(meters.peak(), 1.0);
+             const std::vector<float> silence(2 * 1'024, 0.0f);
+             for (const double want : {0.7, 0.49}) {
+                 ASSERT_TRUE(meters.report(silence));
+                 EXPECT_NEAR(meters.peak(), want, 1e-12);
+             }
+         }},
+        {"a second block within 50 ms makes no report but counts for the peak",
+         [] {
+             MeterDeck meters(48'000);
+             ASSERT_TRUE(meters.report(toneSamples(48'000, 2, 1'024, 440, 0.25)));
+             const qsizetype reports = meters.spy.count();
+             std::vector<float> loud(2 * 1'024, 0.0f);
+             loud[0] = 0.9f;
+             meters.deck.worker->updateMeter(loud);
+             EXPECT_EQ(meters.spy.count(), reports);
+             ASSERT_TRUE(meters.report(std::vector<float>(2 * 1'024, 0.0f)));
+             EXPECT_NEAR(meters.peak(), 0.9, 1e-6);
+         }},
+        {"with the spectrum meter off the peak is reported and the levels stay 0",
+         [] {
+             MeterDeck meters(48'000);
+             AudioWorkerTestAccess::setSpectralMeterEnabled(*meters.deck.worker, false);
+             ASSERT_TRUE(meters.report(toneSamples(48'000, 2, 2'400, 1'250, 1.0)));
+             EXPECT_NEAR(meters.peak(), 1.0, 1e-4);
+             for (int band = 0; band < 15; ++band)
+                 EXPECT_EQ(meters.level(band), 0.0) << "band " << band;
+         }},
+        {"pausing clears the lit meters once and then reports nothing",
+         [] {
+             MeterDeck meters(48'000);
+             ASSERT_TRUE(meters.report(toneSamples(48'000, 2, 2'400, 1'250, 1.0)));
+             const qsizetype reports = meters.spy.count();
+             meters.deck.setTransport(QStringLiteral("paused"));
+             ASSERT_EQ(meters.spy.count(), reports + 1);
+             EXPECT_EQ(meters.peak(), 0.0);
+             for (int band = 0; band < 15; ++band)
+                 EXPECT_EQ(meters.level(band), 0.0) << "band " << band;
+             EXPECT_FALSE(meters.report(toneSamples(48'000, 2, 2'400, 1'250, 1.0)));
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+    }
+}
+
+TEST(FenkQtQuickAudioWorker, BufferSnapshotPublication)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Deck&, QSignalSpy&)> run;
+    };
+    const Case kCases[] = {
+        {"two unforced calls 100 ms apart publish once",
+         [](Deck& deck, QSignalSpy& published) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(260));
+             deck.worker->publishBufferSnapshot(false);
+             AudioWorkerTestAccess::setIdleTransitions(*deck.worker, 1);
+             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+             deck.worker->publishBufferSnapshot(false);
+             EXPECT_EQ(published.count(), 1);
+         }},
+        {"a forced call is emitted only when something changed",
+         [](Deck& deck, QSignalSpy& published) {
+             deck.worker->publishBufferSnapshot(true);
+             deck.worker->publishBufferSnapshot(true);
+             EXPECT_EQ(published.count(), 1);
+             AudioWorkerTestAccess::setIdleTransitions(*deck.worker, 3);
+             deck.worker->publishBufferSnapshot(true);
+             ASSERT_EQ(published.count(), 2);
+             EXPECT_EQ(published.last().at(0).toMap().value(QStringLiteral("idleTransitions")).toULongLong(), 3u);
+         }},
+        {"without a device the sink figures are -1 and 0",
+         [](Deck& deck, QSignalSpy& published) {
+             deck.worker->publishBufferSnapshot(true);
+             ASSERT_EQ(published.count(), 1);
+             const QVariantMap snapshot = published.last().at(0).toMap();
+             EXPECT_EQ(snapshot.size(), 34);
+             EXPECT_EQ(snapshot.value(QStringLiteral("sinkState")).toInt(), -1);
+             EXPECT_EQ(snapshot.value(QStringLiteral("sinkError")).toInt(), -1);
+             for (const char* key : {"sinkVolume", "bufferBytes", "bytesFree", "bufferFrames", "framesFree",
+                                     "sampleRate", "channels", "pendingDurationMs", "deviceQueuedDurationMs",
+                                     "processorBufferedDurationMs"})
+                 EXPECT_EQ(snapshot.value(QString::fromLatin1(key)).toDouble(), 0.0) << key;
+             EXPECT_EQ(snapshot.value(QStringLiteral("generation")).toULongLong(), 1u);
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Deck deck;
+        QSignalSpy published(deck.worker.get(), &FenkQtQuickAudioWorker::bufferSnapshotChanged);
+        c.run(deck, published);
     }
 }
 

@@ -20,8 +20,12 @@
 //       prints the path a drop of <path> would accept with only <extension>
 //       accepted (an empty line when refused): run without privileges, it
 //       sees file permissions as the operator does
+//   child_helper preflight <path>
+//       prints the media preflight's issue for a song at <path> ("ok" for
+//       none), checked as this process's user may
 
 #include "platform/qt-quick/dropped_media.h"
+#include "platform/qt-quick/media_preflight.h"
 #include "platform/qt-quick/recovery_writer.h"
 #include "platform/qt-quick/session_trace.h"
 
@@ -138,6 +142,16 @@ int runReadMedia(const QString& path)
     return 0;
 }
 
+int runPreflight(const QString& path)
+{
+    const QVariantMap song{{QStringLiteral("path"), path}};
+    const QVariantMap result = fenk::qtquick::buildMediaPreflightResult({song}, 1, {}, {}, {});
+    const QVariantList issues = result.value(QStringLiteral("issues")).toList();
+    const QString line = issues.isEmpty() ? QStringLiteral("ok") : issues.first().toMap().value(QStringLiteral("issue")).toString();
+    std::printf("%s\n", line.toUtf8().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,8 +177,10 @@ int main(int argc, char** argv)
         std::printf("%s\n", accepted.toUtf8().constData());
         return 0;
     }
+    if (args.size() == 3 && args[1] == QLatin1String("preflight"))
+        return runPreflight(args[2]);
     std::fputs("usage: child_helper hold-writer|probe-writer <recovery file> <backup file> | trace | read-media <path>"
-               " | dropped-file <path> <extension>\n",
+               " | dropped-file <path> <extension> | preflight <path>\n",
                stderr);
     return 2;
 }

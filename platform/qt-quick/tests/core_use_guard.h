@@ -16,5 +16,8 @@ std::vector<std::string> journalEntries();
 void clearJournal();
 // Calls that arrived with a destroyed handle since the program started.
 int coreUsesAfterDestroy();
+// The times in seconds of every fenk_cdg_renderer_render call since the
+// last clear, in call order (any thread); also cleared by clearJournal.
+std::vector<double> cdgRenderSeconds();
 
 } // namespace fenk::qtquick::test

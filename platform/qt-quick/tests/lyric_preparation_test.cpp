@@ -2,12 +2,16 @@
 #include "platform/qt-quick/lyric_preparation.h"
 #include "platform/qt-quick/lyric_selection_settings.h"
 #include "platform/qt-quick/lyric_timeline_job.h"
+#include "platform/qt-quick/operator_state.h"
 #include "platform/qt-quick/ultrastar_preparation.h"
+#include "platform/qt-quick/tests/operator_state_test_access.h"
+#include "platform/qt-quick/tests/wait_for.h"
 
 #include "core/media/media_library.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -17,11 +21,20 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -677,6 +690,112 @@ TEST_F(LyricSettings, SaveKeepsAtMost4096Entries)
     EXPECT_TRUE(fenkSaveLyricSelection(settings, fresh, deu, yes)) << "4095 entries leave room";
 }
 
+TEST_F(LyricSettings, CaptureKeepsOnlyValidRecords)
+{
+    const QString a = QString(64, u'a');
+    const QString b = QString(64, u'b');
+    const QByteArray deu = R"({"description":"","kind":"plain","language":"deu"})";
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, QByteArray>> stored; // key inside "lyrics/records", value
+        QStringList captured;
+    };
+    const Case kCases[] = {
+        {"nothing stored", {}, {}},
+        {"valid records are captured", {{a, deu}, {b, R"({"description":"x","kind":"synchronized","language":"eng"})"}},
+         {a, b}},
+        {"a value that is no JSON is skipped", {{a, deu}, {b, "{not json"}}, {a}},
+        {"a record with an extra member is skipped",
+         {{a, deu}, {b, R"({"description":"","kind":"plain","language":"deu","extra":1})"}}, {a}},
+        {"a key of 63 digits is skipped", {{a, deu}, {QString(63, u'b'), deu}}, {a}},
+        {"an upper-case key is skipped", {{a, deu}, {QString(63, u'b') + u'B', deu}}, {a}},
+    };
+    for (const Case& c : kCases) {
+        QSettings settings;
+        settings.clear();
+        for (const auto& [key, value] : c.stored)
+            settings.setValue(u"lyrics/records/"_s + key, value);
+        const QJsonObject captured = fenk::qtquick::fenkCaptureLyricSelections(settings);
+        EXPECT_EQ(captured.keys(), c.captured) << c.name;
+        for (const auto& [key, value] : c.stored) {
+            if (c.captured.contains(key)) {
+                EXPECT_EQ(captured.value(key).toObject(), QJsonDocument::fromJson(value).object()) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(LyricSettings, CaptureOfMoreThan4096EntriesIsEmpty)
+{
+    QSettings settings;
+    for (int i = 0; i < 4097; ++i)
+        settings.setValue(u"lyrics/records/%1"_s.arg(i, 64, 16, QChar(u'0')),
+                          QByteArray(R"({"description":"","kind":"plain","language":"deu"})"));
+    EXPECT_TRUE(fenk::qtquick::fenkCaptureLyricSelections(settings).isEmpty());
+    settings.remove(u"lyrics/records/%1"_s.arg(0, 64, 16, QChar(u'0')));
+    EXPECT_EQ(fenk::qtquick::fenkCaptureLyricSelections(settings).size(), 4096);
+}
+
+TEST_F(LyricSettings, ApplyReplacesTheStoredRecordsOrChangesNothing)
+{
+    const QString a = QString(64, u'a');
+    const QString b = QString(64, u'b');
+    const QString c = QString(64, u'c');
+    const QJsonObject deu{{u"kind"_s, u"plain"_s}, {u"language"_s, u"deu"_s}, {u"description"_s, u""_s}};
+    const QJsonObject eng{{u"kind"_s, u"synchronized"_s}, {u"language"_s, u"eng"_s}, {u"description"_s, u"Sync"_s}};
+    auto records = [](std::initializer_list<std::pair<QString, QJsonValue>> members) {
+        QJsonObject object;
+        for (const auto& [key, value] : members)
+            object.insert(key, value);
+        return QJsonValue(object);
+    };
+    // Stored before every row, sorted: a and b, and a key of the group that is no record key.
+    const QStringList before{a, b, QString(63, u'z')};
+    struct Case {
+        const char* name;
+        QJsonValue value;
+        bool result;
+        QStringList after;         // child keys of "lyrics/records", sorted
+        QString changedKey;        // a key whose stored record becomes `eng`
+    };
+    QJsonObject tooMany;
+    for (int i = 0; i < 4097; ++i)
+        tooMany.insert(u"%1"_s.arg(i, 64, 16, QChar(u'0')), deu);
+    const Case kCases[] = {
+        {"a document without lyric choices leaves the store alone", QJsonValue(QJsonValue::Undefined), true, before, {}},
+        {"an empty object removes every entry", QJsonObject(), true, {}, {}},
+        {"the document's records replace the store's", records({{b, eng}, {c, deu}}), true, {b, c}, b},
+        {"one upper-case key changes nothing", records({{c, deu}, {QString(63, u'd') + u'D', deu}}), false, before, {}},
+        {"one record that does not admit changes nothing",
+         records({{c, deu}, {a, QJsonObject{{u"kind"_s, u"Plain"_s}, {u"language"_s, u"deu"_s}, {u"description"_s, u""_s}}}}),
+         false, before, {}},
+        {"a member that is no object changes nothing", records({{c, deu}, {a, 5}}), false, before, {}},
+        {"a value that is no object changes nothing", QJsonArray{deu}, false, before, {}},
+        {"more than 4096 members change nothing", tooMany, false, before, {}},
+    };
+    for (const Case& row : kCases) {
+        QSettings settings;
+        settings.clear();
+        for (const QString& key : before)
+            settings.setValue(u"lyrics/records/"_s + key, fenk::qtquick::fenkEncodeLyricSelection(deu));
+        settings.setValue(u"other/kept"_s, 1);
+        settings.sync();
+        EXPECT_EQ(fenk::qtquick::fenkApplyLyricSelections(settings, row.value), row.result) << row.name;
+        QSettings reread;
+        reread.beginGroup(u"lyrics/records"_s);
+        QStringList after = reread.childKeys();
+        reread.endGroup();
+        after.sort();
+        EXPECT_EQ(after, row.after) << row.name;
+        if (!row.changedKey.isEmpty()) {
+            EXPECT_EQ(reread.value(u"lyrics/records/"_s + row.changedKey).toByteArray(),
+                      fenk::qtquick::fenkEncodeLyricSelection(eng))
+                << row.name;
+        }
+        EXPECT_TRUE(reread.contains(u"other/kept"_s)) << row.name;
+    }
+}
+
 // ---- UltraStar song folders
 
 namespace {
@@ -730,6 +849,44 @@ TEST(UltraStarPreparation, SongFolders)
         fenkPrepareUltraStar(dir.filePath(u"song.txt"_s), std::make_shared<std::atomic_bool>(true));
     EXPECT_EQ(cancelled.timeline, nullptr);
     EXPECT_TRUE(cancelled.error.isEmpty() && cancelled.source.isEmpty() && cancelled.audioPath.isEmpty());
+}
+
+// A cancel that arrives while the reader is inside the song folder: a
+// fanotify permission watch holds the reader's open of the song text until
+// the test has set the flag, so the reader's next check stops it with its
+// own cancel message. The record then carries no error, and nothing else.
+TEST(UltraStarPreparation, ACancelWhileTheReaderRunsLeavesNoError)
+{
+    QTemporaryDir temporary;
+    const QDir dir(temporary.path());
+    writeFile(dir.filePath(u"song.mp3"_s), "audio");
+    const QString text = dir.filePath(u"song.txt"_s);
+    writeFile(text, ultraStarText("song.mp3"));
+    const int watch = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+    if (watch < 0)
+        GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN: " << std::strerror(errno);
+    ASSERT_EQ(fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, QFile::encodeName(text).constData()), 0)
+        << std::strerror(errno);
+    const auto cancel = std::make_shared<std::atomic_bool>(false);
+    FenkUltraStarPreparation result;
+    std::thread reader([&] { result = fenkPrepareUltraStar(text, cancel); });
+    pollfd waiting{watch, POLLIN, 0};
+    const bool opened = ::poll(&waiting, 1, 10'000) == 1;
+    EXPECT_TRUE(opened) << "the reader never opened the song text";
+    if (opened) {
+        fanotify_event_metadata event{};
+        EXPECT_EQ(::read(watch, &event, sizeof event), static_cast<ssize_t>(sizeof event));
+        cancel->store(true);
+        const fanotify_response allow{event.fd, FAN_ALLOW};
+        EXPECT_EQ(::write(watch, &allow, sizeof allow), static_cast<ssize_t>(sizeof allow));
+        ::close(event.fd);
+    }
+    reader.join();
+    ::close(watch);
+    EXPECT_EQ(result.timeline, nullptr);
+    EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    EXPECT_TRUE(result.source.isEmpty());
+    EXPECT_TRUE(result.audioPath.isEmpty());
 }
 
 // ---- the lane-0 job of a lyric timeline preparation
@@ -799,4 +956,215 @@ TEST(LyricTimelineJob, SourcesChoicesAndSongsWithPictures)
             EXPECT_EQ(result.keys(), (QStringList{u"cues"_s, u"error"_s, u"profile"_s})) << c.name;
         }
     }
+}
+
+// ---- the lyric timeline on the operator state
+
+namespace {
+
+using State = fenk::qtquick::FenkQtQuickOperatorState;
+using Access = fenk::qtquick::FenkOperatorStateTestAccess;
+using fenk::qtquick::testing::spinFor;
+using fenk::qtquick::testing::waitFor;
+
+// Points the state at a song as the transport does, then prepares its lyrics.
+void prepareFor(State& state, const QString& path, const QString& cdgPath = {})
+{
+    Access::transport(state).currentPath = path;
+    Access::transport(state).loadedCdgPath = cdgPath;
+    state.prepareLyricTimeline();
+}
+
+// Every publication of the state, with the first cue's text at that moment.
+struct Publications {
+    explicit Publications(State& state)
+    {
+        QObject::connect(&state, &State::lyricTimelineChanged, &state, [this, &state] {
+            const QVariantList cues = state.lyricCues();
+            firstTexts.append(cues.isEmpty() ? QString() : cues.front().toMap().value(u"text"_s).toString());
+        });
+    }
+    QStringList firstTexts;
+};
+
+QString cueText(const State& state)
+{
+    const QVariantList cues = state.lyricCues();
+    return cues.isEmpty() ? QString() : cues.front().toMap().value(u"text"_s).toString();
+}
+
+QStringList choiceLabels(const State& state)
+{
+    QStringList labels;
+    for (const QVariant& row : state.embeddedLyricChoices())
+        labels.append(row.toMap().value(u"label"_s).toString());
+    return labels;
+}
+
+// The state's settings store named as the program names it; the folder is
+// the test's own.
+class LyricTimelineOnTheState : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QCoreApplication::setOrganizationName(u"Ostrand Digital"_s);
+        QCoreApplication::setApplicationName(u"Fenk Karaoke"_s);
+    }
+};
+
+} // namespace
+
+TEST_F(LyricTimelineOnTheState, SongsWithoutAJobClearWhatWasPublished)
+{
+    QTemporaryDir temporary;
+    const QDir dir(temporary.path());
+    const QString song = dir.filePath(u"song.mp3"_s);
+    writeFile(song, "media");
+    writeFile(dir.filePath(u"song.lrc"_s), "[00:01.00]Companion\n");
+    struct Case {
+        const char* name;
+        QString path;
+        QString cdgPath;
+        QString mediaPreparationError;
+        bool shutdown;
+    };
+    const Case kCases[] = {
+        {"a CD+G companion", song, dir.filePath(u"song.cdg"_s), {}, false},
+        {"no song", {}, {}, {}, false},
+        {"a media preparation error", song, {}, u"Media file is unreadable"_s, false},
+        {"a prepared shutdown", song, {}, {}, true},
+    };
+    for (const Case& c : kCases) {
+        for (const bool published : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (published ? ", lyrics published" : ", nothing published"));
+            State state;
+            if (published) {
+                Access::lyrics(state).lyricCues = {QVariantMap{{u"text"_s, u"Earlier song"_s}}};
+                Access::lyrics(state).lyricProfile = u"lrc-line"_s;
+            }
+            Access::lyrics(state).mediaPreparationError = c.mediaPreparationError;
+            Access::shutdownPrepared(state) = c.shutdown;
+            int changes = 0;
+            QObject::connect(&state, &State::lyricTimelineChanged, &state, [&] { ++changes; });
+            prepareFor(state, c.path, c.cdgPath);
+            EXPECT_EQ(changes, published ? 1 : 0);
+            EXPECT_TRUE(state.lyricCues().isEmpty());
+            EXPECT_TRUE(state.lyricProfile().isEmpty());
+            // A job would publish the companion's cues when it completes.
+            spinFor(300);
+            EXPECT_EQ(changes, published ? 1 : 0);
+            EXPECT_TRUE(state.lyricCues().isEmpty());
+            Access::shutdownPrepared(state) = false;
+        }
+    }
+}
+
+TEST_F(LyricTimelineOnTheState, TwoQuickSongChangesPublishOnlyTheNewest)
+{
+    QTemporaryDir temporary;
+    const QDir dir(temporary.path());
+    for (const char* name : {"first", "second"}) {
+        writeFile(dir.filePath(QString::fromLatin1(name) + u".mp3"_s), "media");
+        writeFile(dir.filePath(QString::fromLatin1(name) + u".lrc"_s),
+                  QByteArray("[00:01.00]") + name + " song\n");
+    }
+    struct Case {
+        const char* name;
+        QStringList songs;
+        QString shown;
+    };
+    const Case kCases[] = {
+        {"to another song", {u"first.mp3"_s, u"second.mp3"_s}, u"second song"_s},
+        // The first job prepared the song that is current again: only the
+        // generation tells its completion from the newest one's.
+        {"away and back again", {u"first.mp3"_s, u"second.mp3"_s, u"first.mp3"_s}, u"first song"_s},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        State state;
+        const Publications publications(state);
+        for (const QString& song : c.songs)
+            prepareFor(state, dir.filePath(song));
+        ASSERT_TRUE(waitFor([&] { return !state.lyricCues().isEmpty(); }));
+        spinFor(300);
+        EXPECT_EQ(cueText(state), c.shown);
+        EXPECT_EQ(state.lyricProfile(), u"lrc-line"_s);
+        // The earlier jobs ran or were skipped; either way their completions
+        // published nothing.
+        EXPECT_EQ(publications.firstTexts, QStringList{c.shown});
+    }
+}
+
+TEST_F(LyricTimelineOnTheState, EmbeddedChoicesAreStoredAndPreparedAgain)
+{
+    QTemporaryDir temporary;
+    const QDir dir(temporary.path());
+    const QString song = dir.filePath(u"two.mp3"_s);
+    writeTaggedMp3(song, sylt("eng", 2, 1) + u", "_s +
+                             u"SYLT(encoding=3, lang='deu', format=2, type=1, desc='', text=[('eins', 500)])"_s);
+    const QString key = fenkEmbeddedLyricSelectionKey(song);
+    const QString ambiguous = u"Select an embedded lyric language and description; records are ambiguous"_s;
+    State state;
+    int changes = 0;
+    QObject::connect(&state, &State::lyricTimelineChanged, &state, [&] { ++changes; });
+    const auto prepared = [&](int before) { return waitFor([&] { return changes > before; }); };
+
+    prepareFor(state, song);
+    ASSERT_TRUE(prepared(0));
+    // mutagen writes the frames sorted, so deu comes first in the tag.
+    EXPECT_EQ(choiceLabels(state), (QStringList{u"Automatic"_s, u"deu · Default · Timed"_s, u"eng · Default · Timed"_s}));
+    EXPECT_EQ(state.embeddedLyricChoice(), 0);
+    EXPECT_EQ(state.lyricLoadError(), ambiguous);
+    EXPECT_TRUE(state.lyricCues().isEmpty());
+
+    struct Step {
+        const char* name;
+        int index;
+        bool stored;
+        int choice;
+        QString error;
+        QString firstText;
+        bool savedEntry;
+    };
+    const Step kSteps[] = {
+        {"row 2 stores eng and publishes its cues", 2, true, 2, {}, u"onetwo"_s, true},
+        {"the row already chosen is stored and prepared again", 2, true, 2, {}, u"onetwo"_s, true},
+        {"row 1 switches to deu", 1, true, 1, {}, u"eins"_s, true},
+        {"row 0 removes the stored entry", 0, true, 0, ambiguous, {}, false},
+        {"a row past the end", 3, false, 0, ambiguous, {}, false},
+        {"a negative row", -1, false, 0, ambiguous, {}, false},
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.name);
+        // A publication to clear the previous lyrics, then the job's.
+        const int before = changes;
+        EXPECT_EQ(state.selectEmbeddedLyricChoice(step.index), step.stored);
+        if (step.stored) {
+            ASSERT_TRUE(waitFor([&] { return changes >= before + 2; }));
+        } else {
+            spinFor(200);
+            EXPECT_EQ(changes, before);
+        }
+        EXPECT_EQ(state.embeddedLyricChoice(), step.choice);
+        EXPECT_EQ(state.lyricLoadError(), step.error);
+        EXPECT_EQ(cueText(state), step.firstText);
+        EXPECT_EQ(QSettings().contains(key), step.savedEntry);
+    }
+}
+
+TEST_F(LyricTimelineOnTheState, AnUnsupportedRowCannotBeChosen)
+{
+    QTemporaryDir temporary;
+    const QString song = QDir(temporary.path()).filePath(u"live.mp3"_s);
+    writeTaggedMp3(song, sylt("eng", 1, 1, "Live"));
+    State state;
+    int changes = 0;
+    QObject::connect(&state, &State::lyricTimelineChanged, &state, [&] { ++changes; });
+    prepareFor(state, song);
+    ASSERT_TRUE(waitFor([&] { return changes > 0; }));
+    EXPECT_EQ(choiceLabels(state), (QStringList{u"Automatic"_s, u"eng · Live · Timed (unsupported)"_s}));
+    EXPECT_FALSE(state.selectEmbeddedLyricChoice(1));
+    spinFor(200);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(QSettings().contains(fenkEmbeddedLyricSelectionKey(song)));
 }

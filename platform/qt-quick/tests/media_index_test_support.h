@@ -178,6 +178,27 @@ private:
     bool m_held = false;
 };
 
+// Points the state's data root (and so its index root) at a folder of the
+// test for the object's life.
+class SmokeDataRoot {
+public:
+    explicit SmokeDataRoot(const QString& folder)
+        : m_folder(folder)
+    {
+        // The session trace settles its folder on first use, under the data
+        // root when one is set; fixed first, it outlives this test's folder.
+        sessionTracePath();
+        qputenv("FENK_UI_SMOKE_DATA_ROOT", folder.toLocal8Bit());
+    }
+    ~SmokeDataRoot() { qunsetenv("FENK_UI_SMOKE_DATA_ROOT"); }
+    SmokeDataRoot(const SmokeDataRoot&) = delete;
+    SmokeDataRoot& operator=(const SmokeDataRoot&) = delete;
+    QString indexRoot() const { return QDir(m_folder).filePath(QStringLiteral("cache/plax-fuzzy-index")); }
+
+private:
+    QString m_folder;
+};
+
 // A shell script that stands in for the indexer program.
 inline QString writeScript(const QString& folder, const QString& name, const QByteArray& body)
 {

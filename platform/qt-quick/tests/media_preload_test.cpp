@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -108,9 +111,16 @@ TEST(ReadMediaPreload, CancelledBeforeAndDuringTheRead)
     const auto already = std::make_shared<std::atomic<bool>>(true);
     EXPECT_EQ(readMediaPreload(path, kMediaPreloadLimitBytes, already), QVariantMap({{QStringLiteral("cancelled"), true}}));
 
+    // How long the whole read takes here: on a loaded machine one chunk can
+    // take longer than a fixed bound, so the bound also scales with it.
+    const auto fullReadFrom = std::chrono::steady_clock::now();
+    readMediaPreload(path, kMediaPreloadLimitBytes, std::make_shared<std::atomic<bool>>(false));
+    const auto fullRead = std::chrono::steady_clock::now() - fullReadFrom;
+
     // Set the flag from another thread while the 100 MiB are read; each
     // chunk read is checked, so the reader stops within about one chunk of
-    // the flag being set, and only the cancelled shape comes back.
+    // the flag being set, far sooner than the whole read, and only the
+    // cancelled shape comes back.
     const auto flag = std::make_shared<std::atomic<bool>>(false);
     std::chrono::steady_clock::time_point setAt;
     std::thread canceller([&] {
@@ -123,7 +133,8 @@ TEST(ReadMediaPreload, CancelledBeforeAndDuringTheRead)
     canceller.join();
     ASSERT_EQ(result, QVariantMap({{QStringLiteral("cancelled"), true}}))
         << "the read finished before the flag was set; a slower machine is needed for this row";
-    EXPECT_LT(returnedAt - setAt, std::chrono::milliseconds(250));
+    EXPECT_LT(returnedAt - setAt,
+              std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(250), fullRead / 2));
 }
 
 // Truncation and growth during a read depend on when the other thread acts,

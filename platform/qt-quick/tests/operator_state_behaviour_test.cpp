@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QMetaMethod>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStyleHints>
@@ -21,6 +22,7 @@
 
 #include <array>
 #include <map>
+#include <string_view>
 #include <memory>
 #include <set>
 #include <string>
@@ -238,6 +240,8 @@ TEST(OperatorStateTimers, AnExpiredDoubleClickWindowResetsThePlaybackSafety)
 {
     for (const bool armed : {true, false}) {
         State state;
+        // The start-up media-location check announces its first result.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.mediaWorkInProgress(); }));
         Access::transport(state).doubleClickWindowArmed = armed;
         QTimer* window = Access::doubleClickWindowTimer(state);
         window->setInterval(1);
@@ -255,7 +259,8 @@ TEST(OperatorStateTimers, ASeekPendingWhenTheMediaChangesNeverRuns)
     for (const bool mediaChanges : {true, false}) {
         State state;
         QCoreApplication::processEvents(); // the construction's own posts
-        SeamRecorder seams(state);
+        Access::transport(state).currentPath = u"song.mp3"_s;
+        QSignalSpy requested(&state, &State::seekRequested);
         QTimer* debounce = Access::seekDebounceTimer(state);
         EXPECT_TRUE(debounce->isSingleShot());
         EXPECT_EQ(debounce->interval(), 40);
@@ -267,10 +272,10 @@ TEST(OperatorStateTimers, ASeekPendingWhenTheMediaChangesNeverRuns)
             emit state.currentMediaSourceChanged();
         QTest::qWait(80);
         if (mediaChanges) {
-            EXPECT_EQ(seams.count("seekPlayback"), 0);
+            EXPECT_EQ(requested.count(), 0);
         } else {
-            ASSERT_EQ(seams.operations(), std::vector<std::string>{"seekPlayback"});
-            EXPECT_EQ(seams.calls().front().arguments, QVariantList{1234.0});
+            ASSERT_EQ(requested.count(), 1);
+            EXPECT_EQ(requested.front().front().toDouble(), 1234.0);
         }
     }
 }
@@ -295,9 +300,11 @@ TEST(OperatorStateTimers, MeterUpdatesOfOneTurnAreAnnouncedOnce)
     EXPECT_EQ(state.equalizerMeterLevels(), QVariantList(15, 0.1));
     EXPECT_EQ(state.fillerDeckAEqualizerMeterLevels(), QVariantList(15, 0.2));
     EXPECT_EQ(state.fillerDeckBEqualizerMeterLevels(), QVariantList(15, 0.3));
-    // Only the deck that is heard feeds the beat detection.
-    ASSERT_EQ(seams.operations(), std::vector<std::string>{"updateEffectsBeatFromMeters"});
-    EXPECT_EQ(seams.calls().front().arguments, (QVariantList{QVariant(QVariantList(15, 0.2)), 0.6, u"Deck A"_s}));
+    // Only the deck that is heard feeds the beat detection: its light is
+    // 0.52 x max(peak 0.6, 4 x mean 0.2) of that deck alone.
+    EXPECT_TRUE(seams.operations().empty());
+    EXPECT_EQ(state.effectsBeatSource(), u"Deck A"_s);
+    EXPECT_NEAR(state.effectsBeatLevel(), 0.416, 1e-9);
 
     state.storeMeterLevels(FenkMeterDeck::Main, QVariantList(15, 0.4), 0.5);
     QCoreApplication::processEvents();
@@ -384,10 +391,17 @@ TEST(OperatorStateDialogs, StartupWindowsOpenOnceAfterTheProfileChoice)
 
     Access::profiles(state).startupProfileSelectionRequired = false;
     state.openStartupWindows();
-    // The equalizer window is the interface's own.
-    const std::vector<std::string> want{"showLibraryDialog", "showFillerDialog", "showSoundboardDialog",
-                                        "showProfilesDialog", "showRemoteQueue", "showRemoteSingerManagement"};
-    EXPECT_EQ(seams.operations(), want);
+    // The equalizer window is the interface's own; the library dialog is the
+    // state's own and opens without a seam.
+    std::vector<std::string> shown;
+    for (const std::string& operation : seams.operations()) {
+        if (operation.rfind("show", 0) == 0)
+            shown.push_back(operation);
+    }
+    const std::vector<std::string> want{"showFillerDialog", "showSoundboardDialog", "showProfilesDialog",
+                                        "showRemoteQueue", "showRemoteSingerManagement"};
+    EXPECT_EQ(shown, want);
+    EXPECT_TRUE(state.libraryDialogVisible());
 
     seams.clear();
     Access::shell(state).startupOpenWindows.insert(u"library"_s, false);
@@ -411,10 +425,12 @@ TEST(OperatorStateDialogs, KaraokePanelCyclesLyricsEqualizerRemoteRequests)
         const char* name;
         bool equalizerVisible;
         bool remoteRequestsVisible;
+        // The equalizer is shown by the state itself; its change reaches
+        // the audience feature's publication.
         const char* want;
     };
     const Case kCases[] = {
-        {"lyrics shown goes to the equalizer", false, false, "showEqualizer"},
+        {"lyrics shown goes to the equalizer", false, false, "publishPresentationState"},
         {"equalizer shown goes to the remote requests", true, false, "showRemoteRequests"},
         {"remote requests shown go to the lyrics", false, true, "showLyrics"},
         {"the equalizer flag wins over the requests flag", true, true, "showRemoteRequests"},
@@ -426,6 +442,9 @@ TEST(OperatorStateDialogs, KaraokePanelCyclesLyricsEqualizerRemoteRequests)
         Access::remoteRequests(state).remoteRequestsVisible = c.remoteRequestsVisible;
         state.toggleKaraokePanelMode();
         EXPECT_EQ(seams.operations(), std::vector<std::string>{c.want}) << c.name;
+        if (!c.equalizerVisible && !c.remoteRequestsVisible) {
+            EXPECT_TRUE(state.equalizerVisible()) << c.name;
+        }
     }
 }
 
@@ -471,24 +490,25 @@ TEST(OperatorStateLayout, CollapsingAPanelPersistsAndSignalsOnlyOnChange)
         const char* name;
         void (State::*set)(bool);
         bool (State::*get)() const;
+        const char* key;
     };
     const Case kCases[] = {
-        {"karaoke panel", &State::setKaraokePanelCollapsed, &State::karaokePanelCollapsed},
-        {"filler panel", &State::setFillerPanelCollapsed, &State::fillerPanelCollapsed},
-        {"utility panel", &State::setUtilityPanelCollapsed, &State::utilityPanelCollapsed},
+        {"karaoke panel", &State::setKaraokePanelCollapsed, &State::karaokePanelCollapsed, "layout/karaokePanelCollapsed"},
+        {"filler panel", &State::setFillerPanelCollapsed, &State::fillerPanelCollapsed, "layout/fillerPanelCollapsed"},
+        {"utility panel", &State::setUtilityPanelCollapsed, &State::utilityPanelCollapsed, "layout/utilityPanelCollapsed"},
     };
     for (const Case& c : kCases) {
         State state;
-        SeamRecorder seams(state);
         QSignalSpy layout(&state, &State::shellLayoutChanged);
         (state.*c.set)(true);
         (state.*c.set)(true);
         EXPECT_TRUE((state.*c.get)()) << c.name;
-        EXPECT_EQ(seams.count("fenkSaveOperatorWorkspaceSettings"), 1) << c.name;
+        // The workspace group is written at once, without a whole save.
+        EXPECT_EQ(QSettings().value(QLatin1String(c.key)), QVariant(true)) << c.name;
         EXPECT_EQ(layout.count(), 1) << c.name;
         (state.*c.set)(false);
         EXPECT_FALSE((state.*c.get)()) << c.name;
-        EXPECT_EQ(seams.count("fenkSaveOperatorWorkspaceSettings"), 2) << c.name;
+        EXPECT_EQ(QSettings().value(QLatin1String(c.key)), QVariant(false)) << c.name;
         EXPECT_EQ(layout.count(), 2) << c.name;
     }
 }
@@ -516,8 +536,9 @@ TEST(OperatorStateLayout, ResetRunsEveryStepEvenWhenNothingChanges)
         EXPECT_DOUBLE_EQ(state.mainQueueColumnFraction(), 0.22);
         EXPECT_EQ(state.status(), u"Reset app layout"_s);
         // changed() also fans out to the presentation.
-        EXPECT_EQ(seams.operations(),
-                  (std::vector<std::string>{"fenkSaveOperatorWorkspaceSettings", "publishPresentationState"}));
+        EXPECT_EQ(seams.operations(), (std::vector<std::string>{"publishPresentationState"}));
+        EXPECT_DOUBLE_EQ(QSettings().value(QStringLiteral("layout/mainSingerColumnFraction")).toDouble(), 0.36);
+        EXPECT_EQ(QSettings().value(QStringLiteral("layout/karaokePanelCollapsed")), QVariant(false));
         EXPECT_EQ(layout.count(), 1) << alreadyReset;
         EXPECT_EQ(changed.count(), 1) << alreadyReset;
     }
@@ -651,7 +672,7 @@ TEST(OperatorStateRecording, StartHandsOverTheCurrentSongFirst)
     State state;
     SeamRecorder seams(state);
     Access::transport(state).currentPath = u"/songs/a.mp3"_s;
-    Access::transport(state).currentCdgPath = u"/songs/a.cdg"_s;
+    Access::transport(state).loadedCdgPath = u"/songs/a.cdg"_s;
     state.startRecording();
     ASSERT_EQ(seams.operations(), (std::vector<std::string>{"setCurrentKaraokeAssets", "start"}));
     EXPECT_EQ(seams.calls().front().arguments, (QVariantList{u"/songs/a.mp3"_s, u"/songs/a.cdg"_s}));
@@ -878,14 +899,25 @@ TEST(OperatorStateRefresh, SelectedSingerStaysInsideTheSingerList)
 
 TEST(OperatorStateRefresh, OnlyTheExactStoppedStateRewindsTheAudienceBar)
 {
+    // The refresh reads the status from the core.
     struct Case {
         const char* status;
         double want;
     };
-    const Case kCases[] = {{"stopped", 0.0}, {"Stopped", 0.7}, {"playing", 0.7}, {"", 0.7}};
+    const Case kCases[] = {{"stopped", 0.0}, {"playing", 0.7}, {"paused", 0.7}};
     for (const Case& c : kCases) {
         State state;
-        Access::transport(state).playbackStatus = QString::fromUtf8(c.status);
+        fenk_core* core = Access::core(state);
+        const int singer = fenk_add_singer(core, "Ann");
+        const int song = fenk_add_song(core, "/m/A - B.mp3", "", "", "");
+        ASSERT_GT(fenk_enqueue_for_singer(core, song, singer), 0);
+        ASSERT_EQ(fenk_advance_for_singer(core, singer), 1);
+        if (std::string_view(c.status) != "stopped") {
+            ASSERT_EQ(fenk_play(core), 1);
+        }
+        if (std::string_view(c.status) == "paused")
+            fenk_pause(core);
+        ASSERT_STREQ(fenk_playback_status(core), c.status);
         Access::audience(state).audiencePlaybackProgress = 0.7;
         state.refresh();
         EXPECT_DOUBLE_EQ(state.audiencePlaybackProgress(), c.want) << '"' << c.status << '"';
@@ -912,17 +944,17 @@ TEST(OperatorStateRefresh, RebuildsEveryProjectionInOrderAndTimesItself)
     state.refresh();
 
     const std::vector<std::string> want{
-        "refreshCurrentPlaybackProjection", "syncRemoteSingerClaimsFromLiveSingers",
-        "refreshQueueMediaIssues", "refreshQueuedPreviewAndPreloads",
+        "syncRemoteSingerClaimsFromLiveSingers",
         "refreshRemoteRequestActions",
         "recordStatisticsSnapshotIfNeeded", "rebuildStatisticsRows",
-        "rebuildDiagnosticsRows", "activateEqualizerProfile", "scheduleRecoverySave",
+        "rebuildDiagnosticsRows", "scheduleRecoverySave",
     };
     std::vector<std::string> wantWithFanOut = want;
     wantWithFanOut.push_back("publishPresentationState");
     EXPECT_EQ(seams.operations(), wantWithFanOut);
     EXPECT_EQ(seenAtChanged, wantWithFanOut) << "changed() comes after every projection, the fan-out first";
     EXPECT_TRUE(state.selectedSingerQueueRows().isEmpty());
+    EXPECT_FALSE(Access::queueProjection(state).queueMediaCheckRunning) << "an empty queue needs no media check";
     EXPECT_EQ(state.audienceUpNextLine(), u"No queued songs"_s);
     EXPECT_EQ(state.singers().size(), 3) << "the singer projection is rebuilt in the same pass";
     EXPECT_EQ(state.historyRows().size(), 4) << "and the history projection";
@@ -985,9 +1017,7 @@ TEST(OperatorStateAccessors, FillerRouteMetersAndTheWriteThatEndsTheRoute)
 
     QSignalSpy changed(&state, &State::changed);
     state.setEqualizerAppliesToFiller(true);
-    EXPECT_EQ(seams.operations(), (std::vector<std::string>{"saveActiveEqualizerProfile", "forgetActiveEqualizerProfile",
-                                                            "activateEqualizerProfile", "applyEqualizerRouting",
-                                                            "saveQtSettings", "publishPresentationState",
+    EXPECT_EQ(seams.operations(), (std::vector<std::string>{"saveQtSettings", "publishPresentationState",
                                                             "updateScheduledAudienceAd"}));
     EXPECT_EQ(state.status(), u"Equalizer routed to singer playback"_s);
     EXPECT_EQ(changed.count(), 1);
@@ -1064,6 +1094,8 @@ TEST(OperatorStateAccessors, LocalFileUrlsAndStartupVolume)
     EXPECT_EQ(state.audienceBackgroundImageUrl(), QUrl::fromLocalFile(u"/pics/stage #1.png"_s));
     EXPECT_EQ(state.audienceBackgroundImageUrl().toLocalFile(), u"/pics/stage #1.png"_s);
 
+    // Every settings load stores one; without it the start-up volume follows the music volume.
+    Access::audioDevices(state).storedStartupVolume.reset();
     Access::audioDevices(state).musicVolume = 0.4;
     EXPECT_DOUBLE_EQ(state.masterVolumeAtStartup(), 0.4) << "before a start-up volume is stored it follows the music volume";
     Access::audioDevices(state).musicVolume = 0.6;
@@ -1096,10 +1128,14 @@ TEST(OperatorStateAccessors, ConstantsAndTheProbeWithoutAController)
                                 state.performanceProbeReadRate(), state.performanceProbeTotalDuration(),
                                 state.performanceProbeExportPath()})
         EXPECT_TRUE(text.isEmpty());
-    for (QObject* child : {state.libraryController(), state.recordingController(), state.soundboardController(),
-                           state.mainAudioBufferOutput(), state.fillerDeckAAudioBufferOutput(),
-                           state.fillerDeckBAudioBufferOutput()})
+    ASSERT_NE(state.libraryController(), nullptr);
+    EXPECT_EQ(state.libraryController()->parent(), &state);
+    for (QObject* child : {state.recordingController(), state.soundboardController()})
         EXPECT_EQ(child, nullptr);
+    // Every deck has its processor, and each processor its decoder.
+    for (QObject* child : {state.mainAudioBufferOutput(), state.fillerDeckAAudioBufferOutput(),
+                           state.fillerDeckBAudioBufferOutput()})
+        EXPECT_NE(child, nullptr);
 }
 
 TEST(OperatorStateAccessors, InitialValuesBeforeAnySetting)
@@ -1182,23 +1218,45 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "moveQueueEntriesToTop", "moveQueueEntriesToBottom", "moveQueueEntryToSinger", "revealQueueEntry",
         "revealQueueEntries", "clearQueue", "undo", "redo", "replayHistoryEntry", "reAddHistoryEntry",
         "revealHistoryEntry", "showHistoryDialog", "hideHistoryDialog",
+        "activateQueueEntry", "playQueueEntryNow", "playPause", "confirmQueueActivation", "cancelQueueActivation",
+        "stopPlayback", "finishCurrentPlayback", "reportPlaybackError", "nextPerformance", "previousPerformance",
         "selectEmbeddedLyricChoice",
+        "updatePresentationTime",
+        "surfaceTextColor", "contrastColor", "contrastRatio", "completeStartupProfileSelection",
+        "showLibraryDialog", "hideLibraryDialog", "searchLibrary", "searchLibraryPage", "goToLibraryPage",
+        "cycleSongSearchFieldFilter", "cycleSongSearchWordFilter", "cycleSongSearchRecentFilter",
+        "cycleSongSearchVenueFilter", "copySearchResultText", "copySearchResultPath", "revealSearchResult",
+        "copyLibraryResultText", "copyLibraryResultPath", "revealLibraryResult", "queueLibraryResult",
+        "queueLibraryResults", "playLibraryResultNow",
+        "toggleFunctionKeyHotbar",
+        "updatePlaybackProgress", "seekPlayback", "requestPlaybackSeek", "jogPlayback",
+        "resetPlaybackAdjustments", "activatePrimaryPlaybackControl", "confirmPrimaryPlaybackAction",
+        "cancelPrimaryPlaybackAction",
+        "launchResonel", "launchTremmel",
+        "runMediaPreflight",
+        "setSingerLyricColor", "setSingerLyricColorCount", "resetSingerLyricColors",
+        "setAudioOutputDeviceId", "refreshAudioOutputDevices",
+        "scanMediaFolder", "addMediaFolderSource", "updateMediaFolderSource", "removeMediaFolderSource",
+        "setMediaFolderSourceActive", "rebuildActiveMediaFolders", "rebuildMediaIndex",
+        "showMediaPreflightIssues", "hideMediaPreflightIssues", "revealMediaPreflightIssue",
+        "showEqualizer", "setEqualizerBandGain", "setFillerDeckEqualizerBandGain", "resetFillerDeckEqualizer",
+        "resetEqualizer", "saveCurrentEqualizerAsSingerDefault", "loadSingerDefaultEqualizer",
+        "resetSingerDefaultEqualizer", "setMainAudioRouteVolume", "setFillerAudioRouteVolume",
+        "tapEffectsTempo", "startEffectsTapOverride", "resetEffectsTapTempo", "armEffectPattern",
+        "finishArmedEffectPattern", "tapArmedEffectPattern", "clearEffectPattern", "resetEffects",
+        "rebuildCommonSearchCache", "showFileEditor", "hideFileEditor", "loadFileEditorFolder",
+        "selectFileEditorFile", "fileEditorTagPreview", "saveFileEditorTag",
     };
     const std::map<std::string, FenkOperatorFeature> kOwners = {
-        {"runMediaPreflight", FenkOperatorFeature::MediaPreparation},
         {"exportLibraryCsv", FenkOperatorFeature::Audit},
         {"showLyrics", FenkOperatorFeature::Audience},
-        {"showEqualizer", FenkOperatorFeature::Playback},
         {"showRemoteRequests", FenkOperatorFeature::RemoteRequests},
         {"addSongsToSinger", FenkOperatorFeature::EventEditing},
         {"addFillerTrack", FenkOperatorFeature::Filler},
         {"saveEventRecovery", FenkOperatorFeature::Recovery},
         {"unlockAuditAdmin", FenkOperatorFeature::Audit},
-        {"toggleFunctionKeyHotbar", FenkOperatorFeature::Settings},
-        {"launchResonel", FenkOperatorFeature::Shell},
         {"loadDJProfile", FenkOperatorFeature::Profiles},
         {"refreshDiagnostics", FenkOperatorFeature::Diagnostics},
-        {"searchLibrary", FenkOperatorFeature::Library},
     };
     const QMetaObject& meta = State::staticMetaObject;
     int checked = 0;
@@ -1233,8 +1291,37 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         }
         ++checked;
     }
-    // shortcutSequences is built here under two signatures (its default argument).
-    EXPECT_EQ(checked, 337 - static_cast<int>(kBuiltHere.size()) - 1);
+    // shortcutSequences, requestPlaybackSeek and contrastColor are built
+    // here under two signatures each (their default arguments).
+    EXPECT_EQ(checked, 337 - static_cast<int>(kBuiltHere.size()) - 3);
+}
+
+// The start-up gate ends only when it is up and the profile store is not
+// locked; ending it opens the start-up windows on the next turn.
+TEST(OperatorStateProfiles, CompletingTheStartUpSelectionEndsTheGateUnlessTheStoreIsLocked)
+{
+    struct Case {
+        const char* name;
+        bool required;
+        bool locked;
+        bool wantRequired;
+        int wantChanged;
+    };
+    const Case kCases[] = {
+        {"the gate is up: it ends", true, false, false, 1},
+        {"a locked store keeps the gate", true, true, true, 0},
+        {"no gate: nothing happens", false, false, false, 0},
+    };
+    for (const Case& c : kCases) {
+        State state;
+        FenkProfileState& profiles = FenkOperatorStateTestAccess::profiles(state);
+        profiles.startupProfileSelectionRequired = c.required;
+        profiles.profileSecurityLocked = c.locked;
+        QSignalSpy changed(&state, &State::changed);
+        state.completeStartupProfileSelection();
+        EXPECT_EQ(state.startupProfileSelectionRequired(), c.wantRequired) << c.name;
+        EXPECT_EQ(changed.count(), c.wantChanged) << c.name;
+    }
 }
 
 TEST(OperatorStateSeams, WithoutASeamAForwardedCallDoesNothingAndAnswersTheDefault)
@@ -1253,15 +1340,13 @@ TEST(OperatorStateSeams, ForwardedResultsAreConvertedToTheDeclaredType)
 {
     State state;
     SeamRecorder seams(state);
-    seams.answer("contrastColor", u"#FFFFFF"_s);
-    seams.answer("saveSoundboardSet", true);
-    seams.answer("contrastRatio", 4);
+    seams.answer("themeTextColor", u"#FFFFFF"_s);
+    seams.answer("saveSoundboardSet", 1);
     seams.answer("djVenueRows", QVariantList{u"row"_s});
-    EXPECT_EQ(state.contrastColor(u"#000"_s, u"#111"_s), u"#FFFFFF"_s);
+    EXPECT_EQ(state.themeTextColor(u"#000"_s), u"#FFFFFF"_s);
     ASSERT_EQ(seams.calls().size(), 1u);
-    EXPECT_EQ(seams.calls().front().arguments, (QVariantList{u"#000"_s, u"#111"_s, 4.55})) << "the default minimum";
-    EXPECT_TRUE(state.saveSoundboardSet(u"Set"_s));
-    EXPECT_EQ(state.contrastRatio(u"#000"_s, u"#FFF"_s), 4.0) << "an int answer for a double result";
+    EXPECT_EQ(seams.calls().front().arguments, (QVariantList{u"#000"_s}));
+    EXPECT_TRUE(state.saveSoundboardSet(u"Set"_s)) << "an int answer for a bool result";
     EXPECT_EQ(state.djVenueRows(2), QVariantList{u"row"_s});
     EXPECT_EQ(seams.calls().back().arguments, QVariantList{2});
 }

@@ -1,12 +1,19 @@
 #include "platform/qt-quick/operator_state.h"
+#include "platform/qt-quick/library_controller.h"
+#include "platform/qt-quick/audio_processor.h"
+#include "platform/qt-quick/audio_worker.h"
 #include "platform/qt-quick/session_recovery.h"
+#include "platform/qt-quick/tests/audio_processor_test_access.h"
 #include "platform/qt-quick/tests/helper_process.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
+#include "platform/qt-quick/tests/settings_store_isolation.h"
 
 #include "core/api/fenk_api.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QSignalSpy>
@@ -162,21 +169,29 @@ TEST(OperatorStateConstruction, EveryTimerExistsWithItsIntervalModeAndStart)
 
 TEST(OperatorStateConstruction, PostsRunOnceTheEventLoopRuns)
 {
+    QTemporaryDir dataRoot;
+    qputenv("FENK_UI_SMOKE_DATA_ROOT", dataRoot.path().toLocal8Bit());
     ConstructionSeams seams;
     State state(seams.wiring(), &seams.parent());
+    auto* library = qobject_cast<FenkLibraryController*>(state.libraryController());
+    QSignalSpy libraryChanged(library, &FenkLibraryController::changed);
     EXPECT_EQ(seams.count("requestHardwareDiagnostics"), 0);
-    EXPECT_EQ(seams.count("loadPublishedPlaxIndexForActiveLibrary"), 0);
+    EXPECT_EQ(state.mediaIndexProgressText(), u"Library uses the saved cache. Choose Rebuild Library to update it."_s);
     QCoreApplication::processEvents();
     EXPECT_EQ(seams.count("requestHardwareDiagnostics"), 1);
-    EXPECT_EQ(seams.count("loadPublishedPlaxIndexForActiveLibrary"), 1);
+    // The start-up load found no published generation under the data root.
+    EXPECT_EQ(state.mediaIndexProgressText(), u"No saved library cache. Choose Rebuild Library to create it."_s);
+    EXPECT_GE(libraryChanged.count(), 1);
+    EXPECT_EQ(library->indexProgressText(), state.mediaIndexProgressText());
+    qunsetenv("FENK_UI_SMOKE_DATA_ROOT");
 
     // The start-up windows wait 250 ms; with no profile choice pending they open.
     Access::profiles(state).startupProfileSelectionRequired = false;
     Access::shell(state).startupOpenWindows = {{u"library"_s, true}};
     QTest::qWait(150);
-    EXPECT_EQ(seams.count("showLibraryDialog"), 0);
+    EXPECT_FALSE(state.libraryDialogVisible());
     QTest::qWait(250);
-    EXPECT_EQ(seams.count("showLibraryDialog"), 1);
+    EXPECT_TRUE(state.libraryDialogVisible());
 }
 
 TEST(OperatorStateConstruction, LyricSourceKindDecidesSynchronisedDisplay)
@@ -196,12 +211,14 @@ TEST(OperatorStateConstruction, LyricSourceKindDecidesSynchronisedDisplay)
         seams.clear();
         emit state.lyricTimelineChanged();
         EXPECT_EQ(seams.operations(),
-                  (std::vector<std::string>{"setSynchronizedLyrics", "setCues", "updatePresentationTime"}))
+                  (std::vector<std::string>{"setSynchronizedLyrics", "setCues", "setSourceTime"}))
             << c.kind;
         ASSERT_EQ(seams.callsOf("setSynchronizedLyrics").size(), 1u);
         EXPECT_EQ(seams.callsOf("setSynchronizedLyrics").front().arguments, QVariantList{c.synchronised}) << c.kind;
         EXPECT_EQ(seams.callsOf("setCues").front().arguments, QVariantList{QVariant(cues)}) << c.kind;
-        EXPECT_EQ(seams.callsOf("updatePresentationTime").front().arguments, QVariantList{1500.0}) << c.kind;
+        // The lyric display follows the current position at once.
+        EXPECT_EQ(seams.callsOf("setSourceTime").front().arguments, QVariantList{1500.0}) << c.kind;
+        EXPECT_EQ(state.presentationPositionMilliseconds(), 1500.0) << c.kind;
     }
 }
 
@@ -224,6 +241,8 @@ TEST(OperatorStateConstruction, AnEventLockedByAnotherProcessIsNeverWritten)
         ConstructionSeams seams;
         int recoverySignals = 0;
         State state(seams.wiring(), &seams.parent());
+        // The start-up media-location check announces its first result.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.mediaWorkInProgress(); }));
         QObject::connect(&state, &State::recoveryStateChanged, [&] { ++recoverySignals; });
 
         EXPECT_EQ(state.recoveryProtected(), lockedElsewhere);
@@ -264,6 +283,8 @@ TEST(OperatorStateConstruction, AStartUpRestoreReplacesTheFirstRefresh)
     };
     const Case kCases[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
     for (const Case& c : kCases) {
+        // What one row's state saves on its way out must not reach the next row.
+        FreshSettingsStore store;
         // A saved event on disk is what makes recovery available.
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
@@ -340,36 +361,33 @@ TEST(OperatorStateConstruction, TheStartUpVolumeReachesTheCore)
 TEST(OperatorStateConstruction, PortableSettingsAreWrittenOnlyWhenNoneWereRead)
 {
     for (const bool portableRead : {true, false}) {
+        FreshSettingsStore store;
+        const QString path = qEnvironmentVariable("FENK_PORTABLE_SETTINGS_PATH");
+        if (portableRead) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(R"({"version":1,"playback":{"jogSeconds":9}})");
+        }
+        const QDateTime before = QFileInfo(path).lastModified();
         ConstructionSeams seams;
-        struct Answer : FenkFeatureSeam {
-            explicit Answer(FenkFeatureSeam& inner, bool read) : inner(inner), read(read) {}
-            QVariant invoke(std::string_view operation, const QVariantList& arguments) override
-            {
-                inner.invoke(operation, arguments);
-                return operation == "loadPortableSettings" ? QVariant(read) : QVariant();
-            }
-            FenkFeatureSeam& inner;
-            bool read;
-        };
-        State::Wiring wiring = seams.wiring();
-        const auto settings = static_cast<std::size_t>(FenkOperatorFeature::Settings);
-        Answer answer(*wiring.seams[settings], portableRead);
-        wiring.seams[settings] = &answer;
-        State state(wiring, &seams.parent());
-        const std::vector<std::string> all = seams.operations();
+        State state(seams.wiring(), &seams.parent());
         std::vector<std::string> settingsSteps;
-        for (const std::string& op : all) {
-            if (op == "loadQtSettings" || op == "loadPortableSettings" || op == "saveQtSettings" ||
-                op == "savePortableSettings")
+        for (const std::string& op : seams.operations()) {
+            if (op == "loadQtSettings" || op == "saveQtSettings")
                 settingsSteps.push_back(op);
         }
+        // A document that was read goes to the store at once; without one,
+        // the loaded values become a new document in the background.
         const std::vector<std::string> want =
-            portableRead ? std::vector<std::string>{"loadQtSettings", "loadPortableSettings", "saveQtSettings"}
-                         : std::vector<std::string>{"loadQtSettings", "loadPortableSettings", "savePortableSettings"};
+            portableRead ? std::vector<std::string>{"loadQtSettings", "saveQtSettings"}
+                         : std::vector<std::string>{"loadQtSettings"};
         EXPECT_EQ(settingsSteps, want) << portableRead;
-        if (!portableRead) {
-            EXPECT_EQ(seams.callsOf("savePortableSettings").front().arguments, QVariantList{false});
-        }
+        EXPECT_EQ(state.jogSeconds(), portableRead ? 9 : 5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Access::pendingMediaWorkCount(state) == 0; }, 10000));
+        if (portableRead)
+            EXPECT_EQ(QFileInfo(path).lastModified(), before) << "the document that was read is not rewritten";
+        else
+            EXPECT_TRUE(QFileInfo::exists(path));
     }
 }
 
@@ -406,6 +424,135 @@ TEST(OperatorStateConstruction, ConstructionIsTimedAndTheSessionPanelStartsLocke
     EXPECT_FALSE(Access::audit(state).auditAdminUnlocked);
     EXPECT_FALSE(Access::audit(state).auditAdminVisible);
     EXPECT_FALSE(Access::audit(state).auditAdminGateVisible);
+}
+
+TEST(OperatorStateConstruction, TheThreeDeckProcessorsAreChildrenInDeckOrder)
+{
+    ConstructionSeams seams;
+    State state(seams.wiring(), &seams.parent());
+    const QList<FenkQtQuickAudioProcessor*> processors =
+        state.findChildren<FenkQtQuickAudioProcessor*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(processors.size(), 3);
+    EXPECT_EQ(state.mainAudioPipeline(), processors[0]);
+    EXPECT_EQ(state.fillerAudioPipelineA(), processors[1]);
+    EXPECT_EQ(state.fillerAudioPipelineB(), processors[2]);
+    EXPECT_EQ(state.mainAudioBufferOutput(), processors[0]->bufferOutput());
+    EXPECT_EQ(state.fillerDeckAAudioBufferOutput(), processors[1]->bufferOutput());
+    EXPECT_EQ(state.fillerDeckBAudioBufferOutput(), processors[2]->bufferOutput());
+    for (FenkQtQuickAudioProcessor* processor : processors)
+        EXPECT_NE(processor->bufferOutput(), nullptr);
+}
+
+// The reports of a deck's worker, as they reach the processor from its
+// output thread, for the stream generation now playing.
+struct DeckReports {
+    explicit DeckReports(QObject* pipeline) : processor(*qobject_cast<FenkQtQuickAudioProcessor*>(pipeline)) {}
+
+    void routeError(const QString& message)
+    {
+        emit AudioProcessorTestAccess::worker(processor)->routeError(message, current().first);
+        QCoreApplication::processEvents();
+    }
+    void meters(const QVariantList& levels, double peak)
+    {
+        const auto [generation, revision] = current();
+        emit AudioProcessorTestAccess::worker(processor)->meterSnapshotChanged(levels, peak, generation, revision);
+        QCoreApplication::processEvents();
+    }
+    std::pair<qulonglong, qulonglong> current()
+    {
+        const auto handoff = AudioProcessorTestAccess::handoff(processor);
+        std::lock_guard lock(handoff->mutex);
+        return {handoff->generation, handoff->meterRevision};
+    }
+
+    FenkQtQuickAudioProcessor& processor;
+};
+
+TEST(OperatorStateConstruction, EachDeckRouteErrorReachesItsOwnHandler)
+{
+    const QString message = u"Selected audio output device is unavailable"_s;
+    struct Case {
+        const char* name;
+        QObject* (State::*pipeline)() const;
+        QVariant fillerDeckA; // invalid: the karaoke transport's error
+    };
+    const Case kCases[] = {
+        {"karaoke deck stops the performance with the error", &State::mainAudioPipeline, QVariant()},
+        {"filler deck A reports as deck A", &State::fillerAudioPipelineA, QVariant(true)},
+        {"filler deck B reports as deck B", &State::fillerAudioPipelineB, QVariant(false)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ConstructionSeams seams;
+        State state(seams.wiring(), &seams.parent());
+        seams.clear();
+        DeckReports((state.*c.pipeline)()).routeError(message);
+        const auto fillerErrors = seams.callsOf("reportFillerError");
+        if (!c.fillerDeckA.isValid()) {
+            EXPECT_EQ(state.status(), u"Playback error: "_s + message);
+            EXPECT_TRUE(fillerErrors.empty());
+            continue;
+        }
+        ASSERT_EQ(fillerErrors.size(), 1u);
+        EXPECT_EQ(fillerErrors[0].arguments, (QVariantList{c.fillerDeckA, message}));
+        EXPECT_NE(state.status(), u"Playback error: "_s + message);
+    }
+}
+
+TEST(OperatorStateConstruction, DeckMetersAreCopiedAndAnnouncedOncePerTurn)
+{
+    struct Case {
+        const char* name;
+        QObject* (State::*pipeline)() const;
+        QVariantList (State::*levels)() const;
+        const char* fillerStatus;
+        const char* beatSource; // null: no beat detection from this deck
+    };
+    const Case kCases[] = {
+        {"karaoke deck fills the main meters", &State::mainAudioPipeline, &State::equalizerMeterLevels, "playing",
+         nullptr},
+        {"audible deck A also feeds the beat", &State::fillerAudioPipelineA, &State::fillerDeckAEqualizerMeterLevels,
+         "playing", "Deck A"},
+        {"fading-in deck B also feeds the beat", &State::fillerAudioPipelineB,
+         &State::fillerDeckBEqualizerMeterLevels, "fadingIn", "Deck B"},
+        {"a stopped deck A only fills its meters", &State::fillerAudioPipelineA,
+         &State::fillerDeckAEqualizerMeterLevels, "stopped", nullptr},
+    };
+    QVariantList levels;
+    for (int band = 0; band < 15; ++band)
+        levels.append(band / 20.0);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ConstructionSeams seams;
+        State state(seams.wiring(), &seams.parent());
+        QCoreApplication::processEvents();
+        Access::filler(state).fillerDeckAStatus = QString::fromUtf8(c.fillerStatus);
+        Access::filler(state).fillerDeckBStatus = QString::fromUtf8(c.fillerStatus);
+        DeckReports deck((state.*c.pipeline)());
+        deck.processor.setTransportState(u"playing"_s);
+        seams.clear();
+        QSignalSpy announced(&state, &State::equalizerMetersChanged);
+
+        // Two reports in one turn of the event loop are announced once.
+        const auto [generation, revision] = deck.current();
+        emit AudioProcessorTestAccess::worker(deck.processor)->meterSnapshotChanged(QVariantList(15, 0.0), 0.25,
+                                                                                   generation, revision);
+        deck.meters(levels, 0.5);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ((state.*c.levels)(), levels);
+        EXPECT_EQ(announced.count(), 1);
+        // The beat detection takes the first of two updates that come
+        // within 45 ms: its light is 0.52 x the first peak.
+        if (!c.beatSource) {
+            EXPECT_TRUE(state.effectsBeatSource().isEmpty());
+            EXPECT_EQ(state.effectsBeatLevel(), 0.0);
+            continue;
+        }
+        EXPECT_EQ(state.effectsBeatSource(), QString::fromUtf8(c.beatSource));
+        EXPECT_NEAR(state.effectsBeatLevel(), 0.52 * 0.25, 1e-9);
+    }
 }
 
 } // namespace

@@ -798,17 +798,19 @@ TEST(OperatorStateSingers, SingerOperations)
              Access::transport(s).playbackPositionMilliseconds = 5000.0;
              Access::transport(s).playbackDurationMilliseconds = 9000.0;
              Access::audience(s).audiencePlaybackProgress = 0.5;
+             Access::performance(s).currentPerformanceStarted = true;
              Access::singerShell(s).singerStates.insert(ann, u"Away"_s);
              s.deleteSinger(0);
          },
          {u"Bob"_s, u"Cat"_s}, u"Deleted singer"_s, {u"Delete singer"_s},
-         [](State& s, Seams& seams) {
+         [](State& s, Seams&) {
              fenk_core* core = Access::core(s);
              EXPECT_EQ(fenk_current_singer_id(core), 0);
              EXPECT_EQ(s.playbackPositionMilliseconds(), 0.0);
              EXPECT_EQ(s.playbackDurationMilliseconds(), 0.0);
              EXPECT_EQ(Access::audience(s).audiencePlaybackProgress, 0.0);
-             EXPECT_EQ(seams.count("resetLoadedPerformance"), 1);
+             EXPECT_FALSE(Access::performance(s).currentPerformanceLoaded);
+             EXPECT_FALSE(Access::performance(s).currentPerformanceStarted);
              EXPECT_TRUE(Access::singerShell(s).singerStates.isEmpty());
              EXPECT_EQ(s.restorableSingerQueueCount(u"ann"_s), 1) << "the song still queued is saved";
          }},
@@ -887,7 +889,8 @@ TEST(OperatorStateSingers, ASingerReturningOnAnotherNightGetsTheSongsBackByPath)
         EXPECT_EQ(night.status(), u"Restored 2 queued songs for Ann"_s);
         fenk_core* core = Access::core(night);
         const int ann = fenk_singer_id(core, 1);
-        ASSERT_EQ(QString::fromUtf8(fenk_singer_name(core, 1)), u"ann"_s) << "half mode put her second";
+        // Names are title-cased unless the operator turned it off.
+        ASSERT_EQ(QString::fromUtf8(fenk_singer_name(core, 1)), u"Ann"_s) << "half mode put her second";
         EXPECT_EQ(queuedPaths(night, ann), (QStringList{files[0], files[1]}));
         EXPECT_EQ(fenk_queue_partner_id(core, 0, 0), singerId(night, 0)) << "Bob by name, not Zed by id";
         EXPECT_EQ(fenk_queue_partner_id(core, 0, 1), 0);

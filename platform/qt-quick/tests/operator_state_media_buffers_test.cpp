@@ -4,6 +4,7 @@
 #include "platform/qt-quick/session_trace.h"
 #include "platform/qt-quick/tests/generated_media.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
+#include "platform/qt-quick/tests/wait_for.h"
 
 #include "core/api/fenk_api.h"
 
@@ -32,6 +33,8 @@
 
 namespace fenk::qtquick {
 namespace {
+
+using testing::waitFor;
 
 using namespace Qt::Literals::StringLiterals;
 using Access = FenkOperatorStateTestAccess;
@@ -118,19 +121,6 @@ private:
     }
     qsizetype m_skip;
 };
-
-bool waitFor(const std::function<bool()>& done, int milliseconds = 10'000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 QByteArray fileBytes(const QString& path)
 {
@@ -426,8 +416,11 @@ TEST(CurrentMediaBuffer, PathKinds)
     const QString missing = f.dir.filePath(u"gone.mp3"_s);
     Access::lyrics(f.state).lyricCues = {QVariantMap{{u"text"_s, u"la"_s}}};
     QSignalSpy errors(&f.state, &State::mediaPreparationErrorChanged);
-    f.setCurrent(missing);
+    // The core's current song, as a loaded performance leaves it: the
+    // refresh after the refusal then reloads nothing.
+    Access::loadCurrentSong(f.state, missing);
     const auto lyricGeneration = Access::lyricGeneration(f.state);
+    const auto cdgGeneration = Access::cdg(f.state).cdgRendererGeneration;
     f.state.activateCurrentMediaBufferForPath(missing);
     ASSERT_TRUE(waitFor([&] { return errors.count() > 0; }));
     EXPECT_EQ(f.state.mediaPreparationError(), u"unreadable"_s);
@@ -436,7 +429,11 @@ TEST(CurrentMediaBuffer, PathKinds)
     EXPECT_TRUE(f.state.lyricCues().isEmpty());
     EXPECT_EQ(f.state.currentMediaDevice(), nullptr);
     EXPECT_GT(Access::lyricGeneration(f.state), lyricGeneration) << "the lyric preparation is cancelled";
-    EXPECT_EQ(f.seams.count("cancelCdgRendererPreparation"), 1);
+    EXPECT_GT(Access::cdg(f.state).cdgRendererGeneration, cdgGeneration) << "the CD+G preparation is cancelled";
+
+    // The refresh after the refusal reads ahead the song the activation put
+    // back into the queue.
+    ASSERT_TRUE(waitFor([&] { return f.idle(); }));
 
     // A standalone video without CD+G plays from its file; with CD+G from memory.
     f.setCurrent(f.video);
@@ -450,26 +447,21 @@ TEST(CurrentMediaBuffer, PathKinds)
     ASSERT_TRUE(waitFor([&] { return f.state.currentMediaDevice() != nullptr; }));
     EXPECT_EQ(f.state.currentMediaUrl(), QUrl::fromLocalFile(f.video));
 
-    // Archives and UltraStar songs go to their preparations; the buffer stays.
-    QIODevice* const playing = f.state.currentMediaDevice();
+    // Archives and UltraStar songs go to their preparations, whatever the
+    // suffix's letter case; the player has no source while they run.
     struct Case {
         const char* name;
         QString path;
-        const char* operation;
     };
     const Case kCases[] = {
-        {"karaoke ZIP", u"/songs/Song.ZIP"_s, "prepareArchivePlayback"},
-        {"UltraStar text", u"/songs/song/notes.txt"_s, "prepareUltraStarPlayback"},
+        {"karaoke ZIP", u"/songs/Song.ZIP"_s},
+        {"UltraStar text", u"/songs/song/notes.TXT"_s},
     };
     for (const Case& c : kCases) {
-        f.seams.calls.clear();
         f.state.activateCurrentMediaBufferForPath(c.path);
-        EXPECT_EQ(f.seams.count(c.operation), 1) << c.name;
-        const auto call = std::find_if(f.seams.calls.begin(), f.seams.calls.end(),
-                                       [&](const auto& entry) { return entry.first == c.operation; });
-        ASSERT_NE(call, f.seams.calls.end()) << c.name;
-        EXPECT_EQ(call->second, QVariantList{c.path}) << c.name;
-        EXPECT_EQ(f.state.currentMediaDevice(), playing) << c.name;
+        EXPECT_EQ(f.m.activeMediaLoadingPath, c.path) << c.name;
+        EXPECT_TRUE(f.m.activeMediaBufferPath.isEmpty()) << c.name;
+        EXPECT_EQ(f.state.currentMediaDevice(), nullptr) << c.name;
     }
     // An empty path detaches.
     f.state.activateCurrentMediaBufferForPath(u"  "_s);
@@ -491,6 +483,7 @@ TEST(CurrentMediaBuffer, RejectionMessages)
     };
     for (const Case& c : kCases) {
         BufferFixture f;
+        f.setCurrent(f.mp3);
         f.state.publishActiveMediaBuffer(f.mp3, fileBytes(f.mp3));
         QBuffer* const buffer = f.m.activeMediaBuffer;
         f.state.rejectActiveMediaPreparation(c.message);

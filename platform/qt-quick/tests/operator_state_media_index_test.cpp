@@ -1,4 +1,5 @@
 #include "platform/qt-quick/operator_state.h"
+#include "platform/qt-quick/library_controller.h"
 #include "platform/qt-quick/plax_index_controller.h"
 #include "platform/qt-quick/tests/media_index_test_support.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
@@ -6,12 +7,14 @@
 
 #include "core/api/fenk_api.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <map>
@@ -62,7 +65,6 @@ public:
         return {};
     }
 
-    QString indexRoot;
     std::vector<std::pair<std::string, QVariantList>> calls;
 
 private:
@@ -71,8 +73,6 @@ private:
         QVariant invoke(std::string_view operation, const QVariantList& arguments) override
         {
             owner.calls.emplace_back(std::string(operation), arguments);
-            if (operation == "plaxIndexRootPath")
-                return owner.indexRoot;
             if (operation == "deferDuplicateQueueIfNeeded")
                 return false;
             return {};
@@ -106,12 +106,18 @@ TEST(OperatorStateMediaIndex, OnlyTheFirstProgressReportOfARunRefreshesEveryBind
 {
     State state;
     Seams seams(state);
+    auto* library = qobject_cast<FenkLibraryController*>(state.libraryController());
     QSignalSpy changed(&state, &State::changed);
-    for (int percent : {10, 40, 70})
+    QSignalSpy libraryChanged(library, &FenkLibraryController::changed);
+    std::vector<int> seen;
+    for (int percent : {10, 40, 70}) {
         emit Access::plaxIndexController(state)->progress(percent, quint64(percent), 100, u"Scanning"_s);
+        seen.push_back(library->indexProgressPercent());
+    }
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(seams.count("libraryControllerChanged"), 2);
-    EXPECT_EQ(seams.count("setLibraryProgressPercent"), 3);
+    // The facade follows every report: once through the state, twice alone.
+    EXPECT_EQ(libraryChanged.count(), 3);
+    EXPECT_EQ(seen, (std::vector<int>{10, 40, 70}));
     EXPECT_TRUE(state.mediaIndexing());
     EXPECT_EQ(state.mediaIndexProgressProcessed(), 70u);
     EXPECT_EQ(state.mediaIndexProgressTotal(), 100u);
@@ -140,6 +146,11 @@ TEST(OperatorStateMediaIndex, ImportCompletionSetsTheFinalStatus)
         Access::mediaFolders(state).mediaIndexing = true;
         Access::mediaFolders(state).configuredFolders = {u"/srv/karaoke"_s, u"/srv/more"_s};
         Access::mediaIndex(state).toastOnIndexCompletion = true;
+        // The remote app waits for this rebuild; another job of it stays as it is.
+        FenkRemoteRequestState& remote = Access::remoteRequests(state);
+        remote.remoteAppJobs = {{u"job-7"_s, QJsonObject{{u"id"_s, u"job-7"_s}, {u"state"_s, u"running"_s}}},
+                                {u"job-8"_s, QJsonObject{{u"state"_s, u"running"_s}}}};
+        remote.pendingRemoteAppMediaJobId = u"job-7"_s;
         const int serial = state.toastSerial();
         Access::applyPlaxIndexImport(state, row.result);
         EXPECT_FALSE(state.mediaIndexing());
@@ -147,15 +158,23 @@ TEST(OperatorStateMediaIndex, ImportCompletionSetsTheFinalStatus)
         EXPECT_EQ(state.mediaIndexProgressText(), row.status);
         EXPECT_EQ(state.toastSerial(), serial + (row.succeeded ? 0 : 1));
         EXPECT_FALSE(Access::mediaIndex(state).toastOnIndexCompletion);
-        const QVariantList job = seams.argumentsOf("mediaIndexRemoteJobCompletion");
-        ASSERT_EQ(job.size(), 2);
-        const QVariantMap map = job[0].toMap();
-        EXPECT_EQ(map.value(u"succeeded"_s).toBool(), row.succeeded);
-        EXPECT_EQ(map.value(u"path"_s).toString(), u"/srv/karaoke"_s);
-        EXPECT_TRUE(map.value(u"rebuilt"_s).toBool());
-        EXPECT_EQ(job[1].toString(), row.status);
-        EXPECT_EQ(seams.count("applyRemoteAppMediaJobCompletion"), 1);
+        const QJsonObject job = remote.remoteAppJobs.value(u"job-7"_s);
+        EXPECT_EQ(job.value(u"id"_s).toString(), u"job-7"_s);
+        EXPECT_EQ(job.value(u"state"_s).toString(), row.succeeded ? u"succeeded"_s : u"failed"_s);
+        EXPECT_EQ(job.value(u"statusCode"_s).toInt(), row.succeeded ? 200 : 500);
+        EXPECT_EQ(job.value(u"message"_s).toString(), row.status);
+        const QJsonObject result = job.value(u"result"_s).toObject();
+        EXPECT_EQ(result.value(u"indexed"_s).toInt(), std::max(row.result.value(u"imported"_s).toInt(), 0));
+        EXPECT_EQ(result.value(u"path"_s).toString(), u"/srv/karaoke"_s);
+        EXPECT_TRUE(result.value(u"rebuilt"_s).toBool());
+        EXPECT_EQ(remote.remoteAppJobs.value(u"job-8"_s), (QJsonObject{{u"state"_s, u"running"_s}}));
+        EXPECT_TRUE(remote.pendingRemoteAppMediaJobId.isEmpty());
         EXPECT_EQ(Access::mediaIndex(state).libraryRevision, row.succeeded ? 2u : 1u);
+
+        // A later load answers no job.
+        const QJsonObject filed = remote.remoteAppJobs.value(u"job-7"_s);
+        Access::applyPlaxIndexImport(state, importResult(5, {}, true));
+        EXPECT_EQ(remote.remoteAppJobs.value(u"job-7"_s), filed);
     }
 }
 
@@ -176,13 +195,15 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         media = dir.filePath(u"media"_s);
-        root = dir.filePath(u"index"_s);
+        dataRoot = std::make_unique<test::SmokeDataRoot>(dir.path());
+        root = dataRoot->indexRoot();
         for (int i = 1; i <= 12; ++i)
             test::writeKaraokePair(media, u"Artist %1 - Title %1"_s.arg(i));
         ASSERT_EQ(test::rebuildIndex(root, media), 0);
     }
 
     QTemporaryDir dir;
+    std::unique_ptr<test::SmokeDataRoot> dataRoot;
     QString media;
     QString root;
 };
@@ -191,11 +212,11 @@ TEST_F(HandOverFixture, ASavedGenerationIsImportedAndAPrunePastTheLeaseIsReporte
 {
     State state;
     Seams seams(state);
-    seams.indexRoot = root;
     auto lease = std::make_unique<test::LeaseHolder>(root);
     ASSERT_TRUE(lease->held());
 
-    ASSERT_TRUE(Access::plaxIndexController(state)->loadCurrent(root));
+    // The start-up load of the published generation.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(state.mediaIndexing());
     EXPECT_EQ(state.status(), u"Loading saved library cache..."_s);
     ASSERT_TRUE(test::spinUntil([&] { return !state.mediaIndexing(); }));
@@ -210,9 +231,8 @@ TEST_F(HandOverFixture, UnavailableDuringAnImportClearsIndexingAtOnce)
 {
     State state;
     Seams seams(state);
-    seams.indexRoot = root;
     emit Access::plaxIndexController(state)->progress(50, 6, 12, u"Scanning"_s);
-    ASSERT_TRUE(Access::plaxIndexController(state)->loadCurrent(root));
+    QCoreApplication::processEvents();
     EXPECT_EQ(state.status(), u"Loading rebuilt library..."_s);
     emit Access::plaxIndexController(state)->unavailable(u"Plax fuzzy index stopped"_s);
     EXPECT_FALSE(state.mediaIndexing());
@@ -366,7 +386,7 @@ TEST_F(DropFixture, AKnownFileIsQueuedWithoutBeingAddedAgain)
     EXPECT_EQ(fenk_song_count(core()), 1);
     EXPECT_EQ(queued(), QList<int>{known});
     EXPECT_EQ(Access::mediaIndex(*state).libraryRevision, 1u);
-    EXPECT_EQ(seams->count("loadLibraryPage"), 0);
+    EXPECT_EQ(state->libraryTotal(), 0) << "nothing added: the page is not reloaded";
     EXPECT_EQ(state->status(), u"Queued 1 song"_s);
 }
 
@@ -385,7 +405,7 @@ TEST_F(DropFixture, ThreeFilesOneKnownAddTwoAndQueueAllInDropOrder)
     EXPECT_EQ(ids[1], known);
     EXPECT_EQ(ids[2], fenk_song_id_for_path(core(), third.toUtf8().constData()));
     EXPECT_EQ(Access::mediaIndex(*state).libraryRevision, 2u);
-    EXPECT_EQ(seams->count("loadLibraryPage"), 1);
+    EXPECT_EQ(state->libraryTotal(), 3) << "the page shows the added songs";
     EXPECT_EQ(state->status(), u"Queued 3 songs"_s);
     const int index = fenk_song_index_by_id(core(), ids[2]);
     EXPECT_EQ(QString::fromUtf8(fenk_song_format(core(), index)), u"flac"_s);

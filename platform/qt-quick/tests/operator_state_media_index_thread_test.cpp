@@ -22,17 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 using Access = FenkOperatorStateTestAccess;
 using State = FenkQtQuickOperatorState;
 
-// Answers the index root as the library side would.
-struct LibrarySeam : FenkFeatureSeam {
-    QVariant invoke(std::string_view operation, const QVariantList&) override
-    {
-        if (operation == "plaxIndexRootPath")
-            return indexRoot;
-        return {};
-    }
-    QString indexRoot;
-};
-
 // What the library search does on the GUI thread between refreshes.
 void readCoreAsTheGuiThreadDoes(State& state, fenk_core* core)
 {
@@ -70,15 +59,13 @@ TEST(OperatorStateMediaIndexThreads, DropWorkerAddsSongsWhileTheGuiThreadRefresh
 TEST(OperatorStateMediaIndexThreads, ImportWorkerReplacesTheLibraryWhileTheGuiThreadReadsIt)
 {
     QTemporaryDir dir;
-    const QString root = dir.filePath(u"index"_s);
-    test::writeImportGeneration(root, 20000);
+    const test::SmokeDataRoot dataRoot(dir.path());
+    test::writeImportGeneration(dataRoot.indexRoot(), 20000);
     State state;
-    LibrarySeam seam;
-    seam.indexRoot = root;
-    state.setFeatureSeam(FenkOperatorFeature::Library, &seam);
     fenk_core* core = Access::core(state);
 
-    ASSERT_TRUE(Access::plaxIndexController(state)->loadCurrent(root));
+    // The start-up load of the published generation.
+    QCoreApplication::processEvents();
     ASSERT_TRUE(state.mediaIndexing());
     ASSERT_TRUE(test::spinUntil([&] {
         readCoreAsTheGuiThreadDoes(state, core);
@@ -86,7 +73,6 @@ TEST(OperatorStateMediaIndexThreads, ImportWorkerReplacesTheLibraryWhileTheGuiTh
     }, std::chrono::seconds(60)));
     EXPECT_TRUE(state.status().startsWith(u"Library ready: 20000 songs"_s)) << state.status().toStdString();
     EXPECT_EQ(fenk_song_count(core), 20000);
-    state.setFeatureSeam(FenkOperatorFeature::Library, nullptr);
 }
 
 } // namespace

@@ -186,6 +186,7 @@ TEST(OperatorStateQueueEdits, MovesRemovalsAndHeadTracking)
              s.play();
              Access::transport(s.state).playbackPositionMilliseconds = 3000.0;
              Access::queueProjection(s.state).retainedCurrentQueueId = 7;
+             Access::performance(s.state).currentPerformanceStarted = true;
              s.state.removeQueueEntries({-s.songs.value(u"A1"_s)});
          },
          {{}, u"Removed queued song"_s, {u"Remove queued song"_s}},
@@ -194,7 +195,8 @@ TEST(OperatorStateQueueEdits, MovesRemovalsAndHeadTracking)
              EXPECT_STREQ(fenk_playback_status(s.core), "stopped");
              EXPECT_EQ(s.state.playbackPositionMilliseconds(), 0.0);
              EXPECT_EQ(Access::queueProjection(s.state).retainedCurrentQueueId, 0);
-             EXPECT_EQ(s.seams.count("resetLoadedPerformance"), 1);
+             EXPECT_FALSE(Access::performance(s.state).currentPerformanceLoaded);
+             EXPECT_FALSE(Access::performance(s.state).currentPerformanceStarted);
          }},
         {"removing entries drops their queued-at times",
          [](Show& s) {
@@ -544,7 +546,8 @@ TEST(OperatorStateHistory, EntryActions)
              EXPECT_EQ(fenk_current_singer_id(s.core), s.bob);
              EXPECT_TRUE(Access::history(s.state).undoActions.isEmpty());
              EXPECT_TRUE(Access::history(s.state).redoActions.isEmpty());
-             EXPECT_EQ(s.seams.count("markReplayedPerformanceStarted"), 1);
+             EXPECT_TRUE(Access::performance(s.state).currentPerformanceStarted);
+             EXPECT_FALSE(Access::performance(s.state).currentPerformanceLoaded);
          }},
         {"a row outside the presented rows is ignored",
          [setUp](Show& s) {

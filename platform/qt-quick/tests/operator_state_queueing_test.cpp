@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace fenk::qtquick {
 namespace {
@@ -156,6 +157,89 @@ TEST(LibraryQueue, EnqueueAndInsertKeepTheTimesInStep)
     EXPECT_FALSE(librarySingerExists(n.core, 9999));
 }
 
+TEST(LibraryQueue, ActivationLoadsOnlyTheEntryStillQueued)
+{
+    struct Want {
+        bool activated;
+        // The loaded song's title, "" when nothing is loaded.
+        QString current;
+        // The queue afterwards as "singer:title".
+        QStringList queue;
+        bool copyHasPartners;
+    };
+    struct Case {
+        const char* name;
+        // Entry, singer and song passed, from the queued entry (Ann: Alpha
+        // with Bob as partner, then Ann: Beta).
+        std::function<std::tuple<int, int, int>(Night&, int)> ask;
+        bool keepQueued;
+        Want want;
+    };
+    const Case kCases[] = {
+        {"loading removes the entry from the queue",
+         [](Night& n, int entry) { return std::tuple{entry, n.ann, n.alpha}; }, false,
+         {true, u"Alpha"_s, {u"Ann:Beta"_s}, false}},
+        {"keeping it queued puts a copy with the partners at the end of the singer's queue",
+         [](Night& n, int entry) { return std::tuple{entry, n.ann, n.alpha}; }, true,
+         {true, u"Alpha"_s, {u"Ann:Beta"_s, u"Ann:Alpha"_s}, true}},
+        {"another singer means the queue changed",
+         [](Night& n, int entry) { return std::tuple{entry, n.bob, n.alpha}; }, true,
+         {false, {}, {u"Ann:Alpha"_s, u"Ann:Beta"_s}, false}},
+        {"another song means the queue changed",
+         [](Night& n, int entry) { return std::tuple{entry, n.ann, n.beta}; }, true,
+         {false, {}, {u"Ann:Alpha"_s, u"Ann:Beta"_s}, false}},
+        {"an entry that is gone",
+         [](Night& n, int entry) { return std::tuple{entry + 100, n.ann, n.alpha}; }, true,
+         {false, {}, {u"Ann:Alpha"_s, u"Ann:Beta"_s}, false}},
+        {"an id of 0", [](Night& n, int) { return std::tuple{0, n.ann, n.alpha}; }, false,
+         {false, {}, {u"Ann:Alpha"_s, u"Ann:Beta"_s}, false}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Night n;
+        QHash<int, qint64> times;
+        const int entry = fenk_enqueue_for_singer(n.core, n.alpha, n.ann);
+        ASSERT_GT(entry, 0);
+        const int bob = n.bob;
+        ASSERT_EQ(fenk_set_queued_entry_partners(n.core, entry, &bob, 1), 1);
+        const int later = fenk_enqueue_for_singer(n.core, n.beta, n.ann);
+        times.insert(entry, 100);
+        times.insert(later, 200);
+        const auto [queueId, singerId, songId] = c.ask(n, entry);
+        const LibraryActivationResult result = activateLibraryQueuedEntry(
+            n.core, queueId, singerId, songId, c.keepQueued, times, [] { return qint64(1700000000123); });
+        EXPECT_EQ(result.activated, c.want.activated);
+        EXPECT_EQ(QString::fromUtf8(fenk_current_title(n.core)), c.want.current);
+        EXPECT_EQ(queueLines(n.state), c.want.queue);
+        EXPECT_EQ(times.contains(entry), !c.want.activated) << "a loaded entry loses its time row";
+        EXPECT_EQ(times.value(later), 200);
+        if (c.want.copyHasPartners) {
+            const int last = fenk_queue_count(n.core) - 1;
+            EXPECT_EQ(result.requeuedQueueId, fenk_queue_id(n.core, last));
+            EXPECT_EQ(fenk_queue_partner_id(n.core, last, 0), n.bob);
+            EXPECT_EQ(fenk_queue_partner_id(n.core, last, 1), 0);
+            EXPECT_EQ(times.value(result.requeuedQueueId), 1700000000123) << "the copy's time is the clock's";
+        } else {
+            EXPECT_EQ(result.requeuedQueueId, 0);
+        }
+    }
+    QHash<int, qint64> times;
+    EXPECT_FALSE(activateLibraryQueuedEntry(nullptr, 1, 1, 1, true, times, {}).activated);
+}
+
+TEST(LibraryQueue, AKeptCopyWithoutPartnersHasNone)
+{
+    Night n;
+    QHash<int, qint64> times;
+    const int entry = fenk_enqueue_for_singer(n.core, n.gamma, n.bob);
+    const LibraryActivationResult result = activateLibraryQueuedEntry(n.core, entry, n.bob, n.gamma, true, times, {});
+    ASSERT_TRUE(result.activated);
+    ASSERT_GT(result.requeuedQueueId, 0);
+    EXPECT_EQ(queueLines(n.state), QStringList{u"Bob:Gamma"_s});
+    EXPECT_EQ(fenk_queue_partner_id(n.core, 0, 0), 0);
+    EXPECT_EQ(times.value(result.requeuedQueueId, -1), 0) << "an empty clock records 0";
+}
+
 TEST(LibraryQueue, TheActivationStateHoldsOneKind)
 {
     FenkQueueActivationState staged;
@@ -177,7 +261,7 @@ TEST(LibrarySearch, SelectedResultsMapToSongIdsOnceInResultOrder)
 {
     Night n;
     FenkLibrarySearchController search;
-    const LibrarySearchResult found = search.search(n.core, u"  "_s, 250, librarySearchFilters(0, 0, 0, 0));
+    const LibrarySearchResult found = search.search(n.core, u"  "_s, 250, librarySearchFilters(0, 0, 0, 0), {});
     ASSERT_TRUE(found.ok);
     EXPECT_EQ(found.message, u"4 songs indexed"_s);
     ASSERT_EQ(search.results().size(), 4);
@@ -186,7 +270,7 @@ TEST(LibrarySearch, SelectedResultsMapToSongIdsOnceInResultOrder)
         all.append(search.songIdsForResultIndexes({i}).value(0));
     EXPECT_EQ(search.songIdsForResultIndexes({3, 1, 3, -1, 9, u"x"_s}), (QList<int>{all[0], all[1], all[3]}))
         << "distinct valid indexes ascending; a text that is no number counts as 0";
-    EXPECT_FALSE(search.search(nullptr, u"a"_s, 10, {}).ok);
+    EXPECT_FALSE(search.search(nullptr, u"a"_s, 10, {}, {}).ok);
     EXPECT_TRUE(search.results().isEmpty());
     EXPECT_FALSE(search.containsResult(0));
 }
@@ -246,14 +330,14 @@ TEST(OperatorStateQueueing, EntryPointsAndDuplicateConfirmation)
          {{}, u"Select a singer before queueing"_s, {}}, nothing},
         {"search results queue in result order", true,
          [](Night& n) {
-             Access::librarySearch(n.state).search(n.core, {}, 250, {});
+             Access::librarySearch(n.state).search(n.core, {}, 250, {}, {});
              n.state.queueSearchResults({3, 0}, 1);
          },
          {{u"Bob:Alpha"_s, u"Bob:Delta"_s}, u"Queued 2 songs"_s, {u"Queue songs"_s}}, nothing},
         {"safety mode off holds back no duplicate at any entry point", false,
          [](Night& n) {
              n.load(n.alpha, n.ann);
-             Access::librarySearch(n.state).search(n.core, u"Alpha"_s, 250, {});
+             Access::librarySearch(n.state).search(n.core, u"Alpha"_s, 250, {}, {});
              n.state.queueSongById(n.alpha, 0);
              n.state.queueSearchResults({0}, 1);
              n.state.queueSongBefore(n.alpha, 0);
@@ -304,24 +388,30 @@ TEST(OperatorStateQueueing, EntryPointsAndDuplicateConfirmation)
              EXPECT_EQ(asked.count(), 1);
              EXPECT_EQ(n.state.status(), u"Confirm playing selected song"_s);
              EXPECT_EQ(fenk_queue_count(n.core), 0) << "nothing queued before the answer";
-             EXPECT_EQ(n.seams.count("activateQueueEntryNow"), 0);
+             EXPECT_STREQ(fenk_playback_status(n.core), "stopped");
              FenkQueueActivationState& staged = Access::queueActivation(n.state);
              ASSERT_TRUE(staged.canConfirm(n.state.currentPath(), n.ann));
              const StagedLibraryPlay play = staged.takeLibraryPlay();
              Access::library(n.state).libraryDialogVisible = true;
              n.state.queueSongIdsForSinger(play.songIds, play.singerId, true, play.closeSongPicker, true);
          },
-         {{u"Bob:Beta"_s}, u"Queued 1 song"_s, {u"Queue song"_s}},
+         // Loading the entry takes it from the queue, puts Ann's loaded song
+         // back in front and starts a new performance, which clears the
+         // operator's history.
+         {{u"Ann:Alpha"_s}, u"Playing queued song"_s, {}},
          [](Night& n) {
-             const auto started = n.seams.named("activateQueueEntryNow");
-             ASSERT_EQ(started.size(), 1u);
-             EXPECT_EQ(started.front().arguments, (QVariantList{fenk_queue_id(n.core, 0), n.bob, n.beta, true}));
+             EXPECT_EQ(fenk_current_singer_id(n.core), n.bob);
+             EXPECT_EQ(fenk_current_song_id(n.core), n.beta);
+             EXPECT_STREQ(fenk_playback_status(n.core), "playing");
              EXPECT_FALSE(n.state.libraryDialogVisible()) << "the picker closes";
          }},
         {"play-now with nothing loaded queues and starts at once", true,
          [](Night& n) { n.state.queueSongIdsForSinger({n.gamma}, n.ann, true, false, false); },
-         {{u"Ann:Gamma"_s}, u"Queued 1 song"_s, {u"Queue song"_s}},
-         [](Night& n) { EXPECT_EQ(n.seams.count("activateQueueEntryNow"), 1); }},
+         {{}, u"Playing queued song"_s, {}},
+         [](Night& n) {
+             EXPECT_EQ(fenk_current_song_id(n.core), n.gamma);
+             EXPECT_STREQ(fenk_playback_status(n.core), "playing");
+         }},
         {"queueSongBefore onto an entry removed meanwhile", true,
          [](Night& n) {
              n.load(n.alpha, n.ann);
@@ -368,7 +458,8 @@ TEST(OperatorStateQueueing, EntryPointsAndDuplicateConfirmation)
              n.state.rebuildMediaIndex(u"/m"_s, true);
              n.state.confirmDuplicateQueueAction();
          },
-         {{}, u"Duplicate-song confirmation required"_s, {}}, nothing},
+         // "/m" does not exist, so the rebuild itself is refused.
+         {{}, u"Choose existing media folders before rebuilding the Plax index"_s, {}}, nothing},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -138,6 +138,11 @@ TEST(FenkOperatorStateShutdownTest, PrepareTwiceSavesAtMostOnceFlushesAndClosesE
         state.prepareForShutdown();
 
         const std::vector<std::string> entries = test::journalEntries();
+        // The render thread is stopped: a renderer handed to it now is never rendered.
+        FenkCdgPlayback* playback = Access::cdgPlayback(state);
+        ASSERT_NE(playback, nullptr);
+        playback->adopt(FenkCdgPlayback::Renderer(fenk_cdg_renderer_create(), fenk_cdg_renderer_destroy), 1);
+        EXPECT_FALSE(playback->request(1000, 30));
         EXPECT_EQ(countOf(entries, "saveEventRecovery"), row.saves);
         // The save counts as an automatic one while it runs, and only then.
         EXPECT_EQ(runningDuringSave, std::vector<bool>(static_cast<std::size_t>(row.saves), true));
@@ -183,15 +188,18 @@ TEST(FenkOperatorStateShutdownTest, PendingSettingsSaveIsStoppedAndTheDestructor
     settingsSave->setInterval(350);
     QObject::connect(settingsSave, &QTimer::timeout, state.get(), [&state] { state->saveQtSettings(); });
     settingsSave->start();
+    Access::transport(*state).currentPath = QStringLiteral("song.mp3");
     Access::pendingSeekMilliseconds(*state) = 1000.0;
     Access::seekDebounceTimer(*state)->start();
+    int seeks = 0;
+    QObject::connect(state.get(), &State::seekRequested, [&seeks] { ++seeks; });
     test::clearJournal();
 
     state->prepareForShutdown();
     EXPECT_FALSE(settingsSave->isActive());
     spinFor(500ms);
     EXPECT_EQ(countOf(test::journalEntries(), "saveQtSettings"), 0);
-    EXPECT_EQ(countOf(test::journalEntries(), "seekPlayback"), 0);
+    EXPECT_EQ(seeks, 0);
 
     state.reset();
     EXPECT_EQ(countOf(test::journalEntries(), "saveQtSettings"), 1);
@@ -220,19 +228,14 @@ TEST(FenkOperatorStateShutdownTest, NoChildSignalReachesTheStateAfterPrepare)
 // waits, saves and releases, and the core handle last of all.
 const std::vector<std::string> kEveryStep{
     "stopRemoteAccess",
-    "stopCdgPlayback",
     "saveEventRecovery",
     "flushNetworkRequestLogToDisk",
     "flushRecoveryWrites",
     "closeSongRequestServer",
     "closeLocalControlServer",
-    "waitForCommonCacheWorker",
-    "waitForMediaPreflight",
-    "saveActiveEqualizerProfile",
     "saveQtSettings",
     "fenk_operation_job_queue_close",
     "fenk_operation_job_queue_destroy",
-    "stopCdgPlayback",
     "fenk_core_destroy",
 };
 
@@ -264,14 +267,17 @@ TEST(FenkOperatorStateShutdownTest, DestructionRunsEveryStepInOrderWithOrWithout
         ASSERT_TRUE(Access::recoveryWriter(*state)->ownsLock());
         Access::coreJobQueue(*state).reset(fenk_operation_job_queue_create());
         ASSERT_NE(Access::coreJobQueue(*state), nullptr);
-        // The writer is released between the equalizer save and the settings save.
+        // The writer is released before the settings save; the equalizer
+        // profile in use is written on the way out.
         std::vector<bool> lockHeld;
-        for (const char* operation : {"saveActiveEqualizerProfile", "saveQtSettings"}) {
-            seams.on(operation, [&](const QVariantList&) {
-                lockHeld.push_back(QFileInfo::exists(lockFile));
-                return QVariant();
-            });
-        }
+        seams.on("saveQtSettings", [&](const QVariantList&) {
+            lockHeld.push_back(QFileInfo::exists(lockFile));
+            return QVariant();
+        });
+        const QString profile = folder.filePath(QStringLiteral("equalizer/singers/1-Ann.json"));
+        Access::equalizer(*state).equalizerProfilesPersist = true;
+        Access::equalizer(*state).activeEqualizerProfilePath = profile;
+        Access::equalizer(*state).activeEqualizerProfileKind = QStringLiteral("singer");
         const int usesAfterDestroyBefore = test::coreUsesAfterDestroy();
         test::clearJournal();
 
@@ -280,7 +286,8 @@ TEST(FenkOperatorStateShutdownTest, DestructionRunsEveryStepInOrderWithOrWithout
         state.reset();
 
         EXPECT_EQ(test::journalEntries(), kEveryStep);
-        EXPECT_EQ(lockHeld, (std::vector<bool>{true, false}));
+        EXPECT_EQ(lockHeld, (std::vector<bool>{false}));
+        EXPECT_TRUE(QFileInfo::exists(profile));
         EXPECT_EQ(test::coreUsesAfterDestroy(), usesAfterDestroyBefore);
     }
 }
@@ -350,7 +357,7 @@ struct AfterShutdownCase {
 };
 
 const AfterShutdownCase kAfterShutdownCases[] = {
-    {"no queue yet", false, 0},
+    {"no job running", false, 0},
     {"a job still running", true, 1},
 };
 
@@ -362,6 +369,8 @@ TEST(FenkOperatorStateMediaWorkTest, RunMediaCheckAfterPrepareForShutdownHasNoEf
         JournalSeams seams;
         State state;
         seams.attach(state);
+        // The start-up write of the portable settings document runs first.
+        ASSERT_TRUE(spinUntil([&] { return !state.mediaWorkInProgress(); }));
         struct OpenAtExit {
             Gate& gate;
             ~OpenAtExit() { gate.open(); }
@@ -376,7 +385,8 @@ TEST(FenkOperatorStateMediaWorkTest, RunMediaCheckAfterPrepareForShutdownHasNoEf
                             [&completed](const QVariantMap&) { completed = true; }, Queue::General, newFlag());
 
         EXPECT_EQ(Access::pendingMediaWorkCount(state), row.pendingBefore);
-        EXPECT_EQ(Access::mediaWorkQueueExists(state), row.jobRunningBefore);
+        // The start-up write of the portable settings document made the queue.
+        EXPECT_TRUE(Access::mediaWorkQueueExists(state));
         gate.open();
         spinFor(50ms);
         EXPECT_FALSE(workRan.load());
@@ -390,6 +400,8 @@ TEST(FenkOperatorStateMediaWorkTest, InProgressFromSubmissionUntilTheCompletionW
     JournalSeams seams;
     State state;
     seams.attach(state);
+    // The start-up write of the portable settings document runs first.
+    ASSERT_TRUE(spinUntil([&] { return !state.mediaWorkInProgress(); }));
     Gate gate;
     struct OpenAtExit {
         Gate& gate;
@@ -430,6 +442,8 @@ TEST(FenkOperatorStateMediaWorkTest, InProgressIncludesTheDeferredQueueFullCompl
     JournalSeams seams;
     State state;
     seams.attach(state);
+    // The start-up write of the portable settings document runs first.
+    ASSERT_TRUE(spinUntil([&] { return !state.mediaWorkInProgress(); }));
     Gate gate;
     struct OpenAtExit {
         Gate& gate;
@@ -479,7 +493,11 @@ TEST(FenkOperatorStateMediaWorkTest, InProgressWhileOtherMediaWorkRunsWithNoJobP
         JournalSeams seams;
         State state;
         seams.attach(state);
-        seams.on("commonCacheWorkerBusy", [&row](const QVariantList&) { return QVariant(row.commonCacheBusy); });
+        // The start-up write of the portable settings document runs first.
+        ASSERT_TRUE(spinUntil([&] { return !state.mediaWorkInProgress(); }));
+        // A build's first phase is on the cache worker from the request on.
+        if (row.commonCacheBusy)
+            state.rebuildCommonSearchCache();
         Access::mediaFolders(state).mediaIndexing = row.indexing;
         Access::mediaFolders(state).mediaPreflightInProgress = row.preflight;
         EXPECT_EQ(state.mediaWorkInProgress(), row.expected);

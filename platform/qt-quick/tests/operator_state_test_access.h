@@ -2,13 +2,17 @@
 
 #include "platform/qt-quick/operator_state.h"
 
+#include "core/api/fenk_api.h"
+
+#include <QFutureWatcher>
+
 namespace fenk::qtquick {
 
 // Reaches the group fields that tests set up and read back.
 struct FenkOperatorStateTestAccess {
     static FenkStatusState& status(FenkQtQuickOperatorState& s) { return s.m_status; }
     static FenkTransportState& transport(FenkQtQuickOperatorState& s) { return s.m_transport; }
-    static FenkPlaybackSettingsState& playbackSettings(FenkQtQuickOperatorState& s) { return s.m_playbackSettings; }
+    static FenkTransportSettingsState& playbackSettings(FenkQtQuickOperatorState& s) { return s.m_playbackSettings; }
     static FenkEqualizerState& equalizer(FenkQtQuickOperatorState& s) { return s.m_equalizer; }
     static FenkFillerState& filler(FenkQtQuickOperatorState& s) { return s.m_filler; }
     static FenkAppearanceState& appearance(FenkQtQuickOperatorState& s) { return s.m_appearance; }
@@ -33,7 +37,7 @@ struct FenkOperatorStateTestAccess {
     static FenkOperatorHistoryState& history(FenkQtQuickOperatorState& s) { return s.m_history; }
     static FenkSingerShellState& singerShell(FenkQtQuickOperatorState& s) { return s.m_singerShell; }
     static FenkRotationSettingsState& rotationSettings(FenkQtQuickOperatorState& s) { return s.m_rotationSettings; }
-    static std::atomic<bool>& shutdownPrepared(FenkQtQuickOperatorState& s) { return s.m_shutdownPrepared; }
+    static std::atomic<bool>& shutdownPrepared(FenkQtQuickOperatorState& s) { return *s.m_shutdownPrepared; }
 
     // ---- construction
     static FenkRecoveryState& recovery(FenkQtQuickOperatorState& s) { return s.m_recovery; }
@@ -49,12 +53,35 @@ struct FenkOperatorStateTestAccess {
     static auto& coreJobQueue(FenkQtQuickOperatorState& s) { return s.m_jobQueue; }
     // Queue projection, duet partners and singer rows.
     static FenkQueueProjectionState& queueProjection(FenkQtQuickOperatorState& s) { return s.m_queueProjection; }
+    // The karaoke transport.
+    static FenkPerformanceState& performance(FenkQtQuickOperatorState& s) { return s.m_performance; }
+    // Makes `path` the core's current song, playing, and the transport's
+    // current path and CD+G path, as a loaded performance leaves them, so
+    // that the next refresh reloads nothing. The core pairs the CD+G file
+    // beside the media itself.
+    static void loadCurrentSong(FenkQtQuickOperatorState& s, const QString& path)
+    {
+        fenk_core* core = s.m_core;
+        if (FenkQtQuickOperatorState::textOrEmpty(fenk_current_path(core)) != path) {
+            const int song = fenk_add_song(core, path.toUtf8().constData(), "Song", "Artist", "");
+            const int entry = song > 0 ? fenk_enqueue(core, song, "Ann") : 0;
+            if (entry > 0 && fenk_activate_queued_entry(core, entry) == 1)
+                fenk_play(core);
+        }
+        s.m_transport.currentPath = FenkQtQuickOperatorState::textOrEmpty(fenk_current_path(core));
+        s.m_transport.loadedCdgPath = FenkQtQuickOperatorState::textOrEmpty(fenk_current_cdg_path(core));
+    }
     // Settings lifecycle, hotkeys and action keys.
     static void scheduleFillerSettingsSave(FenkQtQuickOperatorState& s) { s.scheduleFillerSettingsSave(); }
     // Media index: the rebuild hand-over and dropped media files.
     static FenkMediaIndexState& mediaIndex(FenkQtQuickOperatorState& s) { return s.m_mediaIndex; }
     static FenkPlaxIndexController* plaxIndexController(FenkQtQuickOperatorState& s) { return s.m_plaxIndexController; }
+    static void invokeRefreshMediaLocationState(FenkQtQuickOperatorState& s) { s.refreshMediaLocationState(); }
+    static void applyQueueMediaIssues(FenkQtQuickOperatorState& s, const QVariantMap& issues) { s.applyQueueMediaIssues(issues); }
     static void applyPlaxIndexImport(FenkQtQuickOperatorState& s, const QVariantMap& result) { s.applyPlaxIndexImport(result); }
+    // Media preflight.
+    static QFutureWatcher<QVariantMap>* mediaPreflightWatcher(FenkQtQuickOperatorState& s) { return s.m_mediaPreflightWatcher; }
+    static QThreadPool& mediaPreflightPool(FenkQtQuickOperatorState& s) { return s.m_stateThreadPool; }
     // Queueing, queue edits, undo and the performance history.
     static bool duplicatePending(const FenkQtQuickOperatorState& s) { return bool(s.m_pendingDuplicateAction); }
     static FenkQueueActivationState& queueActivation(FenkQtQuickOperatorState& s) { return s.m_queueActivation; }
@@ -71,6 +98,37 @@ struct FenkOperatorStateTestAccess {
     static auto lyricGeneration(const FenkQtQuickOperatorState& s) { return s.m_lyricGeneration; }
     // Media buffers and preload caches.
     static FenkMediaBufferState& mediaBuffers(FenkQtQuickOperatorState& s) { return s.m_mediaBuffers; }
+    // CD+G presentation.
+    static FenkCdgPresentationState& cdg(FenkQtQuickOperatorState& s) { return s.m_cdg; }
+    static FenkCdgPlayback* cdgPlayback(FenkQtQuickOperatorState& s) { return s.m_cdgPlayback; }
+    // Read-ahead and the queued preview picture.
+    static FenkReadAheadState& readAhead(FenkQtQuickOperatorState& s) { return s.m_readAhead; }
+    static FenkQueuedPreviewJobState& queuedPreviewJob(FenkQtQuickOperatorState& s) { return s.m_queuedPreviewJob; }
+    // Archive and UltraStar playback.
+    static FenkArchivePlaybackState& archivePlayback(FenkQtQuickOperatorState& s) { return s.m_archivePlayback; }
+    // Seek, jog and progress, playback adjustments and the primary playback control.
+    static FenkPlaybackControlState& playbackControl(FenkQtQuickOperatorState& s) { return s.m_playbackControl; }
+    // Equalizer, effects, patterns and beat.
+    static FenkEffectsState& effects(FenkQtQuickOperatorState& s) { return s.m_effects; }
+    static FenkQtQuickAudioProcessor* mainAudioProcessor(FenkQtQuickOperatorState& s) { return s.m_mainAudioProcessor; }
+    static FenkQtQuickAudioProcessor* fillerAudioProcessorA(FenkQtQuickOperatorState& s) { return s.m_fillerAudioProcessorA; }
+    static FenkQtQuickAudioProcessor* fillerAudioProcessorB(FenkQtQuickOperatorState& s) { return s.m_fillerAudioProcessorB; }
+    static QTimer* effectPatternTimer(FenkQtQuickOperatorState& s) { return s.m_effectPatternTimer; }
+    static QTimer* equalizerProfileSaveTimer(FenkQtQuickOperatorState& s) { return s.m_equalizerProfileSaveTimer; }
+    // ---- Portable settings document and the groups it carries.
+    static bool savePortableSettings(FenkQtQuickOperatorState& s, bool synchronous) { return s.savePortableSettings(synchronous); }
+    static void pollPortableSettings(FenkQtQuickOperatorState& s) { s.pollPortableSettings(); }
+    static bool loadPortableSettings(FenkQtQuickOperatorState& s) { return s.loadPortableSettings(); }
+    static qint64 portableModifiedMs(const FenkQtQuickOperatorState& s) { return s.m_portableSettingsModifiedMs; }
+    static int portableWritesPending(const FenkQtQuickOperatorState& s) { return s.m_portableSettingsWritesPending; }
+    static QJsonObject portableDocument(const FenkQtQuickOperatorState& s) { return s.capturedPortableSettingsDocument(); }
+    static FenkCommonCacheState& commonCache(FenkQtQuickOperatorState& s) { return s.m_commonCache; }
+    static FenkCommonCacheController* commonCacheController(FenkQtQuickOperatorState& s) { return s.m_commonCacheController; }
+    static FenkFileEditorState& fileEditor(FenkQtQuickOperatorState& s) { return s.m_fileEditor; }
+    static FenkPlaybackSettingsState capturePlayback(const FenkQtQuickOperatorState& s) { return s.capturePlaybackSettings(); }
+    static FenkOperatorShellSettingsState captureShell(const FenkQtQuickOperatorState& s) { return s.captureOperatorShellSettings(); }
+    static FenkOperatorWorkspaceSettingsState captureWorkspace(const FenkQtQuickOperatorState& s) { return s.captureOperatorWorkspaceSettings(); }
+    static FenkMediaFolderSettingsState captureMediaFolders(const FenkQtQuickOperatorState& s) { return s.captureMediaFolderSettings(); }
 };
 
 } // namespace fenk::qtquick

@@ -192,6 +192,12 @@ QList<int> queueFiles(State& state, const QStringList& paths)
     return ids;
 }
 
+// The session trace's line count when the current table row began.
+qsizetype caseTraceLines = 0;
+
+qsizetype traceLineCount();
+QStringList durationTraceEvents(qsizetype skip);
+
 bool probesIdle(State& state)
 {
     const FenkQueueDurationProbeState& probe = Access::queueDurationProbe(state);
@@ -297,13 +303,15 @@ TEST_F(DurationMedia, QueueDurations)
                  EXPECT_EQ(s.queueEntryDurationText(file), u"--:--"_s);
              EXPECT_EQ(Access::queueProjection(s).queueDurationMs.size(), 3);
              EXPECT_EQ(Access::queueProjection(s).queueDurationRevision, 3);
-             EXPECT_FALSE(Access::mediaWorkQueueExists(s)) << "no read was submitted";
+             EXPECT_FALSE(durationTraceEvents(caseTraceLines).join(u'\n').contains(u"duration.begin"_s))
+                 << "no read was submitted";
              EXPECT_EQ(s.rotationQueueDurationText(), u"00:00:00"_s);
          }},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const RealMediaSwitch realMedia(c.realMedia);
+        caseTraceLines = traceLineCount();
         State state;
         const QList<int> ids = queueFiles(state, c.queue);
         ASSERT_EQ(ids.size(), c.queue.size());
@@ -347,6 +355,11 @@ TEST_F(DurationMedia, AFinishedProbeTellsTheRowsAndStartsTheNext)
     const QString m4a = path(u"Tone - Three Seconds.m4a"_s);
     State state;
     queueFiles(state, {wav, m4a});
+    // The start-up media-location check and the queue media check announce
+    // their results first.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !Access::mediaFolders(state).locationCheckInFlight && !Access::queueProjection(state).queueMediaCheckRunning;
+    }));
     int changes = 0;
     QObject::connect(&state, &State::changed, [&] { ++changes; });
     Access::recalculateQueueDuration(state);

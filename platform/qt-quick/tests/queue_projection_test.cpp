@@ -6,8 +6,10 @@
 #include "core/api/fenk_api.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fenk::qtquick {
@@ -265,7 +268,7 @@ struct Event {
         ASSERT_EQ(fenk_activate_queued_entry(core(), entryId), 1);
         FenkTransportState& t = Access::transport(state);
         t.currentPath = State::textOrEmpty(fenk_current_path(core()));
-        t.currentCdgPath = State::textOrEmpty(fenk_current_cdg_path(core()));
+        t.loadedCdgPath = State::textOrEmpty(fenk_current_cdg_path(core()));
         t.currentSinger = State::textOrEmpty(fenk_current_singer(core()));
         t.currentTitle = State::textOrEmpty(fenk_current_title(core()));
         t.currentArtist = State::textOrEmpty(fenk_current_artist(core()));
@@ -503,7 +506,13 @@ TEST(QueueProjection, UntitledEntriesAndUnknownArtists)
     // A file name without "Artist - Title" and no tags gives the core no artist;
     // the core always finds a title, so an empty one comes from the loaded
     // performance, whose texts the playback side fills.
-    const int songId = fenk_add_song(e.core(), "/music/plain.mp3", "", "", "");
+    // Its CD+G companion lies beside it.
+    QTemporaryDir music;
+    for (const QString& name : {u"plain.mp3"_s, u"plain.cdg"_s}) {
+        QFile file(music.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const int songId = fenk_add_song(e.core(), music.filePath(u"plain.mp3"_s).toUtf8().constData(), "", "", "");
     ASSERT_GT(songId, 0);
     const int loaded = fenk_enqueue_for_singer(e.core(), songId, e.singer["Ann"]);
     ASSERT_GT(fenk_enqueue_for_singer(e.core(), songId, e.singer["Ann"]), 0);
@@ -520,9 +529,12 @@ TEST(QueueProjection, UntitledEntriesAndUnknownArtists)
     EXPECT_EQ(e.state.queue(), QStringList{u"1. Ann - plain"_s}) << "no artist, no \" / \"";
     const QVariantMap loadedRow = e.state.selectedSingerQueueRows().value(0).toMap();
     ASSERT_TRUE(loadedRow.value(u"playing"_s).toBool());
-    EXPECT_EQ(loadedRow.value(u"title"_s), u"Untitled"_s);
+    // The refresh reads the loaded performance's texts back from the core,
+    // which always has a title.
+    EXPECT_EQ(loadedRow.value(u"title"_s), u"plain"_s);
     EXPECT_EQ(loadedRow.value(u"artist"_s), u"Unknown artist"_s);
     EXPECT_EQ(loadedRow.value(u"issue"_s), QString());
+    EXPECT_EQ(loadedRow.value(u"cdgPath"_s).toString(), music.filePath(u"plain.cdg"_s));
 }
 
 TEST(QueueProjection, OnlyChangedInputsRebuildTheRows)
@@ -720,7 +732,16 @@ TEST(SingerRows, BadgesStatesAndTheSingersList)
         {"stopped", {"AWAY", "NEXT", "AWAY", "SKIP", ""}},
     };
     for (const Case& c : kCases) {
-        Access::transport(e.state).playbackStatus = QString::fromLatin1(c.status);
+        // The projection reads the status from the core.
+        const std::string_view status(c.status);
+        if (status == "playing") {
+            ASSERT_EQ(fenk_play(e.core()), 1);
+        } else if (status == "paused") {
+            fenk_pause(e.core());
+        } else {
+            fenk_stop(e.core());
+        }
+        ASSERT_STREQ(fenk_playback_status(e.core()), c.status);
         e.state.refreshRotationProjection();
         e.state.publishSingerRows();
         std::vector<std::string> badges;

@@ -1,9 +1,14 @@
 #include "platform/qt-quick/tests/settings_test_support.h"
 
 #include "platform/qt-quick/hotkeys.h"
+#include "platform/qt-quick/lyric_selection_settings.h"
+#include "platform/qt-quick/portable_settings.h"
+#include "platform/qt-quick/tests/operator_state_test_access.h"
 #include "platform/qt-quick/settings_store.h"
 
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 
@@ -29,6 +34,25 @@ void printHotkeys(FenkQtQuickOperatorState& state)
     print(QStringLiteral("aliases=%1").arg(state.actionKeyAliasCount()));
 }
 
+// Saves a large document over and over until killed: whenever the kill
+// comes, the file must hold one complete document.
+int portableWriteLoop()
+{
+    const QString path = qEnvironmentVariable("FENK_PORTABLE_SETTINGS_PATH");
+    print(QStringLiteral("writing"));
+    std::fflush(stdout);
+    for (int round = 0;; ++round) {
+        QJsonObject bulk;
+        for (int i = 0; i < 1000; ++i)
+            bulk.insert(QStringLiteral("member%1").arg(i), QStringLiteral("round %1 value %2").arg(round).arg(i));
+        const QJsonObject document{{QStringLiteral("version"), 1}, {QStringLiteral("bulk"), bulk},
+                                   {QStringLiteral("round"), round}};
+        const std::lock_guard<std::mutex> lock(portableSettingsWriteMutex());
+        if (!writePortableSettingsFile(path, document).value(QStringLiteral("ok")).toBool())
+            return 3;
+    }
+}
+
 } // namespace
 
 int settingsChildMain(const QString& action)
@@ -41,7 +65,34 @@ int settingsChildMain(const QString& action)
         writeTypedSettings(settings, 5);
         return 0;
     }
+    // ---- Portable settings document
+    if (action == QLatin1String("portable-write-loop"))
+        return portableWriteLoop();
+    // ---- end portable settings document
     FenkQtQuickOperatorState state;
+    // ---- Portable settings document
+    if (action == QLatin1String("portable-change-and-quit")) {
+        // The start-up write has landed; the change's own background write
+        // is still in the queue when the state goes.
+        if (!QTest::qWaitFor([&] { return FenkOperatorStateTestAccess::portableWritesPending(state) == 0; }, 10000))
+            return 4;
+        state.setSafetyMode(false);
+        state.setSettingsPaneIndex(9);
+        return 0;
+    }
+    if (action == QLatin1String("portable-print-lyrics")) {
+        QSettings settings;
+        const QStringList keys = fenkCaptureLyricSelections(settings).keys();
+        for (const QString& key : keys)
+            print(key);
+        return 0;
+    }
+    if (action == QLatin1String("portable-print")) {
+        print(QStringLiteral("safetyMode=%1").arg(state.safetyMode() ? QStringLiteral("true") : QStringLiteral("false")));
+        print(QStringLiteral("settingsPaneIndex=%1").arg(state.settingsPaneIndex()));
+        return 0;
+    }
+    // ---- end portable settings document
     if (action == QLatin1String("restart")) {
         return 0;
     }

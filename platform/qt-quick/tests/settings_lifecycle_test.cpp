@@ -147,6 +147,8 @@ TEST(SettingsLifecycle, ASynchronousSaveReportsAStoreThatCannotBeWritten)
     ASSERT_EQ(::chmod(QFile::encodeName(dataRoot.path()).constData(), 0777), 0);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_CONFIG_HOME"_s, config.path());
+    // The portable document is part of the synchronous save and sits with the store.
+    environment.insert(u"FENK_PORTABLE_SETTINGS_PATH"_s, config.filePath(u"fenk.json"_s));
     environment.insert(u"FENK_UI_SMOKE_DATA_ROOT"_s, dataRoot.path());
     environment.insert(u"HOME"_s, dataRoot.path());
     environment.insert(u"TMPDIR"_s, dataRoot.path());

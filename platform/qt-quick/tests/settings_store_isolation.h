@@ -11,10 +11,14 @@
 
 // Points the default settings store at `folder`: XDG_CONFIG_HOME for child
 // processes, the store's user path for this one (which reads the variable
-// only once).
+// only once). The portable settings document moves into the same folder.
 inline void pointSettingsStoreAt(const QByteArray& folder)
 {
     qputenv("XDG_CONFIG_HOME", folder);
+    if (folder.isEmpty())
+        qunsetenv("FENK_PORTABLE_SETTINGS_PATH");
+    else
+        qputenv("FENK_PORTABLE_SETTINGS_PATH", folder + "/fenk.json");
     const QString path = QString::fromUtf8(folder);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);

@@ -19,6 +19,10 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();
+    // The saver that is killed over and over needs no application object,
+    // and starting without one keeps each round short.
+    if (childAction == QLatin1String("portable-write-loop"))
+        return fenk::qtquick::test::settingsChildMain(childAction);
     // The media back end the program runs on (Qt 6.4 would pick GStreamer,
     // whose player the operator state's duration probe cannot construct).
     if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))

@@ -321,20 +321,10 @@ TEST(RichEntry, Frame)
     fenk_tagloom_rich(bytePointer(tag), tag.size(), nullptr, 0, nullptr, nullptr);
 }
 
-template <typename Work>
-std::chrono::steady_clock::duration fastest(Work work)
-{
-    auto best = std::chrono::steady_clock::duration::max();
-    for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::steady_clock::now() - start);
-    }
-    return best;
-}
-
 // Every custom edit looks the tag's entries up in one map built per edit, so
 // the most edits on a large tag cost a few inspections, not one per edit.
+// The two are timed in alternate rounds so that a load on the machine falls
+// on both alike.
 TEST(RichEdit, ManyCustomEditsOnALargeTagCostAFewInspections)
 {
     const std::string filler(1000, 'v');
@@ -362,10 +352,18 @@ TEST(RichEdit, ManyCustomEditsOnALargeTagCostAFewInspections)
     const Value request = json(edits);
 
     Result<std::string> written;
-    const auto editTime = fastest([&] { written = rich::rewrite(tag, request); });
+    auto editTime = std::chrono::steady_clock::duration::max();
+    auto inspectTime = editTime;
+    for (int round = 0; round < 5; ++round) {
+        auto start = std::chrono::steady_clock::now();
+        written = rich::rewrite(tag, request);
+        editTime = std::min(editTime, std::chrono::steady_clock::now() - start);
+        start = std::chrono::steady_clock::now();
+        (void)rich::inspect(tag);
+        inspectTime = std::min(inspectTime, std::chrono::steady_clock::now() - start);
+    }
     ASSERT_TRUE(written.ok()) << written.error;
     EXPECT_EQ(framesOf(written.value), want);
-    const auto inspectTime = fastest([&] { (void)rich::inspect(tag); });
     EXPECT_LT(editTime, 10 * inspectTime) << std::chrono::duration<double>(editTime).count() << " s against "
                                           << std::chrono::duration<double>(inspectTime).count() << " s to inspect";
 }

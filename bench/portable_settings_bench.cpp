@@ -1,0 +1,150 @@
+// The portable settings document near its 1 MiB limit (members the program
+// does not write, which every write keeps, make up the bulk):
+// - the GUI-thread part of a background save (capture, build and the size
+//   check's serialisation) against serialising the same object alone;
+// - the background part (read, merge, serialise, write with fsync) against
+//   writing the same bytes with write and fsync;
+// - the start-up and poll read against parsing the file alone.
+#include "platform/qt-quick/operator_state.h"
+#include "platform/qt-quick/portable_settings.h"
+#include "platform/qt-quick/tests/operator_state_test_access.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+using fenk::qtquick::FenkOperatorStateTestAccess;
+using fenk::qtquick::FenkQtQuickOperatorState;
+
+QString documentPath()
+{
+    return qEnvironmentVariable("FENK_PORTABLE_SETTINGS_PATH");
+}
+
+// A file of about 1,000,000 bytes (the limit is 1,048,576): the state's own sections plus unknown members.
+void writeLargeDocument()
+{
+    QJsonObject bulk;
+    for (int i = 0; i < 16000; ++i)
+        bulk.insert(QStringLiteral("entry%1").arg(i, 5, 10, QLatin1Char('0')),
+                    QStringLiteral("a value kept by another version %1").arg(i));
+    const QJsonObject document{{QStringLiteral("version"), 1}, {QStringLiteral("otherVersion"), bulk}};
+    QFile file(documentPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(document).toJson()) <= 0)
+        std::abort();
+}
+
+std::unique_ptr<FenkQtQuickOperatorState> loadedState()
+{
+    writeLargeDocument();
+    auto state = std::make_unique<FenkQtQuickOperatorState>();
+    if (!FenkOperatorStateTestAccess::savePortableSettings(*state, true))
+        std::abort();
+    return state;
+}
+
+void BM_SaveGuiThreadPart(benchmark::State& st)
+{
+    auto state = loadedState();
+    for (auto _ : st) {
+        const QJsonObject document = FenkOperatorStateTestAccess::portableDocument(*state);
+        benchmark::DoNotOptimize(QJsonDocument(document).toJson(QJsonDocument::Indented));
+    }
+}
+
+void BM_SerialiseBuiltDocumentAlone(benchmark::State& st)
+{
+    auto state = loadedState();
+    const QJsonObject document = FenkOperatorStateTestAccess::portableDocument(*state);
+    for (auto _ : st)
+        benchmark::DoNotOptimize(QJsonDocument(document).toJson(QJsonDocument::Indented));
+}
+
+void BM_SaveBackgroundPart(benchmark::State& st)
+{
+    auto state = loadedState();
+    const QJsonObject document = FenkOperatorStateTestAccess::portableDocument(*state);
+    st.counters["fileBytes"] = static_cast<double>(QFile(documentPath()).size());
+    for (auto _ : st) {
+        const std::lock_guard<std::mutex> lock(fenk::qtquick::portableSettingsWriteMutex());
+        if (!fenk::qtquick::writePortableSettingsFile(documentPath(), document).value(QStringLiteral("ok")).toBool())
+            std::abort();
+    }
+}
+
+void BM_WriteAndFsyncSameBytesAlone(benchmark::State& st)
+{
+    auto state = loadedState();
+    QFile file(documentPath());
+    if (!file.open(QIODevice::ReadOnly))
+        std::abort();
+    const QByteArray bytes = file.readAll();
+    const QByteArray path = QFile::encodeName(documentPath() + QStringLiteral(".plain"));
+    for (auto _ : st) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size() || ::fsync(fd) != 0)
+            std::abort();
+        ::close(fd);
+    }
+}
+
+void BM_LoadPortableSettings(benchmark::State& st)
+{
+    auto state = loadedState();
+    for (auto _ : st) {
+        if (!FenkOperatorStateTestAccess::loadPortableSettings(*state))
+            std::abort();
+    }
+}
+
+void BM_ParseFileAlone(benchmark::State& st)
+{
+    auto state = loadedState();
+    for (auto _ : st) {
+        QFile file(documentPath());
+        if (!file.open(QIODevice::ReadOnly))
+            std::abort();
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(file.readAll()).object());
+    }
+}
+
+BENCHMARK(BM_SaveGuiThreadPart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SerialiseBuiltDocumentAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveBackgroundPart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteAndFsyncSameBytesAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadPortableSettings)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseFileAlone)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The media back end the program runs on: Qt 6.4 would pick GStreamer,
+    // whose player the operator state's duration probe cannot construct here.
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Ostrand Digital"));
+    QGuiApplication::setApplicationName(QStringLiteral("Fenk Karaoke"));
+    // A store, a document and a data root of this run only.
+    QTemporaryDir config;
+    QTemporaryDir dataRoot;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    qputenv("FENK_UI_SMOKE_DATA_ROOT", dataRoot.path().toUtf8());
+    qputenv("FENK_PORTABLE_SETTINGS_PATH", config.filePath(QStringLiteral("fenk.json")).toUtf8());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with openbox, on its own home, settings and
+# data root: the profile gate on a fresh store, then the maximized window,
+# its screenshot, the protected quit and the fullscreen mode.
+# Usage: main_window_x11_test.sh <FenkQtQuick> <artifact folder>
+set -euo pipefail
+program=$1
+artifacts=$2
+for tool in Xvfb openbox xdotool xprop wmctrl import identify; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+done
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# An X server of the given size with openbox on it becomes the display.
+start_display() {
+  exec 3< <(Xvfb -displayfd 1 -screen 0 "$1" -nolisten tcp 2>"$work/xvfb.log")
+  pids+=($!)
+  local display
+  read -r -t 20 display <&3 || fail "Xvfb reported no display"
+  export DISPLAY=":$display"
+  openbox >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  sleep 1
+}
+start_display 1920x1080x24
+
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/runtime"
+chmod 700 "$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export XDG_RUNTIME_DIR="$work/runtime" FENK_UI_SMOKE_DATA_ROOT="$work/smoke" QT_QPA_PLATFORM=xcb
+# Under AddressSanitizer: the X keyboard library's names end at their length,
+# not at a NUL; D-Bus and Mesa's GLX keep buffers past the leak check; Mesa's
+# GL driver is unloaded before it, so the scenes draw in software.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  printf 'leak:libdbus-1.so\nleak:libGLX_mesa.so\n' >"$work/lsan.supp"
+  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp"
+  export QT_QUICK_BACKEND=software
+fi
+store="$work/config/Ostrand Digital/Fenk Karaoke.conf"
+# The portable settings document is merged over the store at start; the
+# test edits the store, so it drops the document the last run left.
+export FENK_PORTABLE_SETTINGS_PATH="$work/portable/fenk.json"
+
+# The first shown window whose name matches, within 30 s.
+visible_window() {
+  local found
+  for _ in $(seq 150); do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+start() {
+  "$program" >"$work/out.log" 2>"$work/err.log" &
+  fenk=$!
+  pids+=($fenk)
+  window=$(visible_window '^Fenk - ') || fail "no window: $(cat "$work/err.log")"
+  sleep 2
+}
+# Ends the run through the confirmation: close, then Tab to "Yes, Quit" and Return.
+quit_through_confirmation() {
+  wmctrl -i -c "$window"
+  sleep 1
+  kill -0 "$fenk" 2>/dev/null || fail "the window closed without asking"
+  xdotool key --window "$window" Tab
+  sleep 0.3
+  xdotool key --window "$window" Return
+  local status=0
+  timeout 20 tail --pid="$fenk" -f /dev/null || { import -window root "$artifacts/quit-failed.png"; fail "the program did not end"; }
+  wait "$fenk" || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status"
+}
+set_key() {
+  local key=$1 value=$2
+  mkdir -p "$(dirname "$store")"
+  touch "$store"
+  if grep -q "^$key=" "$store"; then
+    sed -i "s|^$key=.*|$key=$value|" "$store"
+  elif grep -q '^\[application\]' "$store"; then
+    sed -i "s|^\[application\]|[application]\n$key=$value|" "$store"
+  else
+    printf '[application]\n%s=%s\n' "$key" "$value" >>"$store"
+  fi
+  grep -q "^$key=$value\$" "$store" || fail "could not store $key"
+  rm -f "$FENK_PORTABLE_SETTINGS_PATH"
+}
+
+# A fresh store shows the profile gate: the window close brings it back.
+start
+visible_window '^Fenk Profile Chooser$' >/dev/null || fail "no profile gate"
+wmctrl -i -c "$window"
+sleep 1
+kill -0 "$fenk" 2>/dev/null || fail "the gate let the window close"
+kill "$fenk"; wait "$fenk" 2>/dev/null || true
+
+# A store that passed the gate: the maximized window.
+set_key showProfileChooserAtStartup false
+start
+name=$(xprop -id "$window" WM_NAME)
+[[ "$name" == *'"Fenk - '?* ]] || fail "window name $name"
+state=$(xprop -id "$window" _NET_WM_STATE)
+[[ "$state" == *_NET_WM_STATE_MAXIMIZED_VERT* && "$state" == *_NET_WM_STATE_MAXIMIZED_HORZ* ]] || fail "state $state"
+picture="$artifacts/operator-window-maximized.png"
+import -window root "$picture"
+colours=$(identify -format '%k' "$picture")
+[ "$colours" -gt 36 ] || fail "a blank screen: $colours colours"
+title=$(convert "$picture" -format '%[pixel:p{700,24}]' info:)
+canvas=$(convert "$picture" -format '%[pixel:p{4,600}]' info:)
+[ "$title" != "$canvas" ] || fail "the title bar is the canvas colour"
+quit_through_confirmation
+
+# Full screen from the window manager stores "fullscreen"; leaving stores "maximized".
+start
+wmctrl -i -r "$window" -b add,fullscreen
+sleep 1.5
+grep -q '^windowOpenMode=fullscreen' "$store" || fail "fullscreen was not stored"
+wmctrl -i -r "$window" -b remove,fullscreen
+sleep 1.5
+grep -q '^windowOpenMode=maximized' "$store" || fail "maximized was not stored"
+kill "$fenk"; wait "$fenk" 2>/dev/null || true
+
+# The stored mode "fullscreen": full screen, no title bar.
+set_key windowOpenMode fullscreen
+start
+state=$(xprop -id "$window" _NET_WM_STATE)
+[[ "$state" == *_NET_WM_STATE_FULLSCREEN* ]] || fail "state $state"
+import -window root "$artifacts/operator-window-fullscreen.png"
+quit_through_confirmation
+
+# A 1024 x 768 screen: the window fits it, with the columns squeezed.
+set_key windowOpenMode maximized
+start_display 1024x768x24
+start
+geometry=$(xdotool getwindowgeometry --shell "$window")
+width=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
+height=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+[ "$width" -gt 0 ] && [ "$width" -le 1024 ] && [ "$height" -gt 0 ] && [ "$height" -le 768 ] ||
+  fail "window ${width}x${height} on a 1024x768 screen"
+import -window root "$artifacts/operator-window-1024x768.png"
+quit_through_confirmation
+echo "PASS"
