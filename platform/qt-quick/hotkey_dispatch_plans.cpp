@@ -213,6 +213,8 @@ std::vector<std::string> plannedShortcutEntries(std::string_view rowName, std::s
 
 bool plannedShortcutEnabled(std::string_view rowName, const FenkShortcutState& state)
 {
+    if (state.actionKeyLearning)
+        return false;
     const bool gate = state.profileGateVisible;
     // Something that owns Escape of its own is up.
     const bool escapeOwnedElsewhere = state.operatorDialogOpen || gate || state.searchVisible;

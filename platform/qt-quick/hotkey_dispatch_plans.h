@@ -75,6 +75,8 @@ struct FenkShortcutState {
     bool mainWindowActive = true;
     bool venuesAvailable = false;
     bool macPlatform = false;
+    // The function-row learner takes every key while it runs.
+    bool actionKeyLearning = false;
 };
 
 // Whether a row may fire now. Escape has one owner at a time: the open
@@ -82,7 +84,8 @@ struct FenkShortcutState {
 // the tap-tempo reset while the main window has the focus, then the
 // add-singer entry while no override runs. The singer-selection rows on
 // Tab stand back while the operator types or another window has the focus,
-// so Tab moves the focus there.
+// so Tab moves the focus there. While the function row is learned no row
+// fires: the learner must see the function keys and the action keys itself.
 bool plannedShortcutEnabled(std::string_view rowName, const FenkShortcutState& state);
 
 // The alias row of a named menu action: while the action is enabled, and

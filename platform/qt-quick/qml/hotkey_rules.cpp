@@ -116,6 +116,7 @@ bool FenkHotkeyRules::shortcutEnabled(const QString& rowName, const QVariantMap&
     s.mainWindowActive = state.value(QStringLiteral("mainWindowActive"), true).toBool();
     s.venuesAvailable = state.value(QStringLiteral("venuesAvailable")).toBool();
     s.macPlatform = state.value(QStringLiteral("macPlatform")).toBool();
+    s.actionKeyLearning = state.value(QStringLiteral("actionKeyLearning")).toBool();
     return plannedShortcutEnabled(text(rowName), s);
 }
 

@@ -225,6 +225,12 @@ TEST(ShortcutRows, EnabledConditionsWithOneEscapeOwnerAndTabStandingBack)
         {"mac full screen on macOS", "macFullscreen", state([](auto& s) { s.macPlatform = true; }), true},
         {"library always", "showLibraryDialog", state([](auto& s) { s.operatorDialogOpen = true; }), true},
         {"unknown row", "nothing", {}, false},
+        {"learning the row: F3 reaches the learner", "selectPreviousQueueSong",
+         state([](auto& s) { s.actionKeyLearning = true; }), false},
+        {"learning the row: F5 reaches the learner", "showMediaSettings",
+         state([](auto& s) { s.actionKeyLearning = true; }), false},
+        {"learning the row: the audience key too", "toggleAudience",
+         state([](auto& s) { s.actionKeyLearning = true; }), false},
     };
     for (const EnabledCase& c : cases)
         EXPECT_EQ(plannedShortcutEnabled(c.row, c.state), c.want) << c.name;
