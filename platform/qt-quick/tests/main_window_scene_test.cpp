@@ -585,6 +585,7 @@ TEST(MainWindowCommands, ConfirmationsStartOnTheSafeAnswer)
     QMetaObject::invokeMethod(s, "primaryPlaybackConfirmationRequested", Q_ARG(QString, u"start"_s));
     ASSERT_TRUE(waitFor([&] { return w.window->property("operatorDialogOpen").toBool(); }));
     settle();
+    w.window->grabWindow().save(QCoreApplication::applicationDirPath() + u"/playback-confirmation.png"_s);
     QSignalSpy statuses(s, SIGNAL(changed()));
     QTest::keyClick(w.window, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return !w.window->property("operatorDialogOpen").toBool(); }));
@@ -767,6 +768,8 @@ TEST(MainWindowCommands, ActionKeyPromptAndItsRememberedChoice)
         QQuickItem* remember = item(w.window, "rememberActionKey");
         ASSERT_NE(remember, nullptr);
         EXPECT_TRUE(remember->property("checked").toBool());
+        settle();
+        w.window->grabWindow().save(QCoreApplication::applicationDirPath() + u"/action-key-prompt.png"_s);
 
         // "Use Key" with "Remember this" cleared: this run only.
         remember->setProperty("checked", false);
