@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace fenk::qtquick {
 namespace {
 
@@ -223,8 +225,9 @@ void FenkKaraokeMediaPlayer::runTrackProbes()
             return;
         const std::uint64_t serial = m_probeSerial;
         m_probeTakenSerial = serial;
-        const QByteArray bytes = m_probeBytes;
-        const QString path = m_probePath;
+        // Taken out, so the slot holds no media bytes the state has let go.
+        const QByteArray bytes = std::exchange(m_probeBytes, {});
+        const QString path = std::exchange(m_probePath, {});
         lock.unlock();
         const auto cancelled = [this, serial] {
             std::lock_guard check(m_probeMutex);
