@@ -53,6 +53,10 @@ void FenkKaraokeMediaPlayer::setDeck(QObject* deck)
         // Both come from the decode thread; the player's state is the GUI
         // thread's.
         connect(m_deck, &FenkDeckDecoder::endOfMedia, this, [this] {
+            // The decoder still counts as playing; left so, the seek to the
+            // start that follows a finished song would decode the whole
+            // file again into a stopped deck.
+            m_deck->pause();
             setPlaybackState(StoppedState);
             setMediaStatus(EndOfMedia);
         }, Qt::QueuedConnection);

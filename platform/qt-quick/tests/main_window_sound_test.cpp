@@ -4,6 +4,8 @@
 // and the drain finishes the performance.
 #include "platform/qt-quick/qtquick_app.h"
 
+#include "platform/qt-quick/deck_decoder.h"
+
 #include "platform/qt-quick/tests/event_editing_test_support.h"
 #include "platform/qt-quick/tests/generated_cdg.h"
 #include "platform/qt-quick/tests/generated_media.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -133,10 +136,15 @@ bool isPlaybackFailure(const QString& status)
 
 TEST(MainWindowSound, APerformanceEndsByItselfWithTheTempoAppliedOnce)
 {
+    const QString folder = mediaDir().filePath(u"sine"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
     const QString song =
-        testing::makeTone(mediaDir(), u"X - Sine.mp3"_s, 3.0, 44100, 2, {u"-c:a"_s, u"libmp3lame"_s});
+        testing::makeTone(mediaDir(), u"sine/X - Sine.mp3"_s, 3.0, 44100, 2, {u"-c:a"_s, u"libmp3lame"_s});
     ASSERT_FALSE(song.isEmpty());
+    ASSERT_FALSE(testing::writeCdg(mediaDir(), u"sine/X - Sine.cdg"_s, testing::cdgTileStream(3.0)).isEmpty());
     constexpr double kFrames = 3.0 * 44100;
+    // One MPEG-1 layer III frame.
+    constexpr double kMp3FrameFrames = 1152;
     struct Row {
         double tempo;
         double leastShare, mostShare;
@@ -145,34 +153,43 @@ TEST(MainWindowSound, APerformanceEndsByItselfWithTheTempoAppliedOnce)
     // applied once, by the processor, not also by the decoder (four ninths).
     for (const Row& row : {Row{1.0, 0.95, 1.25}, Row{1.5, 0.6, 0.8}}) {
         SCOPED_TRACE(row.tempo);
-        const PortableDocument portable;
-        QSettings().setValue(u"application/showProfileChooserAtStartup"_s, false);
-        FenkQtQuickApp app(false);
-        FenkQtQuickOperatorState& state = *app.operatorState();
-        const int singer = addSingerNamed(state, u"Ann"_s);
-        const int songId = addSongAt(state, song);
-        ASSERT_GT(singer, 0);
-        ASSERT_GT(songId, 0);
-        fenk_enqueue_for_singer(coreOf(state), songId, singer);
-        state.refresh();
-        ASSERT_TRUE(app.load());
-        auto* window = qobject_cast<QQuickWindow*>(app.rootObject());
-        ASSERT_TRUE(waitFor([&] { return window->isVisible(); }, 5000));
+        LoadedWindow desk(song);
+        ASSERT_TRUE(desk.ready());
+        FenkQtQuickOperatorState& state = *desk.state;
+        QObject& player = *desk.player;
         QObject* processor = state.mainAudioPipeline();
         const qulonglong before = processor->property("renderedFrames").toULongLong();
+        // What the decoder hands the processor, counted on the decode thread.
+        auto* deck = qobject_cast<FenkDeckDecoder*>(state.mainAudioBufferOutput());
+        ASSERT_NE(deck, nullptr);
+        std::atomic<qint64> received{0};
+        const QMetaObject::Connection counting = QObject::connect(
+            deck, &FenkDeckDecoder::audioBufferReceived, deck,
+            [&received](const QAudioBuffer& buffer) { received += buffer.frameCount(); }, Qt::DirectConnection);
+        // Every status the operator sees, in order, without repeats.
+        QStringList statuses;
+        QObject::connect(&state, &FenkQtQuickOperatorState::changed, &state, [&] {
+            if (statuses.isEmpty() || statuses.back() != state.status())
+                statuses << state.status();
+        });
 
         state.playQueueEntryNow(0);
-        QObject* player = window->findChild<QObject*>(u"karaokeMediaPlayer"_s);
-        ASSERT_NE(player, nullptr);
         // A new performance starts at its own tempo; the operator changes it
         // as soon as it plays.
-        ASSERT_TRUE(waitFor([&] { return player->property("playbackState").toInt() == 1; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return desk.playerState() == 1; }, 5000));
+        EXPECT_FALSE(state.currentCdgPath().isEmpty());
         state.setPlaybackTempo(row.tempo);
         ASSERT_DOUBLE_EQ(state.playbackTempo(), row.tempo);
         ASSERT_TRUE(waitFor([&] { return state.status() == u"Playback finished"_s; }, 20000))
             << state.status().toStdString();
+        // A second finish would show "No current playback" or finish again.
+        waitFor([] { return false; }, 500);
+        QObject::disconnect(counting);
+        EXPECT_EQ(statuses.count(u"Playback finished"_s), 1) << statuses.join(u" | "_s).toStdString();
+        EXPECT_FALSE(statuses.contains(u"No current playback"_s)) << statuses.join(u" | "_s).toStdString();
         EXPECT_EQ(state.playbackStatus(), u"stopped"_s);
-        EXPECT_FALSE(player->property("reachedEnd").toBool());
+        EXPECT_FALSE(player.property("reachedEnd").toBool());
+        EXPECT_NEAR(static_cast<double>(received.load()), kFrames, kMp3FrameFrames);
         const double written = static_cast<double>(processor->property("renderedFrames").toULongLong() - before);
         EXPECT_GE(written, kFrames * row.leastShare) << written;
         EXPECT_LE(written, kFrames * row.mostShare) << written;
