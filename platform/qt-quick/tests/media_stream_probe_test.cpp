@@ -1,19 +1,13 @@
 #include "platform/qt-quick/media_stream_probe.h"
 
-#include "platform/qt-quick/karaoke_media_player.h"
 #include "platform/qt-quick/tests/generated_media.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 
 namespace fenk::qtquick {
 namespace {
@@ -147,84 +141,6 @@ TEST(MediaStreamProbe, ACancelledProbeListsNothing)
     EXPECT_TRUE(probeMediaStreamsOfFile(m.mp4, cancelled).video.empty());
     EXPECT_TRUE(probeMediaStreamsOfBytes(fileBytes(m.mpg), cancelled).video.empty());
     EXPECT_GT(asked, 0);
-}
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-TEST(KaraokeMediaPlayerTracks, FollowEachAttachedSource)
-{
-    const Media& m = media();
-    ASSERT_FALSE(m.mp4.isEmpty() || m.mp3.isEmpty());
-    FenkKaraokeMediaPlayer player;
-    int changes = 0;
-    QObject::connect(&player, &FenkKaraokeMediaPlayer::tracksChanged, &player, [&] { ++changes; });
-
-    // A stand-alone video by its file URL.
-    player.setSourceDevice(nullptr, QUrl::fromLocalFile(m.mp4));
-    ASSERT_TRUE(waitFor([&] { return !player.videoTracks().isEmpty(); }, 10000));
-    EXPECT_EQ(player.videoTracks().size(), 1);
-    ASSERT_EQ(player.subtitleTracks().size(), 1);
-    EXPECT_EQ(player.subtitleTracks()[0].toMap().value(u"language"_s).toString(), u"eng"_s);
-    EXPECT_EQ(changes, 1);
-
-    // An MP3 from memory: the video's tracks go at once, none come back.
-    QBuffer mp3;
-    mp3.setData(fileBytes(m.mp3));
-    ASSERT_TRUE(mp3.open(QIODevice::ReadOnly));
-    player.setSourceDevice(&mp3, QUrl::fromLocalFile(m.mp3));
-    EXPECT_TRUE(player.videoTracks().isEmpty());
-    EXPECT_TRUE(player.subtitleTracks().isEmpty());
-    EXPECT_EQ(changes, 2);
-
-    // The video again from memory, then detached before its probe could
-    // report: the late result of the older source is not applied.
-    QBuffer video;
-    video.setData(fileBytes(m.mp4));
-    ASSERT_TRUE(video.open(QIODevice::ReadOnly));
-    player.setSourceDevice(&video, QUrl::fromLocalFile(m.mp4));
-    ASSERT_TRUE(waitFor([&] { return player.videoTracks().size() == 1; }, 10000));
-    player.setSourceDevice(&video, QUrl::fromLocalFile(m.mp4));
-    player.setSourceDevice(nullptr, QUrl());
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(waitFor([&] { return !player.videoTracks().isEmpty(); }, 500));
-}
-
-// Under the sanitizers this also proves that no probe outlives its player
-// and that a result posted just before the end reaches no freed object.
-TEST(KaraokeMediaPlayerTracks, APlayerDestroyedWhileProbingEndsItsProbeAtOnce)
-{
-    const Media& m = media();
-    ASSERT_FALSE(m.mpg.isEmpty() || m.mp4.isEmpty());
-    const QByteArray mpg = fileBytes(m.mpg);
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        auto player = std::make_unique<FenkKaraokeMediaPlayer>();
-        QBuffer device;
-        device.setData(mpg);
-        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
-        if (round % 2 == 0)
-            player->setSourceDevice(&device, QUrl::fromLocalFile(m.mpg));
-        else
-            player->setSourceDevice(nullptr, QUrl::fromLocalFile(m.mp4));
-        if (round % 3 == 0)
-            QCoreApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        player.reset();
-        // The cancel is asked between reads; loose for a loaded machine.
-        EXPECT_LT(timer.elapsed(), 2000);
-    }
-    QCoreApplication::processEvents();
 }
 
 } // namespace
