@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QSysInfo>
 #include <QTimer>
@@ -64,6 +65,25 @@ void showStage(const QQmlApplicationEngine& splash, const QString& stage, double
     root->setProperty("progress", progress);
     // The main thread stays busy between stages: this is when the splash repaints.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The main window's first frame on screen, stamped like the stages: the
+// operator sees the program from here on. Emitted on the render thread.
+void stampFirstFrame(QObject* root)
+{
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    if (window == nullptr)
+        return;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            const double monotonicMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+            qCInfo(lcStartup).noquote()
+                << QStringLiteral("Main window first frame at monotonic %1 ms").arg(monotonicMs, 0, 'f', 3);
+        },
+        static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
 void recordSessionStart()
@@ -210,6 +230,7 @@ int main(int argc, char** argv)
 
     if (!app->load())
         return 1;
+    stampFirstFrame(app->rootObject());
     showStage(splash, QStringLiteral("Ready"), 1.0);
     finishSplash(splash);
 

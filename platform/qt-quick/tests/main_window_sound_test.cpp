@@ -4,14 +4,20 @@
 // and the drain finishes the performance.
 #include "platform/qt-quick/qtquick_app.h"
 
+#include "platform/qt-quick/deck_decoder.h"
+
 #include "platform/qt-quick/tests/event_editing_test_support.h"
+#include "platform/qt-quick/tests/generated_cdg.h"
 #include "platform/qt-quick/tests/generated_media.h"
+#include "platform/qt-quick/tests/operator_state_test_access.h"
 
 #include "core/api/fenk_api.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -20,8 +26,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(FenkQtQuickPlugin)
 Q_IMPORT_QML_PLUGIN(Fenk_LyricsPlugin)
@@ -63,12 +75,76 @@ struct PortableDocument {
     ~PortableDocument() { qunsetenv("FENK_PORTABLE_SETTINGS_PATH"); }
 };
 
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+    return path;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// The operator window as the application loads it, with one singer whose
+// queue holds `song`; the window is shown.
+struct LoadedWindow {
+    PortableDocument portable;
+    std::unique_ptr<FenkQtQuickApp> app;
+    FenkQtQuickOperatorState* state = nullptr;
+    QQuickWindow* window = nullptr;
+    QObject* player = nullptr;
+
+    explicit LoadedWindow(const QString& song)
+    {
+        QSettings().setValue(u"application/showProfileChooserAtStartup"_s, false);
+        app = std::make_unique<FenkQtQuickApp>(false);
+        state = app->operatorState();
+        const int singer = addSingerNamed(*state, u"Ann"_s);
+        const int songId = addSongAt(*state, song);
+        EXPECT_GT(singer, 0);
+        EXPECT_GT(songId, 0) << song.toStdString();
+        fenk_enqueue_for_singer(coreOf(*state), songId, singer);
+        state->refresh();
+        if (!app->load())
+            return;
+        window = qobject_cast<QQuickWindow*>(app->rootObject());
+        if (window == nullptr || !waitFor([&] { return window->isVisible(); }, 5000))
+            window = nullptr;
+        else
+            player = window->findChild<QObject*>(u"karaokeMediaPlayer"_s);
+    }
+    bool ready() const { return window != nullptr && player != nullptr; }
+    int playerState() const { return player->property("playbackState").toInt(); }
+    // Still answering: the event loop runs a queued call at once.
+    bool answers() const
+    {
+        bool answered = false;
+        QTimer::singleShot(0, window, [&] { answered = true; });
+        return waitFor([&] { return answered; }, 1000);
+    }
+};
+
+bool isPlaybackFailure(const QString& status)
+{
+    return status.startsWith(u"Playback error: "_s) || status == u"Could not play the selected media"_s;
+}
+
 TEST(MainWindowSound, APerformanceEndsByItselfWithTheTempoAppliedOnce)
 {
+    const QString folder = mediaDir().filePath(u"sine"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
     const QString song =
-        testing::makeTone(mediaDir(), u"X - Sine.mp3"_s, 3.0, 44100, 2, {u"-c:a"_s, u"libmp3lame"_s});
+        testing::makeTone(mediaDir(), u"sine/X - Sine.mp3"_s, 3.0, 44100, 2, {u"-c:a"_s, u"libmp3lame"_s});
     ASSERT_FALSE(song.isEmpty());
+    ASSERT_FALSE(testing::writeCdg(mediaDir(), u"sine/X - Sine.cdg"_s, testing::cdgTileStream(3.0)).isEmpty());
     constexpr double kFrames = 3.0 * 44100;
+    // One MPEG-1 layer III frame.
+    constexpr double kMp3FrameFrames = 1152;
     struct Row {
         double tempo;
         double leastShare, mostShare;
@@ -77,34 +153,43 @@ TEST(MainWindowSound, APerformanceEndsByItselfWithTheTempoAppliedOnce)
     // applied once, by the processor, not also by the decoder (four ninths).
     for (const Row& row : {Row{1.0, 0.95, 1.25}, Row{1.5, 0.6, 0.8}}) {
         SCOPED_TRACE(row.tempo);
-        const PortableDocument portable;
-        QSettings().setValue(u"application/showProfileChooserAtStartup"_s, false);
-        FenkQtQuickApp app(false);
-        FenkQtQuickOperatorState& state = *app.operatorState();
-        const int singer = addSingerNamed(state, u"Ann"_s);
-        const int songId = addSongAt(state, song);
-        ASSERT_GT(singer, 0);
-        ASSERT_GT(songId, 0);
-        fenk_enqueue_for_singer(coreOf(state), songId, singer);
-        state.refresh();
-        ASSERT_TRUE(app.load());
-        auto* window = qobject_cast<QQuickWindow*>(app.rootObject());
-        ASSERT_TRUE(waitFor([&] { return window->isVisible(); }, 5000));
+        LoadedWindow desk(song);
+        ASSERT_TRUE(desk.ready());
+        FenkQtQuickOperatorState& state = *desk.state;
+        QObject& player = *desk.player;
         QObject* processor = state.mainAudioPipeline();
         const qulonglong before = processor->property("renderedFrames").toULongLong();
+        // What the decoder hands the processor, counted on the decode thread.
+        auto* deck = qobject_cast<FenkDeckDecoder*>(state.mainAudioBufferOutput());
+        ASSERT_NE(deck, nullptr);
+        std::atomic<qint64> received{0};
+        const QMetaObject::Connection counting = QObject::connect(
+            deck, &FenkDeckDecoder::audioBufferReceived, deck,
+            [&received](const QAudioBuffer& buffer) { received += buffer.frameCount(); }, Qt::DirectConnection);
+        // Every status the operator sees, in order, without repeats.
+        QStringList statuses;
+        QObject::connect(&state, &FenkQtQuickOperatorState::changed, &state, [&] {
+            if (statuses.isEmpty() || statuses.back() != state.status())
+                statuses << state.status();
+        });
 
         state.playQueueEntryNow(0);
-        QObject* player = window->findChild<QObject*>(u"karaokeMediaPlayer"_s);
-        ASSERT_NE(player, nullptr);
         // A new performance starts at its own tempo; the operator changes it
         // as soon as it plays.
-        ASSERT_TRUE(waitFor([&] { return player->property("playbackState").toInt() == 1; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return desk.playerState() == 1; }, 5000));
+        EXPECT_FALSE(state.currentCdgPath().isEmpty());
         state.setPlaybackTempo(row.tempo);
         ASSERT_DOUBLE_EQ(state.playbackTempo(), row.tempo);
         ASSERT_TRUE(waitFor([&] { return state.status() == u"Playback finished"_s; }, 20000))
             << state.status().toStdString();
+        // A second finish would show "No current playback" or finish again.
+        waitFor([] { return false; }, 500);
+        QObject::disconnect(counting);
+        EXPECT_EQ(statuses.count(u"Playback finished"_s), 1) << statuses.join(u" | "_s).toStdString();
+        EXPECT_FALSE(statuses.contains(u"No current playback"_s)) << statuses.join(u" | "_s).toStdString();
         EXPECT_EQ(state.playbackStatus(), u"stopped"_s);
-        EXPECT_FALSE(player->property("reachedEnd").toBool());
+        EXPECT_FALSE(player.property("reachedEnd").toBool());
+        EXPECT_NEAR(static_cast<double>(received.load()), kFrames, kMp3FrameFrames);
         const double written = static_cast<double>(processor->property("renderedFrames").toULongLong() - before);
         EXPECT_GE(written, kFrames * row.leastShare) << written;
         EXPECT_LE(written, kFrames * row.mostShare) << written;
@@ -113,48 +198,238 @@ TEST(MainWindowSound, APerformanceEndsByItselfWithTheTempoAppliedOnce)
 
 TEST(MainWindowSound, BrokenMediaStopsWithAnErrorAndTheWindowStaysResponsive)
 {
+    const QString whole =
+        testing::makeTone(mediaDir(), u"whole.mp3"_s, 3.0, 44100, 2, {u"-c:a"_s, u"libmp3lame"_s});
+    ASSERT_FALSE(whole.isEmpty());
+    const QByteArray mp3 = fileBytes(whole);
+    // ffmpeg's MP3 opens with a 45-byte ID3 tag and a 417-byte frame at
+    // 128 kbit/s: 300 bytes hold the tag and a cut frame, no whole frame.
+    ASSERT_GT(mp3.size(), 4000);
     struct Case {
         const char* name;
         QByteArray bytes;
+        // The start of the status. Each of these is refused by the media
+        // preparation, with its own message, before the player gets it;
+        // a player error would read "Playback error: ...".
+        QString status;
     };
     const Case kCases[] = {
-        {"a text file named .mp3", "these are not the frames you are looking for\n"},
+        {"a text file named .mp3", "these are not the frames you are looking for\n", u"Audio cannot be decoded"_s},
+        {"a zero-byte MP3", QByteArray(), u"size"_s},
+        {"an MP3 cut inside its first frame", mp3.left(300), u"Audio cannot be decoded"_s},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const QString path = mediaDir().filePath(u"X - "_s + QString::fromUtf8(c.name) + u".mp3"_s);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(c.bytes);
-        file.close();
-        const PortableDocument portable;
-        QSettings().setValue(u"application/showProfileChooserAtStartup"_s, false);
-        FenkQtQuickApp app(false);
-        FenkQtQuickOperatorState& state = *app.operatorState();
-        const int singer = addSingerNamed(state, u"Ann"_s);
-        const int songId = addSongAt(state, path);
-        ASSERT_GT(songId, 0);
-        fenk_enqueue_for_singer(coreOf(state), songId, singer);
-        state.refresh();
-        ASSERT_TRUE(app.load());
-        auto* window = qobject_cast<QQuickWindow*>(app.rootObject());
-        ASSERT_TRUE(waitFor([&] { return window->isVisible(); }, 5000));
+        const QString path = writeFile(mediaDir().filePath(u"X - "_s + QString::fromUtf8(c.name) + u".mp3"_s), c.bytes);
+        LoadedWindow desk(path);
+        ASSERT_TRUE(desk.ready());
+        FenkQtQuickOperatorState& state = *desk.state;
         state.playQueueEntryNow(0);
-        const auto failed = [&] {
-            // The media preparation refuses the file before the player
-            // gets it, with its own message; a player error would say
-            // "Playback error: ...".
-            return state.status().startsWith(u"Playback error: "_s)
-                || state.status().startsWith(u"Audio cannot be decoded"_s)
-                || state.status() == u"Could not play the selected media"_s;
-        };
-        ASSERT_TRUE(waitFor(failed, 10000)) << state.status().toStdString();
+        EXPECT_TRUE(waitFor([&] { return state.status().startsWith(c.status); }, 10000)) << state.status().toStdString();
         EXPECT_TRUE(waitFor([&] { return state.playbackStatus() == u"stopped"_s; }, 5000));
-        // Still answering: the event loop runs a queued call at once.
-        bool answered = false;
-        QTimer::singleShot(0, window, [&] { answered = true; });
-        EXPECT_TRUE(waitFor([&] { return answered; }, 1000));
+        EXPECT_TRUE(waitFor([&] { return desk.playerState() == 0; }, 5000));
+        EXPECT_TRUE(desk.answers());
     }
+}
+
+// Cut after half its bytes an MP3 still holds 1.5 s of whole frames: it
+// plays them and ends as any song does, with no error.
+TEST(MainWindowSound, AnMp3CutInHalfPlaysWhatItHoldsAndFinishes)
+{
+    const QString whole =
+        testing::makeTone(mediaDir(), u"half-source.mp3"_s, 3.0, 44100, 2, {u"-c:a"_s, u"libmp3lame"_s});
+    ASSERT_FALSE(whole.isEmpty());
+    const QByteArray mp3 = fileBytes(whole);
+    const QString path = writeFile(mediaDir().filePath(u"X - Half.mp3"_s), mp3.left(mp3.size() / 2));
+    LoadedWindow desk(path);
+    ASSERT_TRUE(desk.ready());
+    FenkQtQuickOperatorState& state = *desk.state;
+    state.playQueueEntryNow(0);
+    ASSERT_TRUE(waitFor([&] { return state.status() == u"Playback finished"_s; }, 20000))
+        << state.status().toStdString();
+    EXPECT_EQ(state.playbackStatus(), u"stopped"_s);
+    EXPECT_TRUE(desk.answers());
+}
+
+// The track choice on a real video: one video and one mov_text track are
+// listed from the file's streams whatever the companions, and CD+G graphics
+// take the place of both. (A video's lyrics are its picture, so it never
+// has prepared cues; the cue rows are in the rule tables.)
+TEST(MainWindowSound, AVideoListsItsTracksAndTheCompanionsChooseAmongThem)
+{
+    struct Row {
+        const char* name;
+        bool graphics;
+        int video;
+        int subtitle;
+    };
+    const Row kRows[] = {
+        {"the video alone shows its picture and subtitles", false, 0, 0},
+        {"CD+G graphics replace both", true, -1, -1},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = mediaDir().filePath(QString::fromUtf8(row.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString subtitles = writeFile(folder + u"/lines.srt"_s,
+                                            "1\n00:00:00,000 --> 00:00:01,000\nFirst line\n\n"
+                                            "2\n00:00:01,200 --> 00:00:02,000\nSecond line\n\n");
+        const QString video = testing::makeMedia(
+            mediaDir(), QString::fromUtf8(row.name) + u"/X - Clip.mp4"_s,
+            {u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=duration=3:size=64x48:rate=10"_s, u"-f"_s, u"lavfi"_s,
+             u"-i"_s, u"sine=frequency=440:duration=3"_s, u"-i"_s, subtitles, u"-map"_s, u"0"_s, u"-map"_s,
+             u"1"_s, u"-map"_s, u"2"_s, u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s,
+             u"aac"_s, u"-c:s"_s, u"mov_text"_s});
+        ASSERT_FALSE(video.isEmpty());
+        ASSERT_TRUE(QFile::remove(subtitles));
+        if (row.graphics) {
+            ASSERT_FALSE(testing::writeCdg(mediaDir(), QString::fromUtf8(row.name) + u"/X - Clip.cdg"_s,
+                                           testing::cdgTileStream(3.0))
+                             .isEmpty());
+        }
+        LoadedWindow desk(video);
+        ASSERT_TRUE(desk.ready());
+        FenkQtQuickOperatorState& state = *desk.state;
+        QObject& player = *desk.player;
+        state.playQueueEntryNow(0);
+        const auto settled = [&] {
+            return player.property("videoTracks").toList().size() == 1 &&
+                   player.property("subtitleTracks").toList().size() == 1 &&
+                   state.currentCdgPath().isEmpty() != row.graphics && state.lyricCues().isEmpty() &&
+                   player.property("activeVideoTrack").toInt() == row.video &&
+                   player.property("activeSubtitleTrack").toInt() == row.subtitle;
+        };
+        EXPECT_TRUE(waitFor(settled, 10000))
+            << "video tracks " << player.property("videoTracks").toList().size() << ", subtitle tracks "
+            << player.property("subtitleTracks").toList().size() << ", CD+G '" << state.currentCdgPath().toStdString()
+            << "', cues " << state.lyricCues().size() << ", active " << player.property("activeVideoTrack").toInt()
+            << " and " << player.property("activeSubtitleTrack").toInt() << ", status "
+            << state.status().toStdString();
+        // A stand-alone video plays from its file; with CD+G it is attached
+        // from memory like any other media.
+        EXPECT_TRUE(waitFor([&] { return desk.playerState() == 1; }, 10000)) << state.status().toStdString();
+        EXPECT_EQ(state.currentMediaDevice() != nullptr, row.graphics);
+        EXPECT_EQ(state.currentMediaUrl(), QUrl::fromLocalFile(video));
+    }
+}
+
+// While a song with CD+G plays, the clock that the graphics and lyrics
+// follow, sampled each frame as the window samples it, stays within 40 ms
+// times the tempo of what the sink is playing, and the CD+G frame asked of
+// the renderer follows the clock.
+TEST(MainWindowSound, ThePresentationClockFollowsTheAudiblePosition)
+{
+    const QString folder = mediaDir().filePath(u"clock"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString song =
+        testing::makeTone(mediaDir(), u"clock/X - Clock.mp3"_s, 3.0, 44100, 2, {u"-c:a"_s, u"libmp3lame"_s});
+    ASSERT_FALSE(song.isEmpty());
+    ASSERT_FALSE(testing::writeCdg(mediaDir(), u"clock/X - Clock.cdg"_s, testing::cdgTileStream(3.0)).isEmpty());
+    for (const double tempo : {1.0, 1.5}) {
+        SCOPED_TRACE(tempo);
+        LoadedWindow desk(song);
+        ASSERT_TRUE(desk.ready());
+        FenkQtQuickOperatorState& state = *desk.state;
+        QObject& player = *desk.player;
+        state.playQueueEntryNow(0);
+        ASSERT_TRUE(waitFor([&] { return desk.playerState() == 1; }, 5000));
+        state.setPlaybackTempo(tempo);
+        ASSERT_FALSE(state.currentCdgPath().isEmpty());
+        struct Sample {
+            double clockMs;
+            double heardMs;
+            int frame;
+        };
+        std::vector<Sample> samples;
+        // Taken whenever the window hands the clock's time to the state: on
+        // every rendered frame while the media advances.
+        const QMetaObject::Connection sampling =
+            QObject::connect(&state, &FenkQtQuickOperatorState::presentationTimeChanged, &state, [&] {
+                const double heard = player.property("position").toDouble();
+                // The first 300 ms settle the sink's first write and the
+                // tempo change; the last ones the drain.
+                if (desk.playerState() != 1 || heard < 300 || heard > 2700)
+                    return;
+                samples.push_back({state.presentationPositionMilliseconds(), heard,
+                                   FenkOperatorStateTestAccess::cdg(state).lastRequestedCdgFrame});
+            });
+        ASSERT_TRUE(waitFor([&] { return state.status() == u"Playback finished"_s; }, 20000))
+            << state.status().toStdString();
+        QObject::disconnect(sampling);
+        ASSERT_GE(samples.size(), 30u);
+        // The state stores the time before it asks for the frame, so each
+        // sample holds the frame of the sample before it.
+        double worst = 0;
+        int within = 0;
+        int frameMismatches = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double apart = std::abs(samples[i].clockMs - samples[i].heardMs);
+            worst = std::max(worst, apart);
+            within += apart <= 40.0 * tempo ? 1 : 0;
+            if (i > 0)
+                frameMismatches +=
+                    samples[i].frame != static_cast<int>(std::floor(samples[i - 1].clockMs * 30.0 / 1000.0)) ? 1 : 0;
+        }
+        // A loaded machine may stall the sink for a moment while the clock
+        // looks ahead; one sample in fifty is allowed for that.
+        EXPECT_GE(within * 50, static_cast<int>(samples.size()) * 49)
+            << within << " of " << samples.size() << " samples within, worst " << worst << " ms";
+        EXPECT_EQ(frameMismatches, 0);
+        const int lastFrame = samples.back().frame;
+        EXPECT_GE(lastFrame, 75);
+    }
+}
+
+// The child run of the row below: the program as it starts on a desk whose
+// sound server is gone.
+bool isSoundlessChild()
+{
+    return qEnvironmentVariableIsSet("FENK_SOUNDLESS_CHILD");
+}
+
+TEST(MainWindowSound, WithoutASoundServerTheRouteErrorReachesTheStatus)
+{
+    const QString song =
+        testing::makeTone(mediaDir(), u"X - Soundless.mp3"_s, 3.0, 44100, 2, {u"-c:a"_s, u"libmp3lame"_s});
+    ASSERT_FALSE(song.isEmpty());
+    if (isSoundlessChild()) {
+        LoadedWindow desk(song);
+        ASSERT_TRUE(desk.ready());
+        FenkQtQuickOperatorState& state = *desk.state;
+        state.playQueueEntryNow(0);
+        ASSERT_TRUE(waitFor([&] { return isPlaybackFailure(state.status()); }, 10000))
+            << state.status().toStdString();
+        std::printf("route status: %s\n", state.status().toUtf8().constData());
+        EXPECT_TRUE(waitFor([&] { return state.playbackStatus() == u"stopped"_s; }, 5000));
+        EXPECT_TRUE(waitFor([&] { return desk.playerState() == 0; }, 5000));
+        EXPECT_TRUE(desk.answers());
+        return;
+    }
+    // Qt's audio back end learns of the server once per process, so the
+    // row runs in a child whose server address leads nowhere and which may
+    // not start one of its own.
+    const QTemporaryDir nowhere;
+    const QString clientConfig = writeFile(nowhere.filePath(u"client.conf"_s), "autospawn = no\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"FENK_SOUNDLESS_CHILD"_s, u"1"_s);
+    environment.insert(u"PULSE_SERVER"_s, u"unix:"_s + nowhere.filePath(u"no-server"_s));
+    environment.insert(u"PULSE_RUNTIME_PATH"_s, nowhere.path());
+    environment.insert(u"PULSE_CLIENTCONFIG"_s, clientConfig);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=MainWindowSound.WithoutASoundServerTheRouteErrorReachesTheStatus"_s});
+    // Nothing hangs: the child's own waits end well before this.
+    const bool finished = child.waitForFinished(60000);
+    if (!finished)
+        child.kill();
+    const QString output = QString::fromUtf8(child.readAll());
+    ASSERT_TRUE(finished) << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"route status: Playback error: "_s)) << output.toStdString();
+    EXPECT_TRUE(output.contains(u"[  PASSED  ] 1 test"_s)) << output.toStdString();
 }
 
 } // namespace
