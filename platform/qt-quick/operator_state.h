@@ -12,6 +12,7 @@
 #include "platform/qt-quick/plax_index_bridge.h"
 #include "platform/qt-quick/recovery_writer.h"
 #include "platform/qt-quick/singer_rotation_plans.h"
+#include "platform/qt-quick/soundboard_controller.h"
 #include "platform/qt-quick/voice_effects.h"
 // ---- Portable settings document and the settings groups it carries
 #include "platform/qt-quick/media_folder_settings.h"
@@ -1960,6 +1961,10 @@ private:
     FenkScheduledAdState m_scheduledAds;
     FenkFillerState m_filler;
     FenkSoundboardState m_soundboard;
+    // The soundboard's live clip (operator_state_soundboard.cpp): its
+    // changes are the state's, its texts the state's status.
+    void connectSoundboardController();
+    FenkSoundboardController m_soundboardController;
     FenkAppearanceState m_appearance;
     FenkProfileState m_profiles;
     FenkRemoteRequestState m_remoteRequests;

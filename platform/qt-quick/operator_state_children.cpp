@@ -37,7 +37,8 @@ QObject* FenkQtQuickOperatorState::adTracking() const
 
 QObject* FenkQtQuickOperatorState::soundboardController() const
 {
-    return nullptr;
+    // The interface binds to it and calls it: constant as a property, not as an object.
+    return const_cast<FenkSoundboardController*>(&m_soundboardController);
 }
 
 QObject* FenkQtQuickOperatorState::mainAudioPipeline() const

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
+import QtMultimedia
 import Fenk.Lyrics
 import FenkQtQuick
 import FenkQtQuick.Playback
@@ -337,6 +338,64 @@ ApplicationWindow {
         }
     }
 
+    // Soundboard clips sound from the controller's in-memory buffer on the
+    // default output, outside the processed chain.
+    AudioOutput {
+        id: soundboardAudio
+        volume: 1.0
+        muted: smokeAudioMuted
+    }
+    MediaPlayer {
+        id: soundboardPlayer
+        objectName: "soundboardMediaPlayer"
+        audioOutput: soundboardAudio
+
+        property string loadedSoundboardUrl: ""
+
+        // The source is set before the device: the source property keeps
+        // its own URL and does not follow setSourceDevice. A clip that ended
+        // by itself stays attached until the next one, so its output plays
+        // out the tail it still holds.
+        function loadCurrentSource() {
+            const clip = operatorState.soundboard;
+            const requested = clip ? clip.mediaUrl.toString() : "";
+            const plan = FenkWindowRules.soundboardAttach(uiSmokeMode, requested, loadedSoundboardUrl,
+                                                          !!clip && clip.mediaDevice !== null,
+                                                          mediaStatus === MediaPlayer.EndOfMedia);
+            switch (plan.action) {
+            case "detach":
+                source = "";
+                loadedSoundboardUrl = "";
+                break;
+            case "holdEnded":
+                loadedSoundboardUrl = "";
+                break;
+            case "attach":
+                source = "";
+                source = clip.mediaUrl;
+                setSourceDevice(clip.mediaDevice, clip.mediaUrl);
+                loadedSoundboardUrl = plan.loadedUrl;
+                play();
+                break;
+            }
+        }
+
+        onSourceChanged: function() {
+            if (source.toString() !== "")
+                play();
+            else
+                stop();
+        }
+        onMediaStatusChanged: {
+            if (mediaStatus === MediaPlayer.EndOfMedia)
+                operatorState.soundboard.finishClip();
+        }
+        onErrorOccurred: function(error, errorString) {
+            if (error !== MediaPlayer.NoError)
+                operatorState.soundboard.reportError(errorString);
+        }
+    }
+
     // Every handler compares before it acts: the state sends several of
     // these in a row and a general change after every refresh.
     Connections {
@@ -359,6 +418,7 @@ ApplicationWindow {
         function onChanged() {
             qtPlaybackPlayer.selectEmbeddedMediaTracks();
             qtPlaybackPlayer.syncWithCore();
+            soundboardPlayer.loadCurrentSource();
             operatorState.setMainAudioRouteVolume(qtPlaybackAudio.outputVolume);
             const focus = FenkWindowRules.focusRestore(root.operatorDialogOpen, root.dialogFocusRestorePending);
             root.dialogFocusRestorePending = focus.pending;

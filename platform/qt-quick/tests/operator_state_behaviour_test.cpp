@@ -1130,8 +1130,11 @@ TEST(OperatorStateAccessors, ConstantsAndTheProbeWithoutAController)
         EXPECT_TRUE(text.isEmpty());
     ASSERT_NE(state.libraryController(), nullptr);
     EXPECT_EQ(state.libraryController()->parent(), &state);
-    for (QObject* child : {state.recordingController(), state.soundboardController()})
-        EXPECT_EQ(child, nullptr);
+    EXPECT_EQ(state.recordingController(), nullptr);
+    // The soundboard controller is a member of the state, not a child.
+    ASSERT_NE(state.soundboardController(), nullptr);
+    EXPECT_EQ(state.soundboardController()->parent(), nullptr);
+    EXPECT_EQ(state.soundboardMediaDevice(), nullptr) << "no clip loaded";
     // Every deck has its processor, and each processor its decoder.
     for (QObject* child : {state.mainAudioBufferOutput(), state.fillerDeckAAudioBufferOutput(),
                            state.fillerDeckBAudioBufferOutput()})
@@ -1222,7 +1225,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "stopPlayback", "finishCurrentPlayback", "reportPlaybackError", "nextPerformance", "previousPerformance",
         "selectEmbeddedLyricChoice",
         "updatePresentationTime",
-        "surfaceTextColor", "contrastColor", "contrastRatio", "completeStartupProfileSelection",
+        "surfaceTextColor", "contrastColor", "contrastRatio", "themeTextColor", "completeStartupProfileSelection",
         "showLibraryDialog", "hideLibraryDialog", "searchLibrary", "searchLibraryPage", "goToLibraryPage",
         "cycleSongSearchFieldFilter", "cycleSongSearchWordFilter", "cycleSongSearchRecentFilter",
         "cycleSongSearchVenueFilter", "copySearchResultText", "copySearchResultPath", "revealSearchResult",
@@ -1340,12 +1343,12 @@ TEST(OperatorStateSeams, ForwardedResultsAreConvertedToTheDeclaredType)
 {
     State state;
     SeamRecorder seams(state);
-    seams.answer("themeTextColor", u"#FFFFFF"_s);
+    seams.answer("soundboardClipPath", u"/clips/a.mp3"_s);
     seams.answer("saveSoundboardSet", 1);
     seams.answer("djVenueRows", QVariantList{u"row"_s});
-    EXPECT_EQ(state.themeTextColor(u"#000"_s), u"#FFFFFF"_s);
+    EXPECT_EQ(state.soundboardClipPath(3), u"/clips/a.mp3"_s);
     ASSERT_EQ(seams.calls().size(), 1u);
-    EXPECT_EQ(seams.calls().front().arguments, (QVariantList{u"#000"_s}));
+    EXPECT_EQ(seams.calls().front().arguments, (QVariantList{3}));
     EXPECT_TRUE(state.saveSoundboardSet(u"Set"_s)) << "an int answer for a bool result";
     EXPECT_EQ(state.djVenueRows(2), QVariantList{u"row"_s});
     EXPECT_EQ(seams.calls().back().arguments, QVariantList{2});
