@@ -4,6 +4,7 @@
 // record, a notice scene that cannot load, and a start without a splash.
 #include "platform/qt-quick/tests/child_program.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>

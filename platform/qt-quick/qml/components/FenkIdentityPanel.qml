@@ -32,10 +32,11 @@ Rectangle {
     }
 
     Column {
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
         anchors.leftMargin: 7 + 24
         anchors.rightMargin: 24
-        anchors.topMargin: 26
         spacing: 16
 
         Row {
