@@ -153,8 +153,22 @@ TEST(AssistRowScene, TheTonightBarSlidesInWithAnAdSlotAndAwayAfterTheLast)
     EXPECT_EQ(nextAd->property("text").toString(), u"Next Ad · 21:30"_s);
     w.window->grabWindow().save(artifactPath(u"tonight-bar.png"_s));
 
+    // The cycle key steps the row to the hotbar and the bar leaves at once.
+    QQuickItem* cycle = item(w.window, u"tonightBarCycle"_s);
+    ASSERT_NE(cycle, nullptr);
+    QTest::mouseClick(w.window, Qt::LeftButton, Qt::NoModifier, centreOf(cycle));
+    ASSERT_TRUE(waitFor([&] { return w.window->property("assistBarMode").toString() == u"hotkeys"_s; }));
+    EXPECT_TRUE(w.state().functionKeyHotbarVisible());
+    EXPECT_FALSE(bar->property("displayActive").toBool());
+    // Hidden, it takes no room in the workspace column.
+    ASSERT_TRUE(waitFor([&] { return host->property("shownHeight").toDouble() == 0 && !host->isVisible(); }));
+    QMetaObject::invokeMethod(w.window, "cycleAssistBar");
+    QMetaObject::invokeMethod(w.window, "cycleAssistBar");
+    ASSERT_EQ(w.window->property("assistBarMode").toString(), u"tonight"_s);
+    ASSERT_TRUE(waitFor([&] { return host->height() == bar->implicitHeight(); })) << "back with the slot";
+
     w.setAdSlots({});
-    ASSERT_TRUE(waitFor([&] { return host->height() == 0 && !host->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return host->property("shownHeight").toDouble() == 0 && !host->isVisible(); }));
     EXPECT_FALSE(bar->property("displayActive").toBool());
 }
 
