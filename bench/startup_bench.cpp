@@ -1,15 +1,20 @@
 // Start-up of the program, measured from outside: from the moment the
 // benchmark starts the child to the "Ready" stage the entry stamps with the
-// monotonic clock. Against, in the same run, (a) Qt's own floor (a GUI
+// monotonic clock, for the entry with the test documents and for the
+// operator program itself with a published index generation of 100,000
+// tracks to load. Against, in the same run, (a) Qt's own floor (a GUI
 // application loading an empty window) and (b) loading a media index cache
 // of 100,000 songs through the core alone. Also the CD+G frame provider at
 // 600 by 600 against QImage::scaled of the same frame.
 #include "core/api/fenk_api.h"
 #include "platform/qt-quick/cdg_image_provider.h"
 
+#include "generated_index.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -122,6 +127,45 @@ void BM_ProgramStartToReady(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ProgramStartToReady)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+
+// The operator program's own folders: a data root whose index folder holds
+// a generation of kSongs tracks, and a store past the start-up profile gate.
+struct ProgramDesk {
+    QTemporaryDir home;
+    QString dataRoot = home.filePath(u"data-root"_s);
+
+    ProgramDesk()
+    {
+        fenk_bench::publishGeneratedIndex(QDir(dataRoot).filePath(u"cache/plax-fuzzy-index"_s).toStdString(), kSongs,
+                                          kSongs / 20);
+        const QString store = home.filePath(u"config/Ostrand Digital/Fenk Karaoke.conf"_s);
+        QDir().mkpath(QFileInfo(store).path());
+        QFile file(store);
+        if (!file.open(QIODevice::WriteOnly) || file.write("[application]\nshowProfileChooserAtStartup=false\n") < 0)
+            throw std::runtime_error("cannot write the settings store");
+    }
+};
+
+void BM_OperatorProgramWithLibraryStartToReady(benchmark::State& state)
+{
+    static ProgramDesk desk;
+    const QRegularExpression ready(u"Start-up stage \"Ready\" 1 at monotonic ([0-9.]+) ms"_s);
+    for (auto _ : state) {
+        // Each start restores nothing: the last one was killed mid-show.
+        for (const QString& name : {u"event-recovery.json"_s, u"event-recovery.backup.json"_s})
+            QFile::remove(QDir(desk.dataRoot).filePath(name));
+        QProcessEnvironment environment = childEnvironment(desk.home);
+        environment.insert(u"FENK_UI_SMOKE_DATA_ROOT"_s, desk.dataRoot);
+        environment.insert(u"FENK_PORTABLE_SETTINGS_PATH"_s, desk.home.filePath(u"portable.json"_s));
+        environment.insert(u"QT_QUICK_BACKEND"_s, u"software"_s);
+        state.SetIterationTime(secondsToReady(QString::fromUtf8(FENK_PROGRAM), {}, ready, environment));
+    }
+}
+BENCHMARK(BM_OperatorProgramWithLibraryStartToReady)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7);
 
 void BM_QtFloorStartToWindow(benchmark::State& state)
 {

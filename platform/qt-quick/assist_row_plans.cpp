@@ -100,13 +100,24 @@ std::string plannedRotationSummary(int singerCount, int songCount, std::string_v
         .append(durationText);
 }
 
-std::string plannedTimeLabel(double milliseconds)
+namespace {
+
+// Formatted in one step: a "-" prepended to a returned string trips a false
+// overlap warning of g++ 12 at -O3.
+std::string timeLabelText(const char* prefix, double milliseconds)
 {
     const double wholeSeconds = std::isnan(milliseconds) ? 0 : std::max(0.0, std::floor(milliseconds / 1000));
     const auto total = static_cast<long long>(wholeSeconds);
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%lld:%02lld", prefix, total / 60, total % 60);
     return text;
+}
+
+} // namespace
+
+std::string plannedTimeLabel(double milliseconds)
+{
+    return timeLabelText("", milliseconds);
 }
 
 FenkTopTransportPlan plannedTopTransport(const FenkTopTransportInput& input)
@@ -114,8 +125,7 @@ FenkTopTransportPlan plannedTopTransport(const FenkTopTransportInput& input)
     FenkTopTransportPlan plan;
     plan.elapsedText = plannedTimeLabel(input.positionMilliseconds);
     plan.rightText = input.showRemainingTime
-                         ? "-" + plannedTimeLabel(std::max(0.0, input.durationMilliseconds
-                                                                    - input.positionMilliseconds))
+                         ? timeLabelText("-", std::max(0.0, input.durationMilliseconds - input.positionMilliseconds))
                          : plannedTimeLabel(input.durationMilliseconds);
     plan.seekMaximum = std::max(1.0, input.durationMilliseconds);
     plan.seekEnabled = input.durationMilliseconds > 0;
