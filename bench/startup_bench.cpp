@@ -1,6 +1,8 @@
 // Start-up of the program, measured from outside: from the moment the
 // benchmark starts the child to the "Ready" stage the entry stamps with the
-// monotonic clock. Against, in the same run, (a) Qt's own floor (a GUI
+// monotonic clock, for the entry with the test documents and for the
+// operator program itself with a published index generation of 100,000
+// tracks to load. Against, in the same run, (a) Qt's own floor (a GUI
 // application loading an empty window) and (b) loading a media index cache
 // of 100,000 songs through the core alone. Also the CD+G frame provider at
 // 600 by 600 against QImage::scaled of the same frame.
@@ -9,14 +11,15 @@
 // window's first frame on screen, with a published library index of
 // 100,000 generated songs, against a bare ApplicationWindow started and
 // timed the same way; the medians and their ratio are printed at the end.
-#include "generated_index.h"
-
 #include "core/api/fenk_api.h"
 #include "platform/qt-quick/cdg_image_provider.h"
+
+#include "generated_index.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -137,6 +140,55 @@ void BM_ProgramStartToReady(benchmark::State& state)
 }
 BENCHMARK(BM_ProgramStartToReady)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 
+// A settings store past the start-up profile gate, under the desk's
+// configuration folder.
+void writeStorePastTheGate(const QTemporaryDir& desk)
+{
+    const QString store = desk.filePath(u"config/Ostrand Digital"_s);
+    QDir().mkpath(store);
+    QFile settings(store + u"/Fenk Karaoke.conf"_s);
+    if (!settings.open(QIODevice::WriteOnly) || settings.write("[application]\nshowProfileChooserAtStartup=false\n") < 0)
+        throw std::runtime_error("cannot write the settings store");
+}
+
+const std::filesystem::path& publishedIndex();
+
+// The operator program's own folders: a data root whose index folder holds
+// a generation of kSongs tracks, and a store past the start-up profile gate.
+struct ProgramDesk {
+    QTemporaryDir home;
+    QString dataRoot = home.filePath(u"data-root"_s);
+
+    ProgramDesk()
+    {
+        std::filesystem::create_directories(QDir(dataRoot).filePath(u"cache"_s).toStdString());
+        std::filesystem::copy(publishedIndex(), QDir(dataRoot).filePath(u"cache/plax-fuzzy-index"_s).toStdString(),
+                              std::filesystem::copy_options::recursive);
+        writeStorePastTheGate(home);
+    }
+};
+
+void BM_OperatorProgramWithLibraryStartToReady(benchmark::State& state)
+{
+    static ProgramDesk desk;
+    const QRegularExpression ready(u"Start-up stage \"Ready\" 1 at monotonic ([0-9.]+) ms"_s);
+    for (auto _ : state) {
+        // Each start restores nothing: the last one was killed mid-show.
+        for (const QString& name : {u"event-recovery.json"_s, u"event-recovery.backup.json"_s})
+            QFile::remove(QDir(desk.dataRoot).filePath(name));
+        QProcessEnvironment environment = childEnvironment(desk.home);
+        environment.insert(u"FENK_UI_SMOKE_DATA_ROOT"_s, desk.dataRoot);
+        environment.insert(u"FENK_PORTABLE_SETTINGS_PATH"_s, desk.home.filePath(u"portable.json"_s));
+        environment.insert(u"QT_QUICK_BACKEND"_s, u"software"_s);
+        state.SetIterationTime(secondsToReady(QString::fromUtf8(FENK_OPERATOR_PROGRAM), {}, ready, environment));
+    }
+}
+BENCHMARK(BM_OperatorProgramWithLibraryStartToReady)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7);
+
 void BM_QtFloorStartToWindow(benchmark::State& state)
 {
     const QRegularExpression ready(u"floor ready at monotonic ([0-9.]+) ms"_s);
@@ -247,11 +299,7 @@ QProcessEnvironment operatorDesk(const QTemporaryDir& desk)
     environment.insert(u"XDG_RUNTIME_DIR"_s, desk.filePath(u"runtime"_s));
     QDir().mkpath(desk.filePath(u"runtime"_s));
     QFile(desk.filePath(u"runtime"_s)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString store = desk.filePath(u"config/Ostrand Digital"_s);
-    QDir().mkpath(store);
-    QFile settings(store + u"/Fenk Karaoke.conf"_s);
-    if (!settings.open(QIODevice::WriteOnly) || settings.write("[application]\nshowProfileChooserAtStartup=false\n") < 0)
-        throw std::runtime_error("cannot write the settings store");
+    writeStorePastTheGate(desk);
     std::filesystem::create_directories(desk.filePath(u"smoke/cache"_s).toStdString());
     std::filesystem::copy(publishedIndex(), desk.filePath(u"smoke/cache/plax-fuzzy-index"_s).toStdString(),
                           std::filesystem::copy_options::recursive);

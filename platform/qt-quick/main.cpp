@@ -6,17 +6,21 @@
 #include "platform/qt-quick/smoke_mode.h"
 #include "platform/qt-quick/startup_diagnostics.h"
 #include "platform/qt-quick/tool_automation.h"
+#include "platform/qt-quick/update_repair_gate.h"
+#include "platform/qt-quick/workflow_automation.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
@@ -140,6 +144,44 @@ void finishSplash(const QQmlApplicationEngine& splash)
     }
 }
 
+// Exit status of a start that an unfinished update repair stopped.
+constexpr int kRepairBlockedExit = 2;
+// The automation harness grabs the notice once it has drawn.
+constexpr int kRepairSmokeCaptureDelayMs = 350;
+
+// The notice shows instead of the show; closing it ends the program. Under
+// the automation harness the window is captured and the run ends instead.
+int showUpdateRepairNotice(const QString& message)
+{
+    const QByteArray line = message.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+    QQmlApplicationEngine notice;
+    notice.addImportPath(QString::fromLatin1(kResourceImportPath));
+    notice.load(interfaceDocument("UpdateRepairStartup.qml"));
+    auto* window = qobject_cast<QQuickWindow*>(firstRoot(notice));
+    if (window == nullptr)
+        return kRepairBlockedExit;
+    window->setProperty("repairMessage", message);
+    const QString capturePath = qEnvironmentVariable("FENK_UPDATE_REPAIR_SMOKE_PATH");
+    if (capturePath.isEmpty() || qEnvironmentVariable("FENK_UI_SMOKE_DATA_ROOT").isEmpty()) {
+        QCoreApplication::exec();
+        return kRepairBlockedExit;
+    }
+    QTimer::singleShot(kRepairSmokeCaptureDelayMs, window, [window, capturePath] {
+        const bool visible = window->isVisible() && window->isExposed();
+        const bool saved = window->grabWindow().save(capturePath);
+        const QJsonObject report{{QStringLiteral("repairBlockedStartup"), true},
+                                 {QStringLiteral("windowVisible"), visible},
+                                 {QStringLiteral("screenshotSaved"), saved}};
+        const QByteArray json = QJsonDocument(report).toJson(QJsonDocument::Compact) + '\n';
+        std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
+        std::fflush(stdout);
+        QCoreApplication::exit(kRepairBlockedExit);
+    });
+    QCoreApplication::exec();
+    return kRepairBlockedExit;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -183,6 +225,14 @@ int main(int argc, char** argv)
         std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
         return 2;
     }
+    // Before the session trace: a blocked start leaves no session behind.
+    // The record lies beside the event recovery file, in the data root.
+    const QString isolatedDataRoot = isolatedUiSmokeDataRoot();
+    const QString dataRoot = isolatedDataRoot.isEmpty()
+                                 ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                 : isolatedDataRoot;
+    if (QString repairMessage; fenkUpdateRepairBlocksStartup(dataRoot, &repairMessage))
+        return showUpdateRepairNotice(repairMessage);
     int pendingExitCode = -1;
 
     recordSessionStart();

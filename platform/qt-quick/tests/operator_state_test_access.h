@@ -17,6 +17,7 @@ struct FenkOperatorStateTestAccess {
     static FenkFillerState& filler(FenkQtQuickOperatorState& s) { return s.m_filler; }
     static FenkAppearanceState& appearance(FenkQtQuickOperatorState& s) { return s.m_appearance; }
     static FenkAudienceState& audience(FenkQtQuickOperatorState& s) { return s.m_audience; }
+    static FenkScheduledAdState& scheduledAds(FenkQtQuickOperatorState& s) { return s.m_scheduledAds; }
     static FenkAuditState& audit(FenkQtQuickOperatorState& s) { return s.m_audit; }
     static FenkProfileState& profiles(FenkQtQuickOperatorState& s) { return s.m_profiles; }
     static FenkRemoteRequestState& remoteRequests(FenkQtQuickOperatorState& s) { return s.m_remoteRequests; }
