@@ -331,5 +331,53 @@ TEST(HostedDialogs, HelpTipsAndTheIdentityPanel)
     EXPECT_FALSE(panel->findChild<QQuickItem*>(u"identityVersion"_s)->isVisible());
 }
 
+TEST(HostedDialogs, TheVenueSingerDrawerSlidesOpenFiltersItsSingersAndCloses)
+{
+    Scene scene;
+    Access::remoteRequests(scene.state).remoteSingerRows = {
+        QVariantMap{{u"name"_s, u"Ann"_s}, {u"venueRegular"_s, true}, {u"tags"_s, u"alto, duet"_s}},
+        QVariantMap{{u"name"_s, u"Bob"_s}, {u"venueRegular"_s, false}, {u"tags"_s, u"bass"_s}},
+        QVariantMap{{u"name"_s, u"Cy"_s}, {u"venueRegular"_s, true}, {u"tags"_s, u"bass"_s}}};
+    const std::unique_ptr<QObject> object = scene.create(
+        "import QtQuick\nimport FenkQtQuick\nWindow {\n width: 800; height: 600; visible: true\n"
+        " property alias drawer: drawer\n VenueSingerDrawer { id: drawer }\n}\n");
+    ASSERT_NE(object, nullptr);
+    auto* drawer = object->property("drawer").value<QQuickItem*>();
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_EQ(drawer->width(), 0.0);
+    EXPECT_TRUE(waitFor([&] { return drawer->height() == 600.0; })) << "as tall as its parent";
+    EXPECT_TRUE(drawer->clip());
+    drawer->setProperty("open", true);
+    ASSERT_TRUE(waitFor([&] { return drawer->width() == 320.0; })) << "it slides to 320";
+    auto* list = drawer->findChild<QQuickItem*>(u"venueSingerList"_s);
+    ASSERT_NE(list, nullptr);
+    struct Filter {
+        const char* name;
+        bool regularsOnly;
+        const char* search;
+        const char* tag;
+        int want;
+    };
+    const Filter kFilters[] = {
+        {"regulars at start", true, "", "", 2},
+        {"all singers", false, "", "", 3},
+        {"a tag filter", false, "", "bass", 2},
+        {"a search in the tags", false, "duet", "", 1},
+        {"a search in the names among the regulars", true, "c", "", 1},
+    };
+    for (const Filter& row : kFilters) {
+        drawer->setProperty("regularsOnly", row.regularsOnly);
+        drawer->setProperty("searchText", QString::fromUtf8(row.search));
+        drawer->setProperty("tagFilter", QString::fromUtf8(row.tag));
+        settle();
+        EXPECT_EQ(list->property("count").toInt(), row.want) << row.name;
+    }
+    QSignalSpy closed(drawer, SIGNAL(closeRequested()));
+    invoke(drawer->findChild<QQuickItem*>(u"venueSingerDrawerClose"_s), "clicked");
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(drawer->property("open").toBool());
+    EXPECT_TRUE(waitFor([&] { return drawer->width() == 0.0; }));
+}
+
 } // namespace
 } // namespace fenk::qtquick

@@ -40,7 +40,7 @@ OperatorDialogWindow {
             ListView {
                 id: fileList
                 Layout.fillHeight: true
-                Layout.preferredWidth: parent.width * 0.45
+                Layout.preferredWidth: 320
                 clip: true
                 model: operatorState.fileEditorRows
                 delegate: OperatorButton {

@@ -59,6 +59,7 @@ Rectangle {
                 color: operatorState.textPrimaryColor
             }
             OperatorButton {
+                objectName: "venueSingerDrawerClose"
                 text: "Close"
                 onClicked: {
                     drawer.open = false
@@ -95,6 +96,7 @@ Rectangle {
         }
         ListView {
             id: singerList
+            objectName: "venueSingerList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
