@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -329,6 +330,25 @@ TEST(HostedDialogs, HelpTipsAndTheIdentityPanel)
     panel->setProperty("appVersion", QString());
     settle();
     EXPECT_FALSE(panel->findChild<QQuickItem*>(u"identityVersion"_s)->isVisible());
+}
+
+TEST(HostedDialogs, TheAboutDialogIsFramelessAndCentredOnItsWindow)
+{
+    Scene scene;
+    const std::unique_ptr<QObject> object = scene.create(
+        "import QtQuick\nimport FenkQtQuick\nWindow {\n id: owner; x: 100; y: 50; width: 1000; height: 800\n"
+        " visible: true\n property alias about: about\n AboutDialog { id: about; transientParent: owner }\n}\n");
+    ASSERT_NE(object, nullptr);
+    auto* about = object->property("about").value<QQuickWindow*>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->flags().testFlag(Qt::FramelessWindowHint));
+    scene.state.showAboutDialog();
+    ASSERT_TRUE(waitFor([&] { return about->isVisible(); }));
+    // Halves round up, as the window rounds them.
+    const int wantX = 100 + static_cast<int>(std::lround((1000 - about->width()) / 2.0));
+    const int wantY = 50 + static_cast<int>(std::lround((800 - about->height()) / 2.0));
+    EXPECT_TRUE(waitFor([&] { return about->x() == wantX && about->y() == wantY; }))
+        << about->x() << "," << about->y() << " wanted " << wantX << "," << wantY;
 }
 
 TEST(HostedDialogs, TheVenueSingerDrawerSlidesOpenFiltersItsSingersAndCloses)
