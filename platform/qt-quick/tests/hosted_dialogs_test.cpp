@@ -7,6 +7,8 @@
 #include "platform/qt-quick/update_controller.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
 
+#include "core/api/fenk_api.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -330,6 +332,28 @@ TEST(HostedDialogs, HelpTipsAndTheIdentityPanel)
     panel->setProperty("appVersion", QString());
     settle();
     EXPECT_FALSE(panel->findChild<QQuickItem*>(u"identityVersion"_s)->isVisible());
+}
+
+TEST(HostedDialogs, TheLibraryDialogListsThePageOfTheLibrary)
+{
+    Scene scene;
+    fenk_core* core = Access::core(scene.state);
+    ASSERT_NE(core, nullptr);
+    for (const char* path : {"/m/The Brass - Crimson Tide.mp3", "/m/Ann Lee - Harbour Lights.mp3"})
+        ASSERT_GT(fenk_add_song_with_provider(core, path, "", "", "", nullptr), 0);
+    const std::unique_ptr<QObject> object = scene.create("import FenkQtQuick\nLibraryDialog {}\n");
+    auto* window = qobject_cast<QQuickWindow*>(object.get());
+    ASSERT_NE(window, nullptr);
+    invoke(scene.library(), "showDialog");
+    ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
+    auto* list = window->findChild<QQuickItem*>(u"libraryResultList"_s);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(waitFor([&] { return list->property("count").toInt() == 2; })) << list->property("count").toInt();
+    auto* pageText = window->findChild<QQuickItem*>(u"libraryPageText"_s);
+    ASSERT_NE(pageText, nullptr);
+    EXPECT_EQ(pageText->property("text").toString(), u"Page 1 of 1"_s);
+    settle();
+    window->grabWindow().save(pictureFolder() + u"/LibraryDialog-songs.png"_s);
 }
 
 TEST(HostedDialogs, TheAboutDialogIsFramelessAndCentredOnItsWindow)

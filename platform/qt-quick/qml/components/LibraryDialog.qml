@@ -70,18 +70,20 @@ OperatorDialogWindow {
         RowLayout {
             Layout.fillWidth: true
             ThemeText {
+                objectName: "libraryPageText"
                 Layout.fillWidth: true
                 color: operatorState.textSecondaryColor
-                text: window.library ? window.library.songCount + " songs" : ""
+                text: window.library ? "Page " + window.library.page + " of " + Math.max(1, window.library.pageCount)
+                                     : ""
             }
             OperatorButton {
                 text: "Previous"
-                enabled: window.library && window.library.page > 0
+                enabled: window.library && window.library.page > 1
                 onClicked: window.library.goToPage(window.library.page - 1)
             }
             OperatorButton {
                 text: "Next"
-                enabled: window.library && window.library.page + 1 < window.library.pageCount
+                enabled: window.library && window.library.page < window.library.pageCount
                 onClicked: window.library.goToPage(window.library.page + 1)
             }
         }
