@@ -2355,6 +2355,11 @@ private:
     // The bytes of the newest document this program wrote: reading them
     // back is not an outside change.
     QByteArray m_portableSettingsWrittenBytes;
+
+    // ---- Session history gate (operator_state_audit.cpp). GUI thread only.
+private:
+    // No session is selected afterwards; emits auditSelectionChanged().
+    void clearAuditSelection();
 };
 
 } // namespace fenk::qtquick

@@ -398,10 +398,12 @@ TEST(OperatorStateDialogs, StartupWindowsOpenOnceAfterTheProfileChoice)
         if (operation.rfind("show", 0) == 0)
             shown.push_back(operation);
     }
-    const std::vector<std::string> want{"showFillerDialog", "showSoundboardDialog", "showProfilesDialog",
-                                        "showRemoteQueue", "showRemoteSingerManagement"};
+    const std::vector<std::string> want{"showFillerDialog", "showSoundboardDialog"};
     EXPECT_EQ(shown, want);
     EXPECT_TRUE(state.libraryDialogVisible());
+    EXPECT_TRUE(state.profilesDialogVisible());
+    EXPECT_TRUE(state.remoteQueueVisible());
+    EXPECT_TRUE(state.remoteSingerManagementVisible());
 
     seams.clear();
     Access::shell(state).startupOpenWindows.insert(u"library"_s, false);
@@ -1249,6 +1251,10 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "finishArmedEffectPattern", "tapArmedEffectPattern", "clearEffectPattern", "resetEffects",
         "rebuildCommonSearchCache", "showFileEditor", "hideFileEditor", "loadFileEditorFolder",
         "selectFileEditorFile", "fileEditorTagPreview", "saveFileEditorTag",
+        "showRemoteQueue", "hideRemoteQueue", "showRemoteSingerManagement", "hideRemoteSingerManagement",
+        "acceptRemoteQueueRequest", "denyRemoteQueueRequest", "showProfilesDialog", "hideProfilesDialog",
+        "loadActiveDJVenue", "showStatisticsDialog", "hideStatisticsDialog", "showAuditAdmin", "hideAuditAdmin",
+        "unlockAuditAdmin", "showDiagnostics", "hideDiagnostics", "showSessionDialog", "hideSessionDialog",
     };
     const std::map<std::string, FenkOperatorFeature> kOwners = {
         {"exportLibraryCsv", FenkOperatorFeature::Audit},
@@ -1257,7 +1263,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         {"addSongsToSinger", FenkOperatorFeature::EventEditing},
         {"addFillerTrack", FenkOperatorFeature::Filler},
         {"saveEventRecovery", FenkOperatorFeature::Recovery},
-        {"unlockAuditAdmin", FenkOperatorFeature::Audit},
+        {"lockAuditAdmin", FenkOperatorFeature::Audit},
         {"loadDJProfile", FenkOperatorFeature::Profiles},
         {"refreshDiagnostics", FenkOperatorFeature::Diagnostics},
     };
@@ -1333,7 +1339,7 @@ TEST(OperatorStateSeams, WithoutASeamAForwardedCallDoesNothingAndAnswersTheDefau
     QSignalSpy changed(&state, &State::changed);
     EXPECT_FALSE(state.saveSoundboardSet(u"Set"_s));
     EXPECT_TRUE(state.hotkeySequence(u"playPause"_s).isEmpty());
-    EXPECT_FALSE(state.loadActiveDJVenue(0));
+    EXPECT_TRUE(state.djVenueRows(0).isEmpty());
     state.addFillerTrack(u"/m/a.mp3"_s);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(state.fillerTracks().isEmpty());

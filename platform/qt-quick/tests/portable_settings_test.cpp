@@ -552,7 +552,8 @@ TEST(SettingsGroupsInTheState, ADamagedAuditPasswordRecordKeepsTheViewLocked)
         QSettings().setValue(QStringLiteral("admin/passwordHash"), row.stored);
         FenkQtQuickOperatorState state;
         EXPECT_EQ(state.auditAdminPasswordSet(), row.passwordSet) << row.name;
-        EXPECT_FALSE(state.unlockAuditAdmin(QStringLiteral("guess"))) << row.name;
+        // Only an empty store opens to any text.
+        EXPECT_EQ(state.unlockAuditAdmin(QStringLiteral("guess")), row.stored.isEmpty()) << row.name;
         EXPECT_EQ(state.status() == QStringLiteral("Audit password record is damaged. Reset the audit administrator password to unlock."),
                   row.refusedHere)
             << row.name;

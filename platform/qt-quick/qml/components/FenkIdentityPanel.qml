@@ -15,6 +15,8 @@ Rectangle {
 
     radius: 8
     color: "#111318"
+    implicitWidth: 560
+    implicitHeight: identityColumn.implicitHeight + 36
 
     // The rail follows the panel's rounded left corners.
     Item {
@@ -32,6 +34,7 @@ Rectangle {
     }
 
     Column {
+        id: identityColumn
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
