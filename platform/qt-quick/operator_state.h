@@ -14,6 +14,7 @@
 #include "platform/qt-quick/singer_rotation_plans.h"
 #include "platform/qt-quick/voice_effects.h"
 // ---- Portable settings document and the settings groups it carries
+#include "platform/qt-quick/filler_settings.h"
 #include "platform/qt-quick/media_folder_settings.h"
 #include "platform/qt-quick/operator_shell_settings.h"
 #include "platform/qt-quick/playback_settings.h"
@@ -2337,6 +2338,15 @@ private:
     void applyPortableOperatorWorkspaceSettings(const FenkOperatorWorkspaceSettingsState& settings);
     FenkMediaFolderSettingsState captureMediaFolderSettings() const;
     void applyMediaFolderSettings(const FenkMediaFolderSettingsState& settings);
+    // The filler music group (operator_state_filler_settings.cpp).
+    FenkFillerSettingsState captureFillerSettings() const;
+    // Every member but the deck equalizer gains.
+    void applyFillerSettings(const FenkFillerSettingsState& settings);
+    // Only the members the document carries.
+    void applyPortableFillerSettings(const FenkFillerSettingsState& settings);
+    // Queues deck B with the track after deck A's that deck B may still
+    // play, from its start (operator_state_filler.cpp). Emits nothing.
+    void prepareFillerDeckBIndex();
     // The constructor's starting values of these groups, the defaults of every key.
     void applySettingsGroupStartingValues();
     // The preference setters: store, status text, save, then the signals.

@@ -51,7 +51,8 @@ QJsonObject FenkQtQuickOperatorState::capturedPortableSettingsDocument() const
     sections.search = fenkPortableOperatorSearchSettings(workspace);
     // The recording controller's section joins here.
     sections.diagnostics = fenkPortableOperatorDiagnosticsSettings(workspace);
-    // The remote, audience and filler sections join here.
+    // The remote and audience sections join here.
+    sections.filler = fenkPortableFillerSettings(captureFillerSettings(), kPlatformKey);
     QJsonObject document = fenkPortableSettingsDocument(sections, workspace);
     // A fresh store object: a lyric choice just written and synced by another
     // object of this process is seen.
@@ -147,8 +148,11 @@ void FenkQtQuickOperatorState::applyPortableSettingsSections(const FenkPortableS
     if (m_core)
         fenk_set_music_volume(m_core, m_audioDevices.musicVolume);
     // 7. The recording controller's section joins here.
-    // 8-10. The remote, audience and filler groups join here, the filler
-    // group followed by prepareFillerDeckBIndex().
+    // 8-9. The remote and audience groups join here.
+    // 10. Filler music; deck B is queued for the document's tracks.
+    applyPortableFillerSettings(fenkLoadPortableFillerSettings(sections.filler, platformKey, captureFillerSettings(),
+                                                               portableAbsolutePathIsValid));
+    prepareFillerDeckBIndex();
 }
 
 void FenkQtQuickOperatorState::pollPortableSettings()

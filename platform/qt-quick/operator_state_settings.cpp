@@ -21,7 +21,9 @@ void FenkQtQuickOperatorState::loadQtSettings()
 {
     QSettings settings;
     // 1-2. The audience group, with the number of screens, joins here.
-    // 3. The filler group joins here, followed by prepareFillerDeckBIndex().
+    // 3. The filler group; deck B is queued for the loaded tracks.
+    applyFillerSettings(fenkLoadFillerSettings(settings, captureFillerSettings()));
+    prepareFillerDeckBIndex();
     // 4. The playback group.
     applyPlaybackSettings(fenkLoadPlaybackSettings(settings, capturePlaybackSettings()));
     // 5. The recording controller reads its own keys.
@@ -57,7 +59,8 @@ bool FenkQtQuickOperatorState::persistQtSettings(bool synchronous)
     if (m_settingsSaveTimer)
         m_settingsSaveTimer->stop();
     QSettings settings;
-    // The audience and filler groups join here, before the playback group.
+    // The audience group joins here, before the filler group.
+    fenkSaveFillerSettings(settings, captureFillerSettings());
     fenkSavePlaybackSettings(settings, capturePlaybackSettings());
     forwardToFeature(FenkOperatorFeature::Recording, "saveQtSettings");
     fenkSaveOperatorShellSettings(settings, captureOperatorShellSettings());

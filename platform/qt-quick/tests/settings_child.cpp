@@ -93,6 +93,12 @@ int settingsChildMain(const QString& action)
         return 0;
     }
     // ---- end portable settings document
+    if (action == QLatin1String("filler-print")) {
+        for (const QString& line : fillerSettingsLines(FenkOperatorStateTestAccess::captureFillerSettings(state), false))
+            print(line);
+        print(QStringLiteral("deckBIndex=%1").arg(state.fillerDeckBIndex()));
+        return 0;
+    }
     if (action == QLatin1String("restart")) {
         return 0;
     }
