@@ -11,6 +11,7 @@
 #include "platform/qt-quick/operator_state_seams.h"
 #include "platform/qt-quick/plax_index_bridge.h"
 #include "platform/qt-quick/recovery_writer.h"
+#include "platform/qt-quick/remote_access.h"
 #include "platform/qt-quick/singer_rotation_plans.h"
 #include "platform/qt-quick/voice_effects.h"
 // ---- Portable settings document and the settings groups it carries
@@ -19,6 +20,7 @@
 #include "platform/qt-quick/operator_shell_settings.h"
 #include "platform/qt-quick/playback_settings.h"
 #include "platform/qt-quick/portable_settings.h"
+#include "platform/qt-quick/remote_settings.h"
 #include "platform/qt-quick/workspace_settings.h"
 #include "core/session/rotation_planning.h"
 
@@ -2347,6 +2349,13 @@ private:
     // Queues deck B with the track after deck A's that deck B may still
     // play, from its start (operator_state_filler.cpp). Emits nothing.
     void prepareFillerDeckBIndex();
+    // The song-request server group (operator_state_remote_settings.cpp).
+    FenkRemoteSettingsState captureRemoteSettings() const;
+    // Also sets the server status text to what the settings configure.
+    void applyRemoteSettings(const FenkRemoteSettingsState& settings);
+    void applyPortableRemoteSettings(const FenkRemoteSettingsState& settings);
+    // The remote access preferences, exposed as `remoteAccess`.
+    FenkRemoteAccess* m_remoteAccess = new FenkRemoteAccess(this);
     // The constructor's starting values of these groups, the defaults of every key.
     void applySettingsGroupStartingValues();
     // The preference setters: store, status text, save, then the signals.

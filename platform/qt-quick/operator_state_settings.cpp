@@ -39,7 +39,8 @@ void FenkQtQuickOperatorState::loadQtSettings()
     applyOperatorWorkspaceSettings(fenkLoadOperatorWorkspaceSettings(settings, captureOperatorWorkspaceSettings()));
     // 9. The appearance group joins here, followed by rebuildEffectiveSkinColors().
     // 10-11. The profile items, the profile security store and the profile selection group join here.
-    // 12. The remote group joins here.
+    // 12. The song-request server group; no server starts here.
+    applyRemoteSettings(fenkLoadRemoteSettings(settings, captureRemoteSettings()));
     // 13. The media folder group.
     applyMediaFolderSettings(fenkLoadMediaFolderSettings(settings, captureMediaFolderSettings()));
     // 14-16. Singer states, hotkeys and remembered action-key aliases.
@@ -67,7 +68,8 @@ bool FenkQtQuickOperatorState::persistQtSettings(bool synchronous)
     fenkSaveOperatorWorkspaceSettings(settings, captureOperatorWorkspaceSettings());
     // The appearance group joins here, then the profile items and the
     // profile security store (whose result joins the answer), then the
-    // profile selection and remote groups.
+    // profile selection group.
+    fenkSaveRemoteSettings(settings, captureRemoteSettings());
     fenkSaveMediaFolderSettings(settings, captureMediaFolderSettings());
     fenkSaveSingerStateSettings(settings, m_singerShell.singerStates);
     fenkSaveHotkeySettings(settings, m_hotkeys.hotkeys);
