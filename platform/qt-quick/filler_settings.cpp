@@ -75,6 +75,14 @@ int clampedIndex(int index, const QStringList& tracks)
     return std::min(index, static_cast<int>(tracks.size()) - 1);
 }
 
+// A stored playlist holds up to 10,000 paths; QDir's test builds a file
+// information object for each. Here an absolute local path starts with a
+// slash, and a filler track is always a local file.
+bool isAbsoluteLocalPath(const QString& path)
+{
+    return path.startsWith(QLatin1Char('/'));
+}
+
 // The active playlist is the one named `playlistName`; without one the
 // tracks become it.
 void adoptActivePlaylist(FenkFillerSettingsState& state)
@@ -162,7 +170,7 @@ FenkFillerSettingsState fenkLoadFillerSettings(QSettings& settings, const FenkFi
                 if (tracks.size() >= limit)
                     break;
                 const QString path = element.toString();
-                if (!path.isEmpty() && QDir::isAbsolutePath(path))
+                if (isAbsoluteLocalPath(path))
                     tracks.append(path);
             }
             r.playlists.insert(normalizedFillerPlaylistTitle(it.key()), tracks);
