@@ -255,6 +255,25 @@ TEST(RemoteSettingsInTheState, EveryValueComesBackInASecondProcessFromTheDocumen
     EXPECT_EQ(other.value(u"remote/port"_s).toInt(), 8123) << "the second start stored the document's values";
 }
 
+// The server operations the operator state hands to the song-request server.
+struct ServerSeam : FenkFeatureSeam {
+    explicit ServerSeam(FenkQtQuickOperatorState& state) : state(state)
+    {
+        state.setFeatureSeam(FenkOperatorFeature::RemoteRequests, this);
+    }
+    ~ServerSeam() override { state.setFeatureSeam(FenkOperatorFeature::RemoteRequests, nullptr); }
+    ServerSeam(const ServerSeam&) = delete;
+    ServerSeam& operator=(const ServerSeam&) = delete;
+    QVariant invoke(std::string_view operation, const QVariantList&) override
+    {
+        if (operation == "startRemoteQueue" || operation == "stopRemoteQueue")
+            calls << QString::fromLatin1(operation.data(), static_cast<qsizetype>(operation.size()));
+        return {};
+    }
+    FenkQtQuickOperatorState& state;
+    QStringList calls;
+};
+
 TEST(RemoteSettingsInTheState, AReloadThatOpensTheServerToTheNetworkSaysSoWithThePort)
 {
     struct Case {
@@ -262,19 +281,24 @@ TEST(RemoteSettingsInTheState, AReloadThatOpensTheServerToTheNetworkSaysSoWithTh
         bool enabledBefore;
         const char* remote;
         const char* want;
+        QStringList calls;
     };
     const Case kCases[] = {
         {"the LAN switch turned on while the server runs", true,
          R"({"enabled":true,"port":8080,"access":{"lanEnabled":true}})",
-         "Portable settings reloaded: remote queue server opened to the local network on port 8080"},
+         "Portable settings reloaded: remote queue server opened to the local network on port 8080",
+         {u"startRemoteQueue"_s}},
         {"the server turned on", false, R"({"enabled":true,"port":8080,"access":{"lanEnabled":false}})",
-         "Portable settings reloaded: remote queue server turned on for port 8080"},
-        {"the server turned off", true, R"({"enabled":false,"port":8080,"access":{"lanEnabled":false}})", nullptr},
+         "Portable settings reloaded: remote queue server turned on for port 8080", {u"startRemoteQueue"_s}},
+        {"the server turned off", true, R"({"enabled":false,"port":8080,"access":{"lanEnabled":false}})", nullptr,
+         {u"stopRemoteQueue"_s}},
+        {"the server's settings unchanged", false, R"({"enabled":false,"port":8080,"access":{}})", nullptr, {}},
     };
     for (const Case& row : kCases) {
         FreshSettingsStore fresh;
         store({{"remote/enabled", row.enabledBefore}, {"remote/port", 8080}});
         FenkQtQuickOperatorState state;
+        ServerSeam server(state);
         ASSERT_TRUE(state.persistQtSettings(true)) << row.name;
         const int toasts = state.toastSerial();
         const QString path = qEnvironmentVariable("FENK_PORTABLE_SETTINGS_PATH");
@@ -295,6 +319,7 @@ TEST(RemoteSettingsInTheState, AReloadThatOpensTheServerToTheNetworkSaysSoWithTh
             QTRY_COMPARE_WITH_TIMEOUT(state.status(), u"Portable settings reloaded"_s, 10000);
             EXPECT_EQ(state.toastSerial(), toasts) << row.name;
         }
+        EXPECT_EQ(server.calls, row.calls) << row.name;
     }
 }
 
