@@ -63,7 +63,7 @@ QObject* FenkQtQuickOperatorState::lyricPresentation() const
 
 QObject* FenkQtQuickOperatorState::remoteAccess() const
 {
-    return nullptr;
+    return m_remoteAccess;
 }
 
 // Each audio processor's own deck decoder, declared QObject* because Qt 6.4

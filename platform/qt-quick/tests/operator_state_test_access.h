@@ -74,6 +74,15 @@ struct FenkOperatorStateTestAccess {
     }
     // Settings lifecycle, hotkeys and action keys.
     static void scheduleFillerSettingsSave(FenkQtQuickOperatorState& s) { s.scheduleFillerSettingsSave(); }
+    static FenkFillerSettingsState captureFillerSettings(const FenkQtQuickOperatorState& s)
+    {
+        return s.captureFillerSettings();
+    }
+    static void applyFillerSettings(FenkQtQuickOperatorState& s, const FenkFillerSettingsState& settings)
+    {
+        s.applyFillerSettings(settings);
+    }
+    static void prepareFillerDeckBIndex(FenkQtQuickOperatorState& s) { s.prepareFillerDeckBIndex(); }
     // Media index: the rebuild hand-over and dropped media files.
     static FenkMediaIndexState& mediaIndex(FenkQtQuickOperatorState& s) { return s.m_mediaIndex; }
     static FenkPlaxIndexController* plaxIndexController(FenkQtQuickOperatorState& s) { return s.m_plaxIndexController; }
