@@ -4,12 +4,16 @@
 //   check's serialisation) against serialising the same object alone;
 // - the background part (read, merge, serialise, write with fsync) against
 //   writing the same bytes with write and fsync;
-// - the start-up and poll read against parsing the file alone.
+// - the start-up and poll read against parsing the file alone;
+// - the filler group's store load with ten playlists of 10,000 tracks
+//   against parsing the same "filler/playlistsJson" alone.
+#include "platform/qt-quick/filler_settings.h"
 #include "platform/qt-quick/operator_state.h"
 #include "platform/qt-quick/portable_settings.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QSettings>
@@ -119,12 +123,54 @@ void BM_ParseFileAlone(benchmark::State& st)
     }
 }
 
+// Ten playlists of 10,000 absolute paths, stored the way the settings save stores them.
+QByteArray storeFillerPlaylists()
+{
+    QJsonObject playlists;
+    for (int list = 0; list < 10; ++list) {
+        QJsonArray tracks;
+        for (int track = 0; track < 10000; ++track)
+            tracks.append(QStringLiteral("/srv/music/Filler %1/Artist %2 - Title %2.mp3").arg(list).arg(track));
+        playlists.insert(QStringLiteral("Playlist %1").arg(list), tracks);
+    }
+    const QByteArray json = QJsonDocument(playlists).toJson(QJsonDocument::Compact);
+    QSettings settings;
+    settings.clear();
+    settings.setValue(QStringLiteral("filler/playlistName"), QStringLiteral("Playlist 3"));
+    settings.setValue(QStringLiteral("filler/playlistsJson"), json);
+    settings.sync();
+    return json;
+}
+
+void BM_LoadFillerStore(benchmark::State& st)
+{
+    storeFillerPlaylists();
+    QSettings settings;
+    const fenk::qtquick::FenkFillerSettingsState fallback;
+    for (auto _ : st) {
+        const fenk::qtquick::FenkFillerSettingsState loaded = fenk::qtquick::fenkLoadFillerSettings(settings, fallback);
+        if (loaded.playlists.size() != 10 || loaded.tracks.size() != 10000)
+            std::abort();
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+
+void BM_ParseFillerPlaylistsJsonAlone(benchmark::State& st)
+{
+    const QByteArray json = storeFillerPlaylists();
+    st.counters["jsonBytes"] = static_cast<double>(json.size());
+    for (auto _ : st)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(json).object());
+}
+
 BENCHMARK(BM_SaveGuiThreadPart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SerialiseBuiltDocumentAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveBackgroundPart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteAndFsyncSameBytesAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadPortableSettings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseFileAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadFillerStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseFillerPlaylistsJsonAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,15 +1,25 @@
 // Start-up of the program, measured from outside: from the moment the
 // benchmark starts the child to the "Ready" stage the entry stamps with the
-// monotonic clock. Against, in the same run, (a) Qt's own floor (a GUI
+// monotonic clock, for the entry with the test documents and for the
+// operator program itself with a published index generation of 100,000
+// tracks to load. Against, in the same run, (a) Qt's own floor (a GUI
 // application loading an empty window) and (b) loading a media index cache
 // of 100,000 songs through the core alone. Also the CD+G frame provider at
 // 600 by 600 against QImage::scaled of the same frame.
+//
+// And under Xvfb with openbox: from the start of the program to the operator
+// window's first frame on screen, with a published library index of
+// 100,000 generated songs, against a bare ApplicationWindow started and
+// timed the same way; the medians and their ratio are printed at the end.
 #include "core/api/fenk_api.h"
 #include "platform/qt-quick/cdg_image_provider.h"
+
+#include "generated_index.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,11 +28,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +140,55 @@ void BM_ProgramStartToReady(benchmark::State& state)
 }
 BENCHMARK(BM_ProgramStartToReady)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 
+// A settings store past the start-up profile gate, under the desk's
+// configuration folder.
+void writeStorePastTheGate(const QTemporaryDir& desk)
+{
+    const QString store = desk.filePath(u"config/Ostrand Digital"_s);
+    QDir().mkpath(store);
+    QFile settings(store + u"/Fenk Karaoke.conf"_s);
+    if (!settings.open(QIODevice::WriteOnly) || settings.write("[application]\nshowProfileChooserAtStartup=false\n") < 0)
+        throw std::runtime_error("cannot write the settings store");
+}
+
+const std::filesystem::path& publishedIndex();
+
+// The operator program's own folders: a data root whose index folder holds
+// a generation of kSongs tracks, and a store past the start-up profile gate.
+struct ProgramDesk {
+    QTemporaryDir home;
+    QString dataRoot = home.filePath(u"data-root"_s);
+
+    ProgramDesk()
+    {
+        std::filesystem::create_directories(QDir(dataRoot).filePath(u"cache"_s).toStdString());
+        std::filesystem::copy(publishedIndex(), QDir(dataRoot).filePath(u"cache/plax-fuzzy-index"_s).toStdString(),
+                              std::filesystem::copy_options::recursive);
+        writeStorePastTheGate(home);
+    }
+};
+
+void BM_OperatorProgramWithLibraryStartToReady(benchmark::State& state)
+{
+    static ProgramDesk desk;
+    const QRegularExpression ready(u"Start-up stage \"Ready\" 1 at monotonic ([0-9.]+) ms"_s);
+    for (auto _ : state) {
+        // Each start restores nothing: the last one was killed mid-show.
+        for (const QString& name : {u"event-recovery.json"_s, u"event-recovery.backup.json"_s})
+            QFile::remove(QDir(desk.dataRoot).filePath(name));
+        QProcessEnvironment environment = childEnvironment(desk.home);
+        environment.insert(u"FENK_UI_SMOKE_DATA_ROOT"_s, desk.dataRoot);
+        environment.insert(u"FENK_PORTABLE_SETTINGS_PATH"_s, desk.home.filePath(u"portable.json"_s));
+        environment.insert(u"QT_QUICK_BACKEND"_s, u"software"_s);
+        state.SetIterationTime(secondsToReady(QString::fromUtf8(FENK_OPERATOR_PROGRAM), {}, ready, environment));
+    }
+}
+BENCHMARK(BM_OperatorProgramWithLibraryStartToReady)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7);
+
 void BM_QtFloorStartToWindow(benchmark::State& state)
 {
     const QRegularExpression ready(u"floor ready at monotonic ([0-9.]+) ms"_s);
@@ -152,6 +218,169 @@ void BM_CoreLoadsTheCache(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CoreLoadsTheCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+
+// An X server of 1920 x 1080 with openbox, for the whole run.
+struct Display {
+    QProcess server;
+    QProcess manager;
+    QString name;
+
+    Display()
+    {
+        if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty() || QStandardPaths::findExecutable(u"openbox"_s).isEmpty())
+            throw std::runtime_error("Xvfb and openbox are needed");
+        // The server writes its display number to standard output.
+        server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1920x1080x24"_s, u"-nolisten"_s,
+                                 u"tcp"_s});
+        if (!server.waitForStarted(10000))
+            throw std::runtime_error("Xvfb did not start");
+        while (!server.canReadLine()) {
+            if (!server.waitForReadyRead(20000))
+                throw std::runtime_error("Xvfb reported no display");
+        }
+        name = u":"_s + QString::fromUtf8(server.readLine()).trimmed();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DISPLAY"_s, name);
+        manager.setProcessEnvironment(environment);
+        manager.start(u"openbox"_s, {});
+        if (!manager.waitForStarted(10000))
+            throw std::runtime_error("openbox did not start");
+        // Ready once it has claimed the screen.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QProcess check;
+            check.setProcessEnvironment(environment);
+            check.start(u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s});
+            check.waitForFinished(5000);
+            if (check.exitCode() == 0 && check.readAllStandardOutput().contains("window id"))
+                return;
+            QThread::msleep(50);
+        }
+        throw std::runtime_error("openbox did not take the screen");
+    }
+    ~Display()
+    {
+        manager.kill();
+        manager.waitForFinished(5000);
+        server.terminate();
+        if (!server.waitForFinished(5000))
+            server.kill();
+    }
+};
+
+Display& display()
+{
+    static Display shared;
+    return shared;
+}
+
+// The generation of 100,000 generated songs the program imports at start, as
+// the indexer would have published it; made once, copied into every run's
+// data root.
+const std::filesystem::path& publishedIndex()
+{
+    static QTemporaryDir root;
+    static const std::filesystem::path index = [] {
+        const std::filesystem::path path = std::filesystem::path(root.path().toStdString()) / "plax-fuzzy-index";
+        fenk_bench::publishGeneratedIndex(path, kSongs, 4000);
+        return path;
+    }();
+    return index;
+}
+
+// A fresh desk for one start: home, settings store past the profile gate,
+// data root holding the published library.
+QProcessEnvironment operatorDesk(const QTemporaryDir& desk)
+{
+    QProcessEnvironment environment = childEnvironment(desk);
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    environment.insert(u"DISPLAY"_s, display().name);
+    environment.insert(u"FENK_UI_SMOKE_DATA_ROOT"_s, desk.filePath(u"smoke"_s));
+    environment.insert(u"FENK_PORTABLE_SETTINGS_PATH"_s, desk.filePath(u"portable/fenk.json"_s));
+    environment.insert(u"XDG_RUNTIME_DIR"_s, desk.filePath(u"runtime"_s));
+    QDir().mkpath(desk.filePath(u"runtime"_s));
+    QFile(desk.filePath(u"runtime"_s)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeStorePastTheGate(desk);
+    std::filesystem::create_directories(desk.filePath(u"smoke/cache"_s).toStdString());
+    std::filesystem::copy(publishedIndex(), desk.filePath(u"smoke/cache/plax-fuzzy-index"_s).toStdString(),
+                          std::filesystem::copy_options::recursive);
+    return environment;
+}
+
+std::map<std::string, std::vector<double>>& firstFrameSeconds()
+{
+    static std::map<std::string, std::vector<double>> seconds;
+    return seconds;
+}
+
+// One untimed start that runs until the program has imported the library:
+// the timed starts open the same desk, so they time a real library load.
+bool programImportsTheLibrary()
+{
+    QTemporaryDir desk;
+    QProcess program;
+    program.setProcessEnvironment(operatorDesk(desk));
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QString::fromUtf8(FENK_OPERATOR_PROGRAM), {});
+    const QString imported = u"\"imported\":%1"_s.arg(kSongs);
+    bool found = false;
+    for (int attempt = 0; attempt < 300 && !found && program.state() != QProcess::NotRunning; ++attempt) {
+        QThread::msleep(100);
+        const QDir logs(desk.filePath(u"smoke/logs"_s));
+        for (const QString& name : logs.entryList(QDir::Files)) {
+            QFile trace(logs.filePath(name));
+            if (trace.open(QIODevice::ReadOnly) && trace.readAll().contains(imported.toUtf8()))
+                found = true;
+        }
+    }
+    program.kill();
+    program.waitForFinished(10000);
+    return found;
+}
+
+void BM_OperatorWindowFirstFrame(benchmark::State& state)
+{
+    display();
+    publishedIndex();
+    if (!programImportsTheLibrary()) {
+        state.SkipWithError("the program did not import the generated library");
+        return;
+    }
+    const QRegularExpression frame(u"Main window first frame at monotonic ([0-9.]+) ms"_s);
+    for (auto _ : state) {
+        QTemporaryDir desk;
+        const QProcessEnvironment environment = operatorDesk(desk);
+        const double seconds = secondsToReady(QString::fromUtf8(FENK_OPERATOR_PROGRAM), {}, frame, environment);
+        firstFrameSeconds()["operator window"].push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_OperatorWindowFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+
+void BM_BareApplicationWindowFirstFrame(benchmark::State& state)
+{
+    const QRegularExpression frame(u"bare window first frame at monotonic ([0-9.]+) ms"_s);
+    for (auto _ : state) {
+        QTemporaryDir desk;
+        QProcessEnvironment environment = childEnvironment(desk);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        environment.insert(u"DISPLAY"_s, display().name);
+        const double seconds = secondsToReady(QString::fromUtf8(FENK_BARE_WINDOW), {}, frame, environment);
+        firstFrameSeconds()["bare ApplicationWindow"].push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_BareApplicationWindowFirstFrame)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7);
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 QImage cdgFrame()
 {
@@ -187,4 +416,22 @@ BENCHMARK(BM_QImageScaled600);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const auto& seconds = firstFrameSeconds();
+    const auto program = seconds.find("operator window");
+    const auto bare = seconds.find("bare ApplicationWindow");
+    if (program != seconds.end() && bare != seconds.end() && !program->second.empty() && !bare->second.empty()) {
+        const double programMs = medianOf(program->second) * 1000;
+        const double bareMs = medianOf(bare->second) * 1000;
+        std::printf("First frame under Xvfb, median of %zu and %zu starts: operator window %.1f ms, bare "
+                    "ApplicationWindow %.1f ms, ratio %.2f\n",
+                    program->second.size(), bare->second.size(), programMs, bareMs, programMs / bareMs);
+    }
+    return 0;
+}

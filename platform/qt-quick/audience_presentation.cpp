@@ -3,6 +3,7 @@
 #include "platform/qt-quick/interface_settings_normalizers.h"
 
 #include <QColor>
+#include <QList>
 
 #include <algorithm>
 #include <cmath>
@@ -122,19 +123,30 @@ QString fenkSurfaceTextColor(const QString& background)
                                                                                      : QStringLiteral("#000000");
 }
 
-QString fenkContrastColor(const QString& preferred, const QString& background, double minimum)
+namespace {
+
+// The smallest ratio of `color` against any of `surfaces`: text that stands
+// on each of them must be legible on the worst one.
+double worstContrastRatio(const QColor& color, const QList<QColor>& surfaces)
+{
+    double worst = 21.0;
+    for (const QColor& surface : surfaces)
+        worst = std::min(worst, contrastRatioOf(color, surface));
+    return worst;
+}
+
+QString contrastColorAgainst(const QString& preferred, const QList<QColor>& surfaces, double minimum)
 {
     const double wanted = std::clamp(minimum, 1.0, 21.0);
     const QColor start(preferred);
-    const QColor surface(background);
     QColor best = start;
-    double bestRatio = contrastRatioOf(start, surface);
+    double bestRatio = worstContrastRatio(start, surfaces);
     if (bestRatio >= wanted)
         return start.name(QColor::HexRgb);
     for (int percent = 1; percent <= 100; ++percent) {
         for (const int target : {0, 255}) {
             const QColor candidate = mixedToward(start, target, percent / 100.0);
-            const double ratio = contrastRatioOf(candidate, surface);
+            const double ratio = worstContrastRatio(candidate, surfaces);
             if (ratio >= wanted)
                 return candidate.name(QColor::HexRgb);
             if (ratio > bestRatio) {
@@ -144,6 +156,20 @@ QString fenkContrastColor(const QString& preferred, const QString& background, d
         }
     }
     return best.name(QColor::HexRgb);
+}
+
+} // namespace
+
+QString fenkContrastColor(const QString& preferred, const QString& background, double minimum)
+{
+    return contrastColorAgainst(preferred, {QColor(background)}, minimum);
+}
+
+QString fenkThemeTextColor(const QString& preferred, const QString& canvas, const QString& surface,
+                           const QString& raised, const QString& selection)
+{
+    return contrastColorAgainst(preferred, {QColor(canvas), QColor(surface), QColor(raised), QColor(selection)},
+                                kFenkThemeTextContrast);
 }
 
 } // namespace fenk::qtquick

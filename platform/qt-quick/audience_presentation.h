@@ -71,4 +71,13 @@ QString fenkSurfaceTextColor(const QString& background);
 // seen. Lower-case "#rrggbb".
 QString fenkContrastColor(const QString& preferred, const QString& background, double minimum);
 
+// The least contrast operator text keeps against every surface it may stand on.
+inline constexpr double kFenkThemeTextContrast = 5.15;
+
+// Pure; any thread. As fenkContrastColor() with kFenkThemeTextContrast,
+// counting the worst ratio against the four surfaces of the operator
+// palette at once, so one colour reads on each of them.
+QString fenkThemeTextColor(const QString& preferred, const QString& canvas, const QString& surface,
+                           const QString& raised, const QString& selection);
+
 } // namespace fenk::qtquick

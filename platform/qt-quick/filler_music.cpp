@@ -146,4 +146,36 @@ FenkFillerDeckStatuses plannedFillerDecksFadeOutForKaraokeStart(const QString& d
     return {faded(deckAStatus), faded(deckBStatus)};
 }
 
+QString defaultFillerPlaylistTitle()
+{
+    const char* name = fenk_settings_default_filler_playlist_name();
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+QString normalizedFillerPlaylistTitle(const QString& name)
+{
+    const char* normalized = fenk_normalized_filler_playlist_name(name.toUtf8().constData());
+    return normalized ? QString::fromUtf8(normalized) : QString();
+}
+
+int nextVisibleFillerTrackIndex(const QStringList& tracks, const QSet<QString>& hiddenTracks, int startIndex)
+{
+    const qsizetype count = tracks.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype candidate = startIndex < 0 ? i : (startIndex + i + 1) % count;
+        if (!hiddenTracks.contains(tracks.at(candidate)))
+            return static_cast<int>(candidate);
+    }
+    return -1;
+}
+
+FillerDeckBPreparationPlan plannedFillerDeckBPreparation(const QStringList& tracks,
+                                                         const QSet<QString>& deckBHiddenTracks, int deckAIndex)
+{
+    FillerDeckBPreparationPlan plan;
+    if (deckAIndex >= 0)
+        plan.deckBIndex = nextVisibleFillerTrackIndex(tracks, deckBHiddenTracks, deckAIndex);
+    return plan;
+}
+
 } // namespace fenk::qtquick

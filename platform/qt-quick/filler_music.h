@@ -94,4 +94,29 @@ struct FenkFillerDeckStatuses {
 // starts; any other status stays.
 FenkFillerDeckStatuses plannedFillerDecksFadeOutForKaraokeStart(const QString& deckAStatus, const QString& deckBStatus);
 
+// The default playlist name, "Default" (empty only if the core gave none).
+// Any thread.
+QString defaultFillerPlaylistTitle();
+
+// Any thread. A playlist name as every store keeps it: one line, at most 80
+// code points, blank becomes "Default" (empty only if the core gave none).
+QString normalizedFillerPlaylistTitle(const QString& name);
+
+// Pure; any thread. The first track after `startIndex` (wrapping round, the
+// start itself tried last; from the first track when `startIndex` is
+// negative) whose path is not hidden; -1 when there is none.
+int nextVisibleFillerTrackIndex(const QStringList& tracks, const QSet<QString>& hiddenTracks, int startIndex);
+
+// What deck B is queued with.
+struct FillerDeckBPreparationPlan {
+    int deckBIndex = -1;
+    double deckBPositionMilliseconds = 0.0;
+    double deckBDurationMilliseconds = 0.0;
+};
+
+// Pure; any thread. Deck B waits with the track that follows deck A's among
+// those deck B may still play, from its start; none while deck A has none.
+FillerDeckBPreparationPlan plannedFillerDeckBPreparation(const QStringList& tracks,
+                                                         const QSet<QString>& deckBHiddenTracks, int deckAIndex);
+
 } // namespace fenk::qtquick

@@ -1,10 +1,38 @@
 #include "platform/qt-quick/karaoke_media_player.h"
 
 #include "platform/qt-quick/deck_decoder.h"
+#include "platform/qt-quick/media_stream_probe.h"
+
+#include <QBuffer>
+#include <QVariantMap>
+
+#include <utility>
 
 namespace fenk::qtquick {
+namespace {
+
+QVariantList trackList(const std::vector<MediaStreamTrack>& tracks)
+{
+    QVariantList list;
+    for (const MediaStreamTrack& track : tracks)
+        list.append(QVariantMap{{QStringLiteral("language"), track.language}, {QStringLiteral("title"), track.title}});
+    return list;
+}
+
+} // namespace
 
 FenkKaraokeMediaPlayer::FenkKaraokeMediaPlayer(QObject* parent) : QObject(parent) {}
+
+FenkKaraokeMediaPlayer::~FenkKaraokeMediaPlayer()
+{
+    {
+        std::lock_guard lock(m_probeMutex);
+        m_probeQuit = true;
+    }
+    m_probeWake.notify_all();
+    if (m_probeThread.joinable())
+        m_probeThread.join();
+}
 
 QObject* FenkKaraokeMediaPlayer::deck() const
 {
@@ -25,6 +53,10 @@ void FenkKaraokeMediaPlayer::setDeck(QObject* deck)
         // Both come from the decode thread; the player's state is the GUI
         // thread's.
         connect(m_deck, &FenkDeckDecoder::endOfMedia, this, [this] {
+            // The decoder still counts as playing; left so, the seek to the
+            // start that follows a finished song would decode the whole
+            // file again into a stopped deck.
+            m_deck->pause();
             setPlaybackState(StoppedState);
             setMediaStatus(EndOfMedia);
         }, Qt::QueuedConnection);
@@ -79,6 +111,14 @@ void FenkKaraokeMediaPlayer::setSourceDevice(QIODevice* device, const QUrl& url)
     setPlaybackState(StoppedState);
     setMediaStatus(attached && m_deck ? LoadedMedia : NoMedia);
     m_source = url;
+    // The old media's tracks must not be chosen for the new one while its
+    // streams are read.
+    if (!m_videoTracks.isEmpty() || !m_subtitleTracks.isEmpty()) {
+        m_videoTracks.clear();
+        m_subtitleTracks.clear();
+        emit tracksChanged();
+    }
+    requestTrackProbe(device, url);
     emit sourceChanged();
     emit positionChanged();
     emit durationChanged();
@@ -138,6 +178,78 @@ void FenkKaraokeMediaPlayer::setMediaStatus(MediaStatus status)
         return;
     m_mediaStatus = status;
     emit mediaStatusChanged();
+}
+
+// The source is read as the deck decoder reads it: a QBuffer's shared bytes,
+// else the local file of `url`.
+void FenkKaraokeMediaPlayer::requestTrackProbe(QIODevice* device, const QUrl& url)
+{
+    QByteArray bytes;
+    QString path;
+    if (auto* buffer = qobject_cast<QBuffer*>(device))
+        bytes = buffer->data();
+    else if (url.isLocalFile())
+        path = url.toLocalFile();
+    {
+        std::lock_guard lock(m_probeMutex);
+        m_probeBytes = std::move(bytes);
+        m_probePath = std::move(path);
+        ++m_probeSerial;
+        if (m_probeBytes.isEmpty() && m_probePath.isEmpty() && !m_probeThread.joinable())
+            return;
+    }
+    if (!m_probeThread.joinable())
+        m_probeThread = std::thread([this] { runTrackProbes(); });
+    m_probeWake.notify_all();
+}
+
+void FenkKaraokeMediaPlayer::applyTrackProbe(std::uint64_t serial, const MediaStreamTracks& tracks)
+{
+    {
+        std::lock_guard lock(m_probeMutex);
+        if (serial != m_probeSerial)
+            return;
+    }
+    if (tracks.video.empty() && tracks.subtitle.empty())
+        return;
+    m_videoTracks = trackList(tracks.video);
+    m_subtitleTracks = trackList(tracks.subtitle);
+    emit tracksChanged();
+}
+
+// The probe thread: takes the newest request, reads it with a cancel that
+// fires on a newer request or on shut-down, and hands the lists to the GUI
+// thread.
+void FenkKaraokeMediaPlayer::runTrackProbes()
+{
+    std::unique_lock lock(m_probeMutex);
+    for (;;) {
+        m_probeWake.wait(lock, [this] { return m_probeQuit || m_probeSerial != m_probeTakenSerial; });
+        if (m_probeQuit)
+            return;
+        const std::uint64_t serial = m_probeSerial;
+        m_probeTakenSerial = serial;
+        // Taken out, so the slot holds no media bytes the state has let go.
+        const QByteArray bytes = std::exchange(m_probeBytes, {});
+        const QString path = std::exchange(m_probePath, {});
+        lock.unlock();
+        const auto cancelled = [this, serial] {
+            std::lock_guard check(m_probeMutex);
+            return m_probeQuit || m_probeSerial != serial;
+        };
+        MediaStreamTracks tracks;
+        if (!bytes.isEmpty())
+            tracks = probeMediaStreamsOfBytes(bytes, cancelled);
+        else if (!path.isEmpty())
+            tracks = probeMediaStreamsOfFile(path, cancelled);
+        if (!tracks.video.empty() || !tracks.subtitle.empty()) {
+            // Dropped with the player if it is destroyed first: the
+            // destructor joins this thread before the object goes.
+            QMetaObject::invokeMethod(
+                this, [this, serial, tracks] { applyTrackProbe(serial, tracks); }, Qt::QueuedConnection);
+        }
+        lock.lock();
+    }
 }
 
 } // namespace fenk::qtquick

@@ -1,20 +1,33 @@
 #pragma once
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QUrl>
 #include <QVariantList>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
 
 namespace fenk::qtquick {
 
 class FenkDeckDecoder;
+struct MediaStreamTracks;
 
 // The main window's karaoke player on Qt 6.4, which has no decoded-audio tap
 // on its media player: the surface of a media player over the main deck's
 // own decoder, whose decoded audio goes straight to the deck processor. It
 // never plays audio itself and never finishes the stream on its own: the
 // window decides at the end of the media. GUI thread only.
+//
+// The video and subtitle track lists come from the media's own streams,
+// read on a thread of the player's own after every attach: empty until the
+// container has been read (then `tracksChanged`), and empty for media that
+// cannot be read.
 class FenkKaraokeMediaPlayer : public QObject {
     Q_OBJECT
     // The main deck's decoder (the operator state's main audio buffer output).
@@ -41,6 +54,7 @@ public:
     Q_ENUM(Error)
 
     explicit FenkKaraokeMediaPlayer(QObject* parent = nullptr);
+    ~FenkKaraokeMediaPlayer() override;
 
     QObject* deck() const;
     void setDeck(QObject* deck);
@@ -50,9 +64,9 @@ public:
     PlaybackState playbackState() const { return m_playbackState; }
     MediaStatus mediaStatus() const { return m_mediaStatus; }
     bool seekable() const { return m_mediaStatus != NoMedia && m_mediaStatus != InvalidMedia; }
-    // The media's own streams are not probed yet: no video or subtitle track.
-    QVariantList videoTracks() const { return {}; }
-    QVariantList subtitleTracks() const { return {}; }
+    // One map per track with its "language" and "title" (either may be empty).
+    QVariantList videoTracks() const { return m_videoTracks; }
+    QVariantList subtitleTracks() const { return m_subtitleTracks; }
     int activeVideoTrack() const { return m_activeVideoTrack; }
     void setActiveVideoTrack(int track);
     int activeSubtitleTrack() const { return m_activeSubtitleTrack; }
@@ -83,6 +97,9 @@ signals:
 private:
     void setPlaybackState(PlaybackState state);
     void setMediaStatus(MediaStatus status);
+    void requestTrackProbe(QIODevice* device, const QUrl& url);
+    void applyTrackProbe(std::uint64_t serial, const MediaStreamTracks& tracks);
+    void runTrackProbes();
 
     QPointer<FenkDeckDecoder> m_deck;
     QUrl m_source;
@@ -91,6 +108,19 @@ private:
     int m_activeVideoTrack = -1;
     int m_activeSubtitleTrack = -1;
     double m_playbackRate = 1.0;
+    QVariantList m_videoTracks;
+    QVariantList m_subtitleTracks;
+
+    // The track probe's one request slot: a newer source replaces a request
+    // not yet taken and cancels one being read. Guarded by `m_probeMutex`.
+    std::mutex m_probeMutex;
+    std::condition_variable m_probeWake;
+    QByteArray m_probeBytes;
+    QString m_probePath;
+    std::uint64_t m_probeSerial = 0;
+    std::uint64_t m_probeTakenSerial = 0;
+    bool m_probeQuit = false;
+    std::thread m_probeThread;
 };
 
 } // namespace fenk::qtquick

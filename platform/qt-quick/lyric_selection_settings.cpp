@@ -1,5 +1,6 @@
 #include "platform/qt-quick/lyric_selection_settings.h"
 
+#include "platform/qt-quick/settings_store.h"
 #include "core/documents/document_projections.h"
 
 #include <QJsonDocument>
@@ -29,14 +30,6 @@ bool validLyricSelectionKey(QStringView key)
             return false;
     }
     return true;
-}
-
-// Writes only a value that differs, so an unchanged choice leaves the store's
-// file untouched.
-void setChangedValue(QSettings& settings, const QString& key, const QVariant& value)
-{
-    if (settings.value(key) != value)
-        settings.setValue(key, value);
 }
 
 // The texts one admission fact points into; they must outlive the fact.
@@ -118,7 +111,7 @@ bool fenkApplyLyricSelections(QSettings& settings, const QJsonValue& selections)
     }
     index = 0;
     for (auto it = records.constBegin(); it != records.constEnd(); ++it, ++index)
-        setChangedValue(settings, it.key(), texts[index].compact);
+        fenkSetChangedSettingValue(settings, it.key(), texts[index].compact);
     settings.endGroup();
     settings.sync();
     return settings.status() == QSettings::NoError;
@@ -146,7 +139,7 @@ bool fenkSaveLyricSelection(QSettings& settings, const QString& key, const std::
     const bool existed = settings.contains(key);
     const QVariant previous = settings.value(key);
     if (selection)
-        setChangedValue(settings, key, encoded);
+        fenkSetChangedSettingValue(settings, key, encoded);
     else
         settings.remove(key);
     settings.sync();
@@ -161,7 +154,7 @@ bool fenkSaveLyricSelection(QSettings& settings, const QString& key, const std::
             return true;
     }
     if (existed)
-        setChangedValue(settings, key, previous);
+        fenkSetChangedSettingValue(settings, key, previous);
     else
         settings.remove(key);
     settings.sync();

@@ -6,16 +6,21 @@
 #include "platform/qt-quick/smoke_mode.h"
 #include "platform/qt-quick/startup_diagnostics.h"
 #include "platform/qt-quick/tool_automation.h"
+#include "platform/qt-quick/update_repair_gate.h"
+#include "platform/qt-quick/workflow_automation.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
@@ -64,6 +69,25 @@ void showStage(const QQmlApplicationEngine& splash, const QString& stage, double
     root->setProperty("progress", progress);
     // The main thread stays busy between stages: this is when the splash repaints.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The main window's first frame on screen, stamped like the stages: the
+// operator sees the program from here on. Emitted on the render thread.
+void stampFirstFrame(QObject* root)
+{
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    if (window == nullptr)
+        return;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            const double monotonicMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+            qCInfo(lcStartup).noquote()
+                << QStringLiteral("Main window first frame at monotonic %1 ms").arg(monotonicMs, 0, 'f', 3);
+        },
+        static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
 void recordSessionStart()
@@ -120,6 +144,44 @@ void finishSplash(const QQmlApplicationEngine& splash)
     }
 }
 
+// Exit status of a start that an unfinished update repair stopped.
+constexpr int kRepairBlockedExit = 2;
+// The automation harness grabs the notice once it has drawn.
+constexpr int kRepairSmokeCaptureDelayMs = 350;
+
+// The notice shows instead of the show; closing it ends the program. Under
+// the automation harness the window is captured and the run ends instead.
+int showUpdateRepairNotice(const QString& message)
+{
+    const QByteArray line = message.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+    QQmlApplicationEngine notice;
+    notice.addImportPath(QString::fromLatin1(kResourceImportPath));
+    notice.load(interfaceDocument("UpdateRepairStartup.qml"));
+    auto* window = qobject_cast<QQuickWindow*>(firstRoot(notice));
+    if (window == nullptr)
+        return kRepairBlockedExit;
+    window->setProperty("repairMessage", message);
+    const QString capturePath = qEnvironmentVariable("FENK_UPDATE_REPAIR_SMOKE_PATH");
+    if (capturePath.isEmpty() || qEnvironmentVariable("FENK_UI_SMOKE_DATA_ROOT").isEmpty()) {
+        QCoreApplication::exec();
+        return kRepairBlockedExit;
+    }
+    QTimer::singleShot(kRepairSmokeCaptureDelayMs, window, [window, capturePath] {
+        const bool visible = window->isVisible() && window->isExposed();
+        const bool saved = window->grabWindow().save(capturePath);
+        const QJsonObject report{{QStringLiteral("repairBlockedStartup"), true},
+                                 {QStringLiteral("windowVisible"), visible},
+                                 {QStringLiteral("screenshotSaved"), saved}};
+        const QByteArray json = QJsonDocument(report).toJson(QJsonDocument::Compact) + '\n';
+        std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
+        std::fflush(stdout);
+        QCoreApplication::exit(kRepairBlockedExit);
+    });
+    QCoreApplication::exec();
+    return kRepairBlockedExit;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,6 +225,14 @@ int main(int argc, char** argv)
         std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
         return 2;
     }
+    // Before the session trace: a blocked start leaves no session behind.
+    // The record lies beside the event recovery file, in the data root.
+    const QString isolatedDataRoot = isolatedUiSmokeDataRoot();
+    const QString dataRoot = isolatedDataRoot.isEmpty()
+                                 ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                 : isolatedDataRoot;
+    if (QString repairMessage; fenkUpdateRepairBlocksStartup(dataRoot, &repairMessage))
+        return showUpdateRepairNotice(repairMessage);
     int pendingExitCode = -1;
 
     recordSessionStart();
@@ -210,6 +280,7 @@ int main(int argc, char** argv)
 
     if (!app->load())
         return 1;
+    stampFirstFrame(app->rootObject());
     showStage(splash, QStringLiteral("Ready"), 1.0);
     finishSplash(splash);
 

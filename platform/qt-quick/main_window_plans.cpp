@@ -425,4 +425,17 @@ FenkFocusRestorePlan plannedFocusRestore(bool operatorDialogOpen, bool restorePe
     return {false, restorePending};
 }
 
+FenkSoundboardAttachPlan plannedSoundboardAttach(bool uiSmokeMode, std::string_view requestedUrl,
+                                                 std::string_view loadedUrl, bool deviceReady, bool playerEnded)
+{
+    using Action = FenkSoundboardAttachPlan::Action;
+    if (uiSmokeMode || requestedUrl.empty())
+        return {playerEnded && !uiSmokeMode ? Action::HoldEnded : Action::Detach, {}};
+    if (requestedUrl == loadedUrl)
+        return {Action::Keep, std::string(loadedUrl)};
+    if (!deviceReady)
+        return {Action::Detach, {}};
+    return {Action::Attach, std::string(requestedUrl)};
+}
+
 } // namespace fenk::qtquick

@@ -329,6 +329,23 @@ bool plannedPresentationAdvancing(bool playing, bool buffered, double pendingRec
 // play, or always in the smoke mode, where nothing plays.
 bool plannedProgressMovesClock(bool uiSmokeMode, bool playerPlaying);
 
+// What the soundboard player does with the clip the controller announces.
+struct FenkSoundboardAttachPlan {
+    enum class Action { Keep, Detach, HoldEnded, Attach } action = Action::Keep;
+    // The clip URL the player holds afterwards; empty when detached.
+    std::string loadedUrl;
+};
+
+// Attaches each announced clip URL once, and only once its bytes are in
+// memory (`deviceReady`); an empty URL detaches, and the smoke mode never
+// attaches. Repeated announcements of the attached clip keep it playing.
+// A clip that ended by itself (`playerEnded`) is forgotten but not torn
+// down: the media back end reports the end when the last audio has been
+// handed to the output, and tearing the output down then cuts the tail
+// still to be heard. The next attach replaces it.
+FenkSoundboardAttachPlan plannedSoundboardAttach(bool uiSmokeMode, std::string_view requestedUrl,
+                                                 std::string_view loadedUrl, bool deviceReady, bool playerEnded);
+
 struct FenkFocusRestorePlan {
     bool pending = false;
     bool restore = false;

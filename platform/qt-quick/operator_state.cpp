@@ -118,6 +118,7 @@ FenkQtQuickOperatorState::FenkQtQuickOperatorState(const Wiring& wiring, QObject
     applySettingsGroupStartingValues();
 
     m_libraryController = new FenkLibraryController(*this, this);
+    connectSoundboardController();
     createCommonCacheController();
 
     // The state's own changes also refresh the tonight bar; the recording

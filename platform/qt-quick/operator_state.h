@@ -11,13 +11,17 @@
 #include "platform/qt-quick/operator_state_seams.h"
 #include "platform/qt-quick/plax_index_bridge.h"
 #include "platform/qt-quick/recovery_writer.h"
+#include "platform/qt-quick/remote_access.h"
 #include "platform/qt-quick/singer_rotation_plans.h"
+#include "platform/qt-quick/soundboard_controller.h"
 #include "platform/qt-quick/voice_effects.h"
 // ---- Portable settings document and the settings groups it carries
+#include "platform/qt-quick/filler_settings.h"
 #include "platform/qt-quick/media_folder_settings.h"
 #include "platform/qt-quick/operator_shell_settings.h"
 #include "platform/qt-quick/playback_settings.h"
 #include "platform/qt-quick/portable_settings.h"
+#include "platform/qt-quick/remote_settings.h"
 #include "platform/qt-quick/workspace_settings.h"
 #include "core/session/rotation_planning.h"
 
@@ -1962,6 +1966,10 @@ private:
     FenkScheduledAdState m_scheduledAds;
     FenkFillerState m_filler;
     FenkSoundboardState m_soundboard;
+    // The soundboard's live clip (operator_state_soundboard.cpp): its
+    // changes are the state's, its texts the state's status.
+    void connectSoundboardController();
+    FenkSoundboardController m_soundboardController;
     FenkAppearanceState m_appearance;
     FenkProfileState m_profiles;
     FenkRemoteRequestState m_remoteRequests;
@@ -2339,6 +2347,22 @@ private:
     void applyPortableOperatorWorkspaceSettings(const FenkOperatorWorkspaceSettingsState& settings);
     FenkMediaFolderSettingsState captureMediaFolderSettings() const;
     void applyMediaFolderSettings(const FenkMediaFolderSettingsState& settings);
+    // The filler music group (operator_state_filler_settings.cpp).
+    FenkFillerSettingsState captureFillerSettings() const;
+    // Every member but the deck equalizer gains.
+    void applyFillerSettings(const FenkFillerSettingsState& settings);
+    // Only the members the document carries.
+    void applyPortableFillerSettings(const FenkFillerSettingsState& settings);
+    // Queues deck B with the track after deck A's that deck B may still
+    // play, from its start (operator_state_filler.cpp). Emits nothing.
+    void prepareFillerDeckBIndex();
+    // The song-request server group (operator_state_remote_settings.cpp).
+    FenkRemoteSettingsState captureRemoteSettings() const;
+    // Also sets the server status text to what the settings configure.
+    void applyRemoteSettings(const FenkRemoteSettingsState& settings);
+    void applyPortableRemoteSettings(const FenkRemoteSettingsState& settings);
+    // The remote access preferences, exposed as `remoteAccess`.
+    FenkRemoteAccess* m_remoteAccess = new FenkRemoteAccess(this);
     // The constructor's starting values of these groups, the defaults of every key.
     void applySettingsGroupStartingValues();
     // The preference setters: store, status text, save, then the signals.
@@ -2352,6 +2376,11 @@ private:
     // The bytes of the newest document this program wrote: reading them
     // back is not an outside change.
     QByteArray m_portableSettingsWrittenBytes;
+
+    // ---- Session history gate (operator_state_audit.cpp). GUI thread only.
+private:
+    // No session is selected afterwards; emits auditSelectionChanged().
+    void clearAuditSelection();
 };
 
 } // namespace fenk::qtquick

@@ -328,7 +328,7 @@ void FenkQtQuickOperatorState::setLibraryCommandLabelMode(const QString& value)
 
 QString FenkQtQuickOperatorState::themeTextColor(const QString& preferred)
 {
-    return forwardToFeature(FenkOperatorFeature::Audience, "themeTextColor", {QVariant::fromValue(preferred)}).toString();
+    return fenkThemeTextColor(preferred, canvasColor(), surfaceColor(), raisedColor(), selectionColor());
 }
 
 QString FenkQtQuickOperatorState::surfaceTextColor(const QString& background)

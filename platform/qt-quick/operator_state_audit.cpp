@@ -1,5 +1,10 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include "platform/qt-quick/owner_password.h"
+#include "platform/qt-quick/workspace_settings.h"
+
+#include <QSettings>
+
 namespace fenk::qtquick {
 
 bool FenkQtQuickOperatorState::auditAdminGateVisible() const
@@ -67,26 +72,76 @@ QString FenkQtQuickOperatorState::networkRequestLogPath() const
     return m_audit.networkRequestLogPath;
 }
 
+// The session history view and its owner-password gate. The typed password
+// goes to the check only: it never reaches a status text, the session trace
+// or a log.
 void FenkQtQuickOperatorState::showAuditAdmin()
 {
-    forwardToFeature(FenkOperatorFeature::Audit, "showAuditAdmin");
+    if (m_audit.auditAdminUnlocked) {
+        m_audit.auditAdminGateVisible = false;
+        m_audit.auditAdminVisible = true;
+        refreshAuditSessions();
+        m_status.status = QStringLiteral("Session History visible");
+    } else {
+        m_audit.auditAdminGateVisible = true;
+        m_audit.auditAdminVisible = false;
+        clearAuditSelection();
+        m_status.status = QStringLiteral("Session History requires owner password");
+    }
+    emit changed();
 }
 
 void FenkQtQuickOperatorState::hideAuditAdmin()
 {
-    forwardToFeature(FenkOperatorFeature::Audit, "hideAuditAdmin");
+    m_audit.auditAdminGateVisible = false;
+    m_audit.auditAdminVisible = false;
+    m_audit.auditAdminUnlocked = false;
+    clearAuditSelection();
+    m_status.status = QStringLiteral("Admin hidden and locked");
+    emit changed();
 }
 
 bool FenkQtQuickOperatorState::unlockAuditAdmin(const QString& password)
 {
+    const QString& stored = m_audit.auditAdminPasswordHash;
     // A damaged password record opens nothing: no password can match it,
     // and treating it as "no password" would open the view to anyone.
-    if (!m_audit.auditAdminPasswordHash.isEmpty() && !fenkAuditAdminPasswordHashIsValid(m_audit.auditAdminPasswordHash)) {
+    if (!stored.isEmpty() && !fenkAuditAdminPasswordHashIsValid(stored)) {
         m_status.status = QStringLiteral("Audit password record is damaged. Reset the audit administrator password to unlock.");
         emit changed();
         return false;
     }
-    return forwardToFeature(FenkOperatorFeature::Audit, "unlockAuditAdmin", {QVariant::fromValue(password)}).toBool();
+    if (!stored.isEmpty()) {
+        const FenkOwnerPasswordCheck check = fenkCheckOwnerPassword(stored, password);
+        if (!check.matches) {
+            m_status.status = QStringLiteral("Owner password is incorrect");
+            emit changed();
+            return false;
+        }
+        if (check.upgrade) {
+            // The older digest goes at its first successful unlock; should
+            // hashing fail, the digest stays and the next unlock tries again.
+            const QString upgraded = fenkOwnerPasswordHash(password);
+            if (!upgraded.isEmpty()) {
+                m_audit.auditAdminPasswordHash = upgraded;
+                QSettings settings;
+                fenkSaveOperatorWorkspaceSettings(settings, captureOperatorWorkspaceSettings());
+            }
+        }
+    }
+    m_audit.auditAdminGateVisible = false;
+    m_audit.auditAdminVisible = true;
+    m_audit.auditAdminUnlocked = true;
+    refreshAuditSessions();
+    m_status.status = QStringLiteral("Session History visible");
+    emit changed();
+    return true;
+}
+
+void FenkQtQuickOperatorState::clearAuditSelection()
+{
+    m_audit.selectedAuditSessionIndex = -1;
+    emit auditSelectionChanged();
 }
 
 void FenkQtQuickOperatorState::lockAuditAdmin()

@@ -37,7 +37,8 @@ QObject* FenkQtQuickOperatorState::adTracking() const
 
 QObject* FenkQtQuickOperatorState::soundboardController() const
 {
-    return nullptr;
+    // The interface binds to it and calls it: constant as a property, not as an object.
+    return const_cast<FenkSoundboardController*>(&m_soundboardController);
 }
 
 QObject* FenkQtQuickOperatorState::mainAudioPipeline() const
@@ -62,7 +63,7 @@ QObject* FenkQtQuickOperatorState::lyricPresentation() const
 
 QObject* FenkQtQuickOperatorState::remoteAccess() const
 {
-    return nullptr;
+    return m_remoteAccess;
 }
 
 // Each audio processor's own deck decoder, declared QObject* because Qt 6.4

@@ -71,12 +71,14 @@ QString FenkQtQuickOperatorState::diagnosticsFolder() const
 
 void FenkQtQuickOperatorState::showDiagnostics()
 {
-    forwardToFeature(FenkOperatorFeature::Diagnostics, "showDiagnostics");
+    m_diagnostics.diagnosticsVisible = true;
+    emit changed();
 }
 
 void FenkQtQuickOperatorState::hideDiagnostics()
 {
-    forwardToFeature(FenkOperatorFeature::Diagnostics, "hideDiagnostics");
+    m_diagnostics.diagnosticsVisible = false;
+    emit changed();
 }
 
 void FenkQtQuickOperatorState::refreshDiagnostics()

@@ -414,4 +414,13 @@ QStringList FenkQtQuickOperatorState::fillerPlaylistNames() const
     return sortedFillerPlaylistNames(m_filler.playlists);
 }
 
+void FenkQtQuickOperatorState::prepareFillerDeckBIndex()
+{
+    const FillerDeckBPreparationPlan plan =
+        plannedFillerDeckBPreparation(m_filler.fillerTracks, m_filler.deckBExcludedPaths, m_filler.fillerDeckAIndex);
+    m_filler.fillerDeckBIndex = plan.deckBIndex;
+    m_filler.fillerDeckBPositionMilliseconds = plan.deckBPositionMilliseconds;
+    m_filler.fillerDeckBDurationMilliseconds = plan.deckBDurationMilliseconds;
+}
+
 } // namespace fenk::qtquick

@@ -51,7 +51,9 @@ QJsonObject FenkQtQuickOperatorState::capturedPortableSettingsDocument() const
     sections.search = fenkPortableOperatorSearchSettings(workspace);
     // The recording controller's section joins here.
     sections.diagnostics = fenkPortableOperatorDiagnosticsSettings(workspace);
-    // The remote, audience and filler sections join here.
+    sections.remote = fenkPortableRemoteSettings(captureRemoteSettings());
+    // The audience section joins here.
+    sections.filler = fenkPortableFillerSettings(captureFillerSettings(), kPlatformKey);
     QJsonObject document = fenkPortableSettingsDocument(sections, workspace);
     // A fresh store object: a lyric choice just written and synced by another
     // object of this process is seen.
@@ -147,8 +149,13 @@ void FenkQtQuickOperatorState::applyPortableSettingsSections(const FenkPortableS
     if (m_core)
         fenk_set_music_volume(m_core, m_audioDevices.musicVolume);
     // 7. The recording controller's section joins here.
-    // 8-10. The remote, audience and filler groups join here, the filler
-    // group followed by prepareFillerDeckBIndex().
+    // 8. The song-request server group; the poll decides about the server.
+    applyPortableRemoteSettings(fenkLoadPortableRemoteSettings(sections.remote, captureRemoteSettings()));
+    // 9. The audience group joins here.
+    // 10. Filler music; deck B is queued for the document's tracks.
+    applyPortableFillerSettings(fenkLoadPortableFillerSettings(sections.filler, platformKey, captureFillerSettings(),
+                                                               portableAbsolutePathIsValid));
+    prepareFillerDeckBIndex();
 }
 
 void FenkQtQuickOperatorState::pollPortableSettings()
@@ -179,9 +186,7 @@ void FenkQtQuickOperatorState::pollPortableSettings()
 
     const QString previousMediaFolder = m_mediaFolders.mediaFolder;
     const int previousWordLimit = m_commonCache.commonSearchCacheWordLimit;
-    const bool previousRemoteEnabled = m_remoteRequests.remoteQueueEnabled;
-    const int previousRemotePort = m_remoteRequests.remoteQueuePort;
-    // The remote access settings join this comparison with the remote group.
+    const FenkRemoteSettingsState previousRemote = captureRemoteSettings();
 
     m_portableSettingsLoadGuard = true;
     if (!loadPortableSettings()) {
@@ -200,9 +205,10 @@ void FenkQtQuickOperatorState::pollPortableSettings()
     }
     applyEqualizerRouting();
     refreshAudioOutputDevices();
-    if (m_remoteRequests.remoteQueueEnabled != previousRemoteEnabled ||
-        m_remoteRequests.remoteQueuePort != previousRemotePort) {
-        if (m_remoteRequests.remoteQueueEnabled)
+    const FenkRemoteSettingsState remote = captureRemoteSettings();
+    if (remote.enabled != previousRemote.enabled || remote.port != previousRemote.port ||
+        remote.access != previousRemote.access) {
+        if (remote.enabled)
             startRemoteQueue();
         else
             stopRemoteQueue();
@@ -214,7 +220,15 @@ void FenkQtQuickOperatorState::pollPortableSettings()
     } else if (m_commonCache.commonSearchCacheWordLimit != previousWordLimit) {
         QTimer::singleShot(0, this, [this] { rebuildCommonSearchCache(); });
     }
-    m_status.status = QStringLiteral("Portable settings reloaded");
+    // A document edited outside the program must not open the song-request
+    // server unnoticed.
+    const QString exposure = fenkPortableRemoteExposureNotice(previousRemote, remote);
+    if (exposure.isEmpty()) {
+        m_status.status = QStringLiteral("Portable settings reloaded");
+    } else {
+        m_status.status = exposure;
+        showToast(exposure);
+    }
     emit changed();
 }
 

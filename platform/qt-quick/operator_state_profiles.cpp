@@ -64,14 +64,23 @@ QString FenkQtQuickOperatorState::activeDJVenueName() const
     return m_profiles.activeDJVenueName;
 }
 
+// The rows list the default profile alone until stored profiles exist.
 void FenkQtQuickOperatorState::showProfilesDialog()
 {
-    forwardToFeature(FenkOperatorFeature::Profiles, "showProfilesDialog");
+    m_profiles.djProfileRows = {QVariantMap{{QStringLiteral("id"), QStringLiteral("default")},
+                                            {QStringLiteral("name"), QStringLiteral("Default")},
+                                            {QStringLiteral("isSelected"), m_profiles.selectedDJProfileId ==
+                                                                               QLatin1String("default")}}};
+    m_profiles.profilesDialogVisible = true;
+    m_status.status = QStringLiteral("Fenk profiles visible");
+    emit changed();
 }
 
 void FenkQtQuickOperatorState::hideProfilesDialog()
 {
-    forwardToFeature(FenkOperatorFeature::Profiles, "hideProfilesDialog");
+    m_profiles.profilesDialogVisible = false;
+    m_status.status = QStringLiteral("Fenk profiles hidden");
+    emit changed();
 }
 
 void FenkQtQuickOperatorState::completeStartupProfileSelection()
@@ -154,8 +163,14 @@ bool FenkQtQuickOperatorState::loadDJVenue(int profileIndex, int venueIndex, con
     return forwardToFeature(FenkOperatorFeature::Profiles, "loadDJVenue", {QVariant::fromValue(profileIndex), QVariant::fromValue(venueIndex), QVariant::fromValue(currentPassword)}).toBool();
 }
 
+// Only the default profile exists so far, and it has no venues.
 bool FenkQtQuickOperatorState::loadActiveDJVenue(int venueIndex)
 {
+    if (m_profiles.selectedDJProfileId == QLatin1String("default")) {
+        m_status.status = QStringLiteral("Default profile has no saved venues");
+        emit changed();
+        return false;
+    }
     return forwardToFeature(FenkOperatorFeature::Profiles, "loadActiveDJVenue", {QVariant::fromValue(venueIndex)}).toBool();
 }
 

@@ -85,12 +85,17 @@ bool FenkQtQuickOperatorState::renameSession(const QString& name)
 
 void FenkQtQuickOperatorState::showSessionDialog()
 {
-    forwardToFeature(FenkOperatorFeature::Recovery, "showSessionDialog");
+    refreshRecoveryArchives();
+    m_recovery.sessionDialogVisible = true;
+    m_status.status = QStringLiteral("Session management visible");
+    emit changed();
 }
 
 void FenkQtQuickOperatorState::hideSessionDialog()
 {
-    forwardToFeature(FenkOperatorFeature::Recovery, "hideSessionDialog");
+    m_recovery.sessionDialogVisible = false;
+    m_status.status = QStringLiteral("Session management hidden");
+    emit changed();
 }
 
 void FenkQtQuickOperatorState::refreshRecoveryArchives()

@@ -21,7 +21,9 @@ void FenkQtQuickOperatorState::loadQtSettings()
 {
     QSettings settings;
     // 1-2. The audience group, with the number of screens, joins here.
-    // 3. The filler group joins here, followed by prepareFillerDeckBIndex().
+    // 3. The filler group; deck B is queued for the loaded tracks.
+    applyFillerSettings(fenkLoadFillerSettings(settings, captureFillerSettings()));
+    prepareFillerDeckBIndex();
     // 4. The playback group.
     applyPlaybackSettings(fenkLoadPlaybackSettings(settings, capturePlaybackSettings()));
     // 5. The recording controller reads its own keys.
@@ -37,7 +39,8 @@ void FenkQtQuickOperatorState::loadQtSettings()
     applyOperatorWorkspaceSettings(fenkLoadOperatorWorkspaceSettings(settings, captureOperatorWorkspaceSettings()));
     // 9. The appearance group joins here, followed by rebuildEffectiveSkinColors().
     // 10-11. The profile items, the profile security store and the profile selection group join here.
-    // 12. The remote group joins here.
+    // 12. The song-request server group; no server starts here.
+    applyRemoteSettings(fenkLoadRemoteSettings(settings, captureRemoteSettings()));
     // 13. The media folder group.
     applyMediaFolderSettings(fenkLoadMediaFolderSettings(settings, captureMediaFolderSettings()));
     // 14-16. Singer states, hotkeys and remembered action-key aliases.
@@ -57,14 +60,16 @@ bool FenkQtQuickOperatorState::persistQtSettings(bool synchronous)
     if (m_settingsSaveTimer)
         m_settingsSaveTimer->stop();
     QSettings settings;
-    // The audience and filler groups join here, before the playback group.
+    // The audience group joins here, before the filler group.
+    fenkSaveFillerSettings(settings, captureFillerSettings());
     fenkSavePlaybackSettings(settings, capturePlaybackSettings());
     forwardToFeature(FenkOperatorFeature::Recording, "saveQtSettings");
     fenkSaveOperatorShellSettings(settings, captureOperatorShellSettings());
     fenkSaveOperatorWorkspaceSettings(settings, captureOperatorWorkspaceSettings());
     // The appearance group joins here, then the profile items and the
     // profile security store (whose result joins the answer), then the
-    // profile selection and remote groups.
+    // profile selection group.
+    fenkSaveRemoteSettings(settings, captureRemoteSettings());
     fenkSaveMediaFolderSettings(settings, captureMediaFolderSettings());
     fenkSaveSingerStateSettings(settings, m_singerShell.singerStates);
     fenkSaveHotkeySettings(settings, m_hotkeys.hotkeys);

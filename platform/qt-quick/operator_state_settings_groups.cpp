@@ -19,6 +19,11 @@ void FenkQtQuickOperatorState::applySettingsGroupStartingValues()
     m_audioDevices.storedStartupVolume = startupVolume;
     applyOperatorShellSettings(FenkOperatorShellSettingsState{});
     applyOperatorWorkspaceSettings(FenkOperatorWorkspaceSettingsState{});
+    // No track is loaded before the first load, and the deck equalizer views start shown.
+    m_filler.fillerDeckAIndex = -1;
+    m_filler.fillerDeckBIndex = -1;
+    m_equalizer.fillerDeckAEqualizerVisible = true;
+    m_equalizer.fillerDeckBEqualizerVisible = true;
 }
 
 FenkPlaybackSettingsState FenkQtQuickOperatorState::capturePlaybackSettings() const

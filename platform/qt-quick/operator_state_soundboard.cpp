@@ -1,5 +1,7 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include "platform/qt-quick/session_trace.h"
+
 namespace fenk::qtquick {
 
 QStringList FenkQtQuickOperatorState::soundboardClips() const
@@ -129,8 +131,18 @@ void FenkQtQuickOperatorState::browseSoundboardCatalog()
 
 QIODevice* FenkQtQuickOperatorState::soundboardMediaDevice() const
 {
-    // The clip buffer belongs to the soundboard controller, which arrives with its feature.
-    return nullptr;
+    return m_soundboardController.mediaDevice();
+}
+
+void FenkQtQuickOperatorState::connectSoundboardController()
+{
+    connect(&m_soundboardController, &FenkSoundboardController::changed, this, &FenkQtQuickOperatorState::changed);
+    connect(&m_soundboardController, &FenkSoundboardController::statusChanged, this,
+            [this](const QString& status) { m_status.status = status; });
+    connect(&m_soundboardController, &FenkSoundboardController::soundboardError, this,
+            [] { recordSessionTrace(QStringLiteral("soundboard.error"), {}); });
+    connect(&m_soundboardController, &FenkSoundboardController::refreshRequested, this,
+            &FenkQtQuickOperatorState::refreshSoundboardClips);
 }
 
 } // namespace fenk::qtquick

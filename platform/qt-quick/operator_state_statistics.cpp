@@ -119,12 +119,16 @@ void FenkQtQuickOperatorState::exportHistoryPdf(const QString& path, bool twoCol
 
 void FenkQtQuickOperatorState::showStatisticsDialog()
 {
-    forwardToFeature(FenkOperatorFeature::Audit, "showStatisticsDialog");
+    m_statistics.statisticsDialogVisible = true;
+    m_status.status = QStringLiteral("Statistics visible");
+    emit changed();
 }
 
 void FenkQtQuickOperatorState::hideStatisticsDialog()
 {
-    forwardToFeature(FenkOperatorFeature::Audit, "hideStatisticsDialog");
+    m_statistics.statisticsDialogVisible = false;
+    m_status.status = QStringLiteral("Statistics hidden");
+    emit changed();
 }
 
 void FenkQtQuickOperatorState::captureStatisticsSnapshotNow()

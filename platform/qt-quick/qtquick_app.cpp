@@ -46,6 +46,7 @@ bool FenkQtQuickApp::load()
     QQmlContext* context = m_engine.rootContext();
     context->setContextProperty(QStringLiteral("layout"), &m_layout);
     context->setContextProperty(QStringLiteral("operatorState"), &m_operatorState);
+    context->setContextProperty(QStringLiteral("updates"), &m_updates);
     // Not the data root: a manual update test moves it too and must still
     // play media as a show does.
     context->setContextProperty(QStringLiteral("uiSmokeMode"), m_uiSmokeMode);

@@ -2,6 +2,7 @@
 
 #include "platform/qt-quick/layout_model.h"
 #include "platform/qt-quick/operator_state.h"
+#include "platform/qt-quick/update_controller.h"
 
 #include <QEvent>
 #include <QObject>
@@ -63,6 +64,7 @@ protected:
 private:
     FenkQtQuickLayoutModel m_layout;
     FenkQtQuickOperatorState m_operatorState;
+    FenkUpdateController m_updates;
     QQmlApplicationEngine m_engine;
     bool m_uiSmokeMode;
 };

@@ -27,15 +27,32 @@ int wordLimit(int words)
     return std::clamp(words, fenk_common_cache_minimum_words(), fenk_common_cache_maximum_words());
 }
 
-} // namespace
-
-bool fenkAuditAdminPasswordHashIsValid(const QString& hash)
+bool isHexDigest(const QString& hash, bool anyCase)
 {
     if (hash.size() != 64)
         return false;
-    return std::all_of(hash.cbegin(), hash.cend(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    return std::all_of(hash.cbegin(), hash.cend(), [anyCase](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+               (anyCase && c >= QLatin1Char('A') && c <= QLatin1Char('F'));
     });
+}
+
+// libsodium's crypto_pwhash_STRBYTES, which counts the terminating NUL.
+constexpr qsizetype kArgon2idRecordBufferBytes = 128;
+
+} // namespace
+
+bool fenkOwnerPasswordRecordIsArgon2id(const QString& hash)
+{
+    if (!hash.startsWith(QLatin1String("$argon2id$")) || hash.size() >= kArgon2idRecordBufferBytes)
+        return false;
+    return std::all_of(hash.cbegin(), hash.cend(),
+                       [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+}
+
+bool fenkAuditAdminPasswordHashIsValid(const QString& hash)
+{
+    return isHexDigest(hash, false) || fenkOwnerPasswordRecordIsArgon2id(hash);
 }
 
 FenkOperatorWorkspaceSettingsState fenkLoadOperatorWorkspaceSettings(QSettings& settings,
@@ -63,8 +80,11 @@ FenkOperatorWorkspaceSettingsState fenkLoadOperatorWorkspaceSettings(QSettings& 
         value(settings, "diagnostics/capabilitiesAtStartup", r.diagnosticCapabilitiesAtStartup).toBool();
     r.debuggingMode = value(settings, "diagnostics/debuggingMode", r.debuggingMode).toBool();
     // A damaged record is kept, not cleared: clearing it would leave the
-    // audit view without any password at all.
-    r.auditAdminPasswordHash = value(settings, "admin/passwordHash", r.auditAdminPasswordHash).toString().toLower();
+    // audit view without any password at all. Only a hex digest is
+    // lower-cased; an Argon2id string's salt and hash are case-sensitive.
+    r.auditAdminPasswordHash = value(settings, "admin/passwordHash", r.auditAdminPasswordHash).toString();
+    if (isHexDigest(r.auditAdminPasswordHash, true))
+        r.auditAdminPasswordHash = r.auditAdminPasswordHash.toLower();
     r.commonSearchCacheWordLimit =
         wordLimit(value(settings, "library/commonSearchCacheWordLimit", r.commonSearchCacheWordLimit).toInt());
     r.showAreaLabels = value(settings, "application/showAreaLabels", r.showAreaLabels).toBool();

@@ -23,8 +23,9 @@ struct FenkOperatorWorkspaceSettingsState {
     bool diagnosticCrashDumpsEnabled = true;
     bool diagnosticCapabilitiesAtStartup = false;
     bool debuggingMode = false;
-    // Empty (no password) or 64 lower-case hexadecimal digits; a stored
-    // record of any other form is kept as it was read (see below).
+    // Empty (no password), an Argon2id string, or the 64 lower-case
+    // hexadecimal digits of an older store; a stored record of any other
+    // form is kept as it was read (see below).
     QString auditAdminPasswordHash;
     int commonSearchCacheWordLimit = 25000;
     bool showAreaLabels = true;
@@ -38,11 +39,14 @@ struct FenkOperatorWorkspaceSettingsState {
     int statisticsSnapshotLimit = 500;
 };
 
-// Pure; any thread. True for 64 lower-case hexadecimal digits. A non-empty
-// hash that fails this is a damaged record: the audit view counts as
-// protected and refuses every unlock until the password is set again, so a
-// broken store can never open it.
+// Pure; any thread. True for an Argon2id string ("$argon2id$" and printable
+// ASCII, shorter than libsodium's string buffer) or for 64 lower-case
+// hexadecimal digits. A non-empty hash that fails this is a damaged record:
+// the audit view counts as protected and refuses every unlock until the
+// password is set again, so a broken store can never open it.
 bool fenkAuditAdminPasswordHashIsValid(const QString& hash);
+// Pure; any thread. True for the Argon2id form of the test above.
+bool fenkOwnerPasswordRecordIsArgon2id(const QString& hash);
 
 // GUI thread only (the store); the portable functions are pure.
 FenkOperatorWorkspaceSettingsState fenkLoadOperatorWorkspaceSettings(QSettings& settings,

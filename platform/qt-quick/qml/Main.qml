@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Window
+import QtMultimedia
 import Fenk.Lyrics
 import FenkQtQuick
 import FenkQtQuick.Playback
@@ -306,14 +307,7 @@ ApplicationWindow {
                 operatorState.showHistoryDialog();
             break;
         case "showHelp": helpDialogVisible = true; break;
-        case "cycleAssistBar":
-            // The top bar's own cycle, where the assist row provides one.
-            if (typeof root["cycleAssistBar"] === "function")
-                root["cycleAssistBar"]();
-            else
-                assistBarMode = assistBarMode === "tonight" ? "hotkeys"
-                                : assistBarMode === "hotkeys" ? "hidden" : "tonight";
-            break;
+        case "cycleAssistBar": cycleAssistBar(); break;
         case "showMediaSettings": showMediaSettings(); break;
         case "showAudioSettings": showAudioSettings(); break;
         case "togglePreviewEqualizer":
@@ -521,6 +515,25 @@ ApplicationWindow {
                  "functionKeys": operatorState.functionKeyHotbarRows, "passed": true };
     }
 
+    function cycleAssistBar() {
+        const next = FenkSceneRules.assistBarCycle(assistBarMode);
+        assistBarMode = next.mode;
+        operatorState.functionKeyHotbarVisible = next.functionKeyHotbarVisible;
+    }
+
+    // The focus leaves any text field first, so a hotbar key runs its action
+    // even when that action is not allowed while typing.
+    function activateHotbarAction(actionId) {
+        operatorWorkspace.forceActiveFocus();
+        root.dispatchHotkey(actionId);
+    }
+
+    function openTonightBarTarget(target) {
+        operatorWorkspace.forceActiveFocus();
+        if (target === "audience-ads")
+            root.showSettingsFixTarget(13, function(window) { window.showAdsTab(); }, "ad cards");
+    }
+
     width: Math.min(layout.defaultWidth, Screen.desktopAvailableWidth)
     height: Math.min(layout.defaultHeight, Screen.desktopAvailableHeight)
     minimumWidth: Math.min(Screen.desktopAvailableWidth, layout.operatorMinWidth)
@@ -708,6 +721,64 @@ ApplicationWindow {
         }
     }
 
+    // Soundboard clips sound from the controller's in-memory buffer on the
+    // default output, outside the processed chain.
+    AudioOutput {
+        id: soundboardAudio
+        volume: 1.0
+        muted: smokeAudioMuted
+    }
+    MediaPlayer {
+        id: soundboardPlayer
+        objectName: "soundboardMediaPlayer"
+        audioOutput: soundboardAudio
+
+        property string loadedSoundboardUrl: ""
+
+        // The source is set before the device: the source property keeps
+        // its own URL and does not follow setSourceDevice. A clip that ended
+        // by itself stays attached until the next one, so its output plays
+        // out the tail it still holds.
+        function loadCurrentSource() {
+            const clip = operatorState.soundboard;
+            const requested = clip ? clip.mediaUrl.toString() : "";
+            const plan = FenkWindowRules.soundboardAttach(uiSmokeMode, requested, loadedSoundboardUrl,
+                                                          !!clip && clip.mediaDevice !== null,
+                                                          mediaStatus === MediaPlayer.EndOfMedia);
+            switch (plan.action) {
+            case "detach":
+                source = "";
+                loadedSoundboardUrl = "";
+                break;
+            case "holdEnded":
+                loadedSoundboardUrl = "";
+                break;
+            case "attach":
+                source = "";
+                source = clip.mediaUrl;
+                setSourceDevice(clip.mediaDevice, clip.mediaUrl);
+                loadedSoundboardUrl = plan.loadedUrl;
+                play();
+                break;
+            }
+        }
+
+        onSourceChanged: function() {
+            if (source.toString() !== "")
+                play();
+            else
+                stop();
+        }
+        onMediaStatusChanged: {
+            if (mediaStatus === MediaPlayer.EndOfMedia)
+                operatorState.soundboard.finishClip();
+        }
+        onErrorOccurred: function(error, errorString) {
+            if (error !== MediaPlayer.NoError)
+                operatorState.soundboard.reportError(errorString);
+        }
+    }
+
     // Every handler compares before it acts: the state sends several of
     // these in a row and a general change after every refresh.
     Connections {
@@ -730,6 +801,7 @@ ApplicationWindow {
         function onChanged() {
             qtPlaybackPlayer.selectEmbeddedMediaTracks();
             qtPlaybackPlayer.syncWithCore();
+            soundboardPlayer.loadCurrentSource();
             operatorState.setMainAudioRouteVolume(qtPlaybackAudio.outputVolume);
             const focus = FenkWindowRules.focusRestore(root.operatorDialogOpen, root.dialogFocusRestorePending);
             root.dialogFocusRestorePending = focus.pending;
@@ -748,6 +820,18 @@ ApplicationWindow {
         }
         function onOperatorWindowOpenModeChanged() {
             root.applyOperatorWindowOpenMode();
+        }
+    }
+
+    // Turning the hotbar flag on shows the hotbar at once; turning it off
+    // while the hotbar shows hides the row.
+    Connections {
+        target: operatorState
+        function onChanged() {
+            const mode = FenkSceneRules.assistBarModeInStep(root.assistBarMode,
+                                                            operatorState.functionKeyHotbarVisible);
+            if (mode !== root.assistBarMode)
+                root.assistBarMode = mode;
         }
     }
 
@@ -1200,6 +1284,165 @@ ApplicationWindow {
                 case "openSearch": root.openSongSearch(plan.searchText); break;
                 }
                 event.accepted = plan.taken;
+            }
+
+            Item {
+                id: tonightBarHost
+                objectName: "tonightBar"
+                // The workspace column gives the host exactly this height,
+                // animated as it changes.
+                property real shownHeight: FenkSceneRules.tonightHostHeight(
+                    root.tonightBarVisible, operatorState.upcomingAudienceAdSlots.length,
+                    tonightBarContent.implicitHeight)
+                Behavior on shownHeight {
+                    NumberAnimation { duration: 260; easing.type: Easing.OutCubic }
+                }
+                Layout.fillWidth: true
+                Layout.preferredHeight: shownHeight
+                Layout.minimumHeight: shownHeight
+                Layout.maximumHeight: shownHeight
+                implicitHeight: 0
+                visible: shownHeight > 0 || tonightBarContent.opacity > 0
+                clip: true
+
+                TonightBar {
+                    id: tonightBarContent
+                    objectName: "tonightBarContent"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    height: implicitHeight
+                    displayActive: FenkSceneRules.tonightDisplayActive(tonightBarHost.shownHeight,
+                                                                        root.tonightBarVisible)
+                    onTargetRequested: function(target) { root.openTonightBarTarget(target); }
+                    onCycleRequested: root.cycleAssistBar()
+                }
+            }
+
+            Rectangle {
+                id: functionKeyHotbar
+                objectName: "functionKeyHotbar"
+                Layout.fillWidth: true
+                Layout.preferredHeight: FenkSceneRules.hotbarHeight(root.hotkeyBarVisible,
+                                                                    functionKeyHotbarRow.implicitHeight)
+                Layout.minimumHeight: Layout.preferredHeight
+                Layout.maximumHeight: Layout.preferredHeight
+                visible: root.hotkeyBarVisible
+                color: "transparent"
+                border.width: 0
+                radius: 0
+                clip: false
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: layout.grid
+                    anchors.rightMargin: layout.grid
+                    spacing: 8
+
+                    Flickable {
+                        id: functionKeyHotbarScroller
+                        objectName: "functionKeyHotbarScroller"
+                        readonly property int hotbarCount: Math.max(1, operatorState.functionKeyHotbarRows.length)
+                        readonly property real fittedKeyWidth: FenkSceneRules.hotbarKeyWidth(
+                            width, operatorState.functionKeyHotbarRows.length)
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        contentWidth: Math.max(width, functionKeyHotbarRow.implicitWidth)
+                        contentHeight: height
+                        boundsBehavior: Flickable.StopAtBounds
+                        flickableDirection: Flickable.HorizontalFlick
+                        clip: true
+
+                        Row {
+                            id: functionKeyHotbarRow
+                            objectName: "functionKeyHotbarRow"
+                            height: functionKeyHotbarScroller.height
+                            spacing: 8
+                            layer.enabled: true
+                            layer.smooth: false
+
+                            Repeater {
+                                model: operatorState.functionKeyHotbarRows
+                                delegate: OperatorSurface {
+                                    id: hotbarKey
+                                    required property var modelData
+                                    objectName: "hotbarAction_" + modelData.id
+                                    width: functionKeyHotbarScroller.fittedKeyWidth
+                                    height: Math.max(26, hotbarKeyLabel.implicitHeight + 8)
+                                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                                    cornerRadius: 5
+                                    drawMaterial: false
+                                    active: hotbarKeyHover.hovered
+                                    pressed: hotbarKeyArea.pressed
+                                    Accessible.role: Accessible.Button
+                                    Accessible.name: modelData.label
+                                    Accessible.onPressAction: root.activateHotbarAction(modelData.id)
+
+                                    ThemeText {
+                                        id: hotbarKeyLabel
+                                        anchors.centerIn: parent
+                                        width: hotbarKey.width - 14
+                                        text: hotbarKey.modelData.label
+                                        font.bold: true
+                                        font.pixelSize: FenkThemeLibrary.scaledPixelSize(12, "caption")
+                                        horizontalAlignment: Text.AlignHCenter
+                                        color: operatorState.surfaceTextColor(hotbarKey.color)
+                                    }
+                                    MouseArea {
+                                        id: hotbarKeyArea
+                                        anchors.fill: parent
+                                        cursorShape: Qt.PointingHandCursor
+                                        onClicked: root.activateHotbarAction(hotbarKey.modelData.id)
+                                    }
+                                    HoverHandler {
+                                        id: hotbarKeyHover
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    OperatorSurface {
+                        id: hotbarClose
+                        objectName: "hotbarClose"
+                        Layout.preferredWidth: 66
+                        Layout.preferredHeight: Math.max(26, hotbarCloseLabel.implicitHeight + 8)
+                        Layout.alignment: Qt.AlignVCenter
+                        cornerRadius: 5
+                        drawMaterial: false
+                        active: hotbarCloseHover.hovered
+                        pressed: hotbarCloseArea.pressed
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Hide top bar"
+                        Accessible.onPressAction: hotbarClose.hide()
+
+                        // Through the dispatcher: the backquote key, the
+                        // View menu and this key all run the one cycle.
+                        function hide() {
+                            root.dispatchHotkey("toggleFunctionKeyHotbar");
+                        }
+
+                        ThemeText {
+                            id: hotbarCloseLabel
+                            anchors.centerIn: parent
+                            width: Math.max(1, hotbarClose.width - 12)
+                            horizontalAlignment: Text.AlignHCenter
+                            text: "x Hide"
+                            font.bold: true
+                            font.pixelSize: FenkThemeLibrary.scaledPixelSize(12, "caption")
+                            color: operatorState.surfaceTextColor(hotbarClose.color)
+                        }
+                        MouseArea {
+                            id: hotbarCloseArea
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: hotbarClose.hide()
+                        }
+                        HoverHandler {
+                            id: hotbarCloseHover
+                        }
+                    }
+                }
             }
 
             Item {

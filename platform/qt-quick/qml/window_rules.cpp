@@ -319,4 +319,19 @@ QVariantMap FenkWindowRules::focusRestore(bool operatorDialogOpen, bool restoreP
     return {{QStringLiteral("pending"), plan.pending}, {QStringLiteral("restore"), plan.restore}};
 }
 
+QVariantMap FenkWindowRules::soundboardAttach(bool uiSmokeMode, const QString& requestedUrl,
+                                              const QString& loadedUrl, bool deviceReady, bool playerEnded) const
+{
+    const FenkSoundboardAttachPlan plan =
+        plannedSoundboardAttach(uiSmokeMode, text(requestedUrl), text(loadedUrl), deviceReady, playerEnded);
+    QString action;
+    switch (plan.action) {
+    case FenkSoundboardAttachPlan::Action::Keep: action = QStringLiteral("keep"); break;
+    case FenkSoundboardAttachPlan::Action::Detach: action = QStringLiteral("detach"); break;
+    case FenkSoundboardAttachPlan::Action::HoldEnded: action = QStringLiteral("holdEnded"); break;
+    case FenkSoundboardAttachPlan::Action::Attach: action = QStringLiteral("attach"); break;
+    }
+    return {{QStringLiteral("action"), action}, {QStringLiteral("loadedUrl"), QString::fromStdString(plan.loadedUrl)}};
+}
+
 } // namespace fenk::qtquick

@@ -91,6 +91,9 @@ public:
                                            bool reachedEnd) const;
     Q_INVOKABLE bool progressMovesClock(bool uiSmokeMode, bool playerPlaying) const;
     // {pending, restore}
+    // {action: "keep", "detach", "holdEnded" or "attach", loadedUrl}
+    Q_INVOKABLE QVariantMap soundboardAttach(bool uiSmokeMode, const QString& requestedUrl,
+                                             const QString& loadedUrl, bool deviceReady, bool playerEnded) const;
     Q_INVOKABLE QVariantMap focusRestore(bool operatorDialogOpen, bool restorePending) const;
 
     // One panel of the playback column, of minimum `minimum`.

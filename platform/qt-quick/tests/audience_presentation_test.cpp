@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace fenk::qtquick {
 namespace {
 
@@ -131,6 +133,51 @@ TEST(Contrast, RatiosTextColoursAndTheNearestColourThatReachesAMinimum)
             EXPECT_GE(fenkContrastRatio(got, QString::fromLatin1(c.background)), c.minimum) << c.name;
         }
     }
+}
+
+TEST(Contrast, ThemeTextReadsOnEveryOperatorSurfaceAtOnce)
+{
+    struct Palette {
+        const char* canvas;
+        const char* surface;
+        const char* raised;
+        const char* selection;
+    };
+    const Palette kDark{"#15171B", "#1B1D22", "#23262D", "#252D3A"};
+    const Palette kLight{"#FFFFFF", "#F3F3F3", "#E8E8E8", "#CCE4FF"};
+    // White-ish surfaces with one dark one: no grey reaches 5.15 on all.
+    const Palette kSplit{"#FFFFFF", "#F0F0F0", "#E0E0E0", "#202020"};
+    struct Case {
+        const char* name;
+        const char* preferred;
+        Palette palette;
+        const char* want;
+        bool reaches;
+    };
+    const Case kCases[] = {
+        {"primary text on the default palette is kept", "#F4F5F7", kDark, "#f4f5f7", true},
+        {"an accent legible on all four is kept", "#40C8E0", kDark, "#40c8e0", true},
+        {"blue short of 5.15 on the raised and selection surfaces is lightened", "#3f8cff", kDark, "#5e9eff", true},
+        {"dark text on dark surfaces turns light grey", "#202020", kDark, "#9f9f9f", true},
+        {"light text on a light palette is darkened", "#F4F5F7", kLight, "#5a5b5b", true},
+        {"blue on a light palette is darkened", "#3f8cff", kLight, "#285aa3", true},
+        {"the worst surface counts: the best ratio seen", "#808080", kSplit, "#747474", false},
+    };
+    for (const Case& c : kCases) {
+        const QString canvas = QString::fromLatin1(c.palette.canvas);
+        const QString surface = QString::fromLatin1(c.palette.surface);
+        const QString raised = QString::fromLatin1(c.palette.raised);
+        const QString selection = QString::fromLatin1(c.palette.selection);
+        const QString got = fenkThemeTextColor(QString::fromLatin1(c.preferred), canvas, surface, raised, selection);
+        EXPECT_EQ(got, QString::fromLatin1(c.want)) << c.name;
+        double worst = 21;
+        for (const QString& background : {canvas, surface, raised, selection})
+            worst = std::min(worst, fenkContrastRatio(got, background));
+        EXPECT_EQ(worst >= kFenkThemeTextContrast, c.reaches) << c.name << ": worst ratio " << worst;
+    }
+    // Against one white surface alone the same grey would need less.
+    EXPECT_EQ(fenkContrastColor(QStringLiteral("#808080"), QStringLiteral("#FFFFFF"), kFenkThemeTextContrast),
+              QStringLiteral("#6d6d6d"));
 }
 
 } // namespace

@@ -14,6 +14,12 @@ struct AudioProcessorTestAccess {
         return processor.m_handoff;
     }
     static FenkQtQuickAudioWorker* worker(FenkQtQuickAudioProcessor& processor) { return processor.m_worker; }
+    // Publishes a meter report as the worker's would arrive on the GUI thread.
+    static void publishPeak(FenkQtQuickAudioProcessor& processor, double peakAmplitude)
+    {
+        processor.m_peakAmplitude = peakAmplitude;
+        emit processor.meterLevelsChanged();
+    }
 };
 
 } // namespace fenk::qtquick

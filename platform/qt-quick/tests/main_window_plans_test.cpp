@@ -711,4 +711,57 @@ TEST(MainWindowPlans, PresentationClockAndFocusWiring)
     EXPECT_FALSE(plan.restore) << "restored once";
 }
 
+TEST(MainWindowPlans, SoundboardAttach)
+{
+    using Action = FenkSoundboardAttachPlan::Action;
+    const std::string clip = "file:///clips/air-horn.mp3";
+    const std::string other = "file:///clips/rimshot.mp3";
+    struct Case {
+        const char* name;
+        bool smoke;
+        std::string requested, loaded;
+        bool device, ended;
+        Action want;
+        std::string wantLoaded;
+    };
+    const Case kCases[] = {
+        {"a clip in memory attaches", false, clip, "", true, false, Action::Attach, clip},
+        {"the attached clip announced again is kept", false, clip, clip, true, false, Action::Keep, clip},
+        {"kept even while its device reads null", false, clip, clip, false, false, Action::Keep, clip},
+        {"a clip before its device detaches", false, clip, "", false, false, Action::Detach, ""},
+        {"another clip replaces the attached one", false, other, clip, true, false, Action::Attach, other},
+        {"another clip not yet in memory detaches", false, other, clip, false, false, Action::Detach, ""},
+        {"a stopped clip detaches", false, "", clip, false, false, Action::Detach, ""},
+        {"no clip while detached stays detached", false, "", "", false, false, Action::Detach, ""},
+        {"a clip that ended by itself is forgotten but held", false, "", clip, false, true, Action::HoldEnded, ""},
+        {"the same clip pressed after its end attaches again", false, clip, "", true, true, Action::Attach, clip},
+        {"smoke mode never attaches", true, clip, "", true, false, Action::Detach, ""},
+        {"smoke mode drops an attached clip", true, clip, clip, true, false, Action::Detach, ""},
+    };
+    for (const Case& c : kCases) {
+        const FenkSoundboardAttachPlan plan =
+            plannedSoundboardAttach(c.smoke, c.requested, c.loaded, c.device, c.ended);
+        EXPECT_EQ(plan.action, c.want) << c.name;
+        EXPECT_EQ(plan.loadedUrl, c.wantLoaded) << c.name;
+    }
+
+    // The announcements of one press as the player sees them, each general
+    // change asking again: loading (no URL), the URL before its device, the
+    // URL with it, then repeats. One attach in all.
+    struct Announcement {
+        std::string url;
+        bool device;
+    };
+    const Announcement kPress[] = {{"", false}, {clip, false}, {clip, true}, {clip, true}, {clip, true}};
+    std::string loaded;
+    int attaches = 0;
+    for (const Announcement& a : kPress) {
+        const FenkSoundboardAttachPlan plan = plannedSoundboardAttach(false, a.url, loaded, a.device, false);
+        attaches += plan.action == Action::Attach ? 1 : 0;
+        loaded = plan.loadedUrl;
+    }
+    EXPECT_EQ(attaches, 1);
+    EXPECT_EQ(loaded, clip);
+}
+
 } // namespace

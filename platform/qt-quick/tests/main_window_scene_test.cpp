@@ -4,12 +4,16 @@
 // layout at the widths the automation harness checks.
 #include "platform/qt-quick/qtquick_app.h"
 
+#include "platform/qt-quick/operator_state.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QColor>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QKeySequence>
+#include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
@@ -22,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(FenkQtQuickPlugin)
@@ -837,6 +842,58 @@ TEST(MainWindowCommands, ActionKeyPromptAndItsRememberedChoice)
     LoadedWindow again;
     ASSERT_TRUE(again.load());
     EXPECT_EQ(again.app.operatorState()->actionKeyAliasCount(), 1);
+}
+
+// A colour as drawn may differ from the named one by the rounding of the
+// software renderer.
+bool near(QColor drawn, const QColor& wanted, int tolerance = 3)
+{
+    return std::abs(drawn.red() - wanted.red()) <= tolerance && std::abs(drawn.green() - wanted.green()) <= tolerance
+        && std::abs(drawn.blue() - wanted.blue()) <= tolerance;
+}
+
+TEST(MainWindowScene, TitleMenusDrawInTheOperatorPalette)
+{
+    skipProfileGate();
+    LoadedWindow w;
+    ASSERT_TRUE(w.load());
+    ASSERT_TRUE(waitFor([&] { return w.window->isVisible(); }));
+    QObject* bar = w.window->findChild<QObject*>(u"titleMenuBar"_s);
+    ASSERT_NE(bar, nullptr);
+    QQmlListReference menus(bar, "menus");
+    ASSERT_GE(menus.count(), 1);
+    QObject* fileMenu = menus.at(0);
+    ASSERT_TRUE(QMetaObject::invokeMethod(fileMenu, "open"));
+    ASSERT_TRUE(waitFor([&] { return fileMenu->property("opened").toBool(); }));
+    settle();
+    auto* background = fileMenu->property("background").value<QQuickItem*>();
+    ASSERT_NE(background, nullptr);
+    const QRectF area(background->mapToScene(QPointF(0, 0)), background->size());
+    ASSERT_GT(area.width(), 20);
+    ASSERT_GT(area.height(), 10);
+
+    FenkQtQuickOperatorState& state = *w.app.operatorState();
+    const QColor surface(state.raisedColor());
+    const QColor text(state.themeTextColor(state.textPrimaryColor()));
+    ASSERT_TRUE(text.isValid()) << "the theme text colour is answered";
+    const QImage picture = w.window->grabWindow();
+    const QRect pixels = area.toAlignedRect().adjusted(2, 2, -2, -2);
+    int surfacePixels = 0;
+    int textPixels = 0;
+    int lightPixels = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor drawn = picture.pixelColor(x, y);
+            surfacePixels += near(drawn, surface) ? 1 : 0;
+            textPixels += near(drawn, text, 24) ? 1 : 0;
+            lightPixels += drawn.lightness() > 200 ? 1 : 0;
+        }
+    }
+    const int all = pixels.width() * pixels.height();
+    EXPECT_GT(surfacePixels, all / 2) << "the menu stands on the raised surface, not the light default";
+    EXPECT_GT(textPixels, 10) << "its entries are drawn in the theme's text colour";
+    EXPECT_LT(lightPixels, all / 4) << "light pixels are only glyphs";
+    QMetaObject::invokeMethod(fileMenu, "close");
 }
 
 } // namespace

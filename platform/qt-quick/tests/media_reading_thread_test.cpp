@@ -127,6 +127,7 @@ TEST(MediaReadingThreads, DeckBuffersRepublishedWhileAReaderHoldsTheBytes)
     FenkQtQuickOperatorState state;
     using Access = FenkOperatorStateTestAccess;
     Access::filler(state).fillerTracks = {track};
+    Access::filler(state).fillerDeckAIndex = 0;
     state.rememberFillerMediaPreload(track, fileBytes(track));
     state.activateFillerMediaBufferForDeck(true, false);
     ASSERT_NE(state.fillerDeckAMediaDevice(), nullptr);

@@ -398,10 +398,12 @@ TEST(OperatorStateDialogs, StartupWindowsOpenOnceAfterTheProfileChoice)
         if (operation.rfind("show", 0) == 0)
             shown.push_back(operation);
     }
-    const std::vector<std::string> want{"showFillerDialog", "showSoundboardDialog", "showProfilesDialog",
-                                        "showRemoteQueue", "showRemoteSingerManagement"};
+    const std::vector<std::string> want{"showFillerDialog", "showSoundboardDialog"};
     EXPECT_EQ(shown, want);
     EXPECT_TRUE(state.libraryDialogVisible());
+    EXPECT_TRUE(state.profilesDialogVisible());
+    EXPECT_TRUE(state.remoteQueueVisible());
+    EXPECT_TRUE(state.remoteSingerManagementVisible());
 
     seams.clear();
     Access::shell(state).startupOpenWindows.insert(u"library"_s, false);
@@ -1130,8 +1132,11 @@ TEST(OperatorStateAccessors, ConstantsAndTheProbeWithoutAController)
         EXPECT_TRUE(text.isEmpty());
     ASSERT_NE(state.libraryController(), nullptr);
     EXPECT_EQ(state.libraryController()->parent(), &state);
-    for (QObject* child : {state.recordingController(), state.soundboardController()})
-        EXPECT_EQ(child, nullptr);
+    EXPECT_EQ(state.recordingController(), nullptr);
+    // The soundboard controller is a member of the state, not a child.
+    ASSERT_NE(state.soundboardController(), nullptr);
+    EXPECT_EQ(state.soundboardController()->parent(), nullptr);
+    EXPECT_EQ(state.soundboardMediaDevice(), nullptr) << "no clip loaded";
     // Every deck has its processor, and each processor its decoder.
     for (QObject* child : {state.mainAudioBufferOutput(), state.fillerDeckAAudioBufferOutput(),
                            state.fillerDeckBAudioBufferOutput()})
@@ -1222,7 +1227,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "stopPlayback", "finishCurrentPlayback", "reportPlaybackError", "nextPerformance", "previousPerformance",
         "selectEmbeddedLyricChoice",
         "updatePresentationTime",
-        "surfaceTextColor", "contrastColor", "contrastRatio", "completeStartupProfileSelection",
+        "surfaceTextColor", "contrastColor", "contrastRatio", "themeTextColor", "completeStartupProfileSelection",
         "showLibraryDialog", "hideLibraryDialog", "searchLibrary", "searchLibraryPage", "goToLibraryPage",
         "cycleSongSearchFieldFilter", "cycleSongSearchWordFilter", "cycleSongSearchRecentFilter",
         "cycleSongSearchVenueFilter", "copySearchResultText", "copySearchResultPath", "revealSearchResult",
@@ -1246,6 +1251,10 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "finishArmedEffectPattern", "tapArmedEffectPattern", "clearEffectPattern", "resetEffects",
         "rebuildCommonSearchCache", "showFileEditor", "hideFileEditor", "loadFileEditorFolder",
         "selectFileEditorFile", "fileEditorTagPreview", "saveFileEditorTag",
+        "showRemoteQueue", "hideRemoteQueue", "showRemoteSingerManagement", "hideRemoteSingerManagement",
+        "acceptRemoteQueueRequest", "denyRemoteQueueRequest", "showProfilesDialog", "hideProfilesDialog",
+        "loadActiveDJVenue", "showStatisticsDialog", "hideStatisticsDialog", "showAuditAdmin", "hideAuditAdmin",
+        "unlockAuditAdmin", "showDiagnostics", "hideDiagnostics", "showSessionDialog", "hideSessionDialog",
     };
     const std::map<std::string, FenkOperatorFeature> kOwners = {
         {"exportLibraryCsv", FenkOperatorFeature::Audit},
@@ -1254,7 +1263,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         {"addSongsToSinger", FenkOperatorFeature::EventEditing},
         {"addFillerTrack", FenkOperatorFeature::Filler},
         {"saveEventRecovery", FenkOperatorFeature::Recovery},
-        {"unlockAuditAdmin", FenkOperatorFeature::Audit},
+        {"lockAuditAdmin", FenkOperatorFeature::Audit},
         {"loadDJProfile", FenkOperatorFeature::Profiles},
         {"refreshDiagnostics", FenkOperatorFeature::Diagnostics},
     };
@@ -1330,7 +1339,7 @@ TEST(OperatorStateSeams, WithoutASeamAForwardedCallDoesNothingAndAnswersTheDefau
     QSignalSpy changed(&state, &State::changed);
     EXPECT_FALSE(state.saveSoundboardSet(u"Set"_s));
     EXPECT_TRUE(state.hotkeySequence(u"playPause"_s).isEmpty());
-    EXPECT_FALSE(state.loadActiveDJVenue(0));
+    EXPECT_TRUE(state.djVenueRows(0).isEmpty());
     state.addFillerTrack(u"/m/a.mp3"_s);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(state.fillerTracks().isEmpty());
@@ -1340,12 +1349,12 @@ TEST(OperatorStateSeams, ForwardedResultsAreConvertedToTheDeclaredType)
 {
     State state;
     SeamRecorder seams(state);
-    seams.answer("themeTextColor", u"#FFFFFF"_s);
+    seams.answer("soundboardClipPath", u"/clips/a.mp3"_s);
     seams.answer("saveSoundboardSet", 1);
     seams.answer("djVenueRows", QVariantList{u"row"_s});
-    EXPECT_EQ(state.themeTextColor(u"#000"_s), u"#FFFFFF"_s);
+    EXPECT_EQ(state.soundboardClipPath(3), u"/clips/a.mp3"_s);
     ASSERT_EQ(seams.calls().size(), 1u);
-    EXPECT_EQ(seams.calls().front().arguments, (QVariantList{u"#000"_s}));
+    EXPECT_EQ(seams.calls().front().arguments, (QVariantList{3}));
     EXPECT_TRUE(state.saveSoundboardSet(u"Set"_s)) << "an int answer for a bool result";
     EXPECT_EQ(state.djVenueRows(2), QVariantList{u"row"_s});
     EXPECT_EQ(seams.calls().back().arguments, QVariantList{2});

@@ -564,6 +564,7 @@ TEST(ActiveMediaLane, ABurstIsNotRejectedForFullness)
 {
     BufferFixture f;
     Access::filler(f.state).fillerTracks = {f.flac, f.other};
+    Access::filler(f.state).fillerDeckAIndex = 0;
     Access::filler(f.state).fillerDeckBIndex = 1;
     int sideJobs = 0;
     const auto sideJob = [&] {

@@ -17,6 +17,7 @@ struct FenkOperatorStateTestAccess {
     static FenkFillerState& filler(FenkQtQuickOperatorState& s) { return s.m_filler; }
     static FenkAppearanceState& appearance(FenkQtQuickOperatorState& s) { return s.m_appearance; }
     static FenkAudienceState& audience(FenkQtQuickOperatorState& s) { return s.m_audience; }
+    static FenkScheduledAdState& scheduledAds(FenkQtQuickOperatorState& s) { return s.m_scheduledAds; }
     static FenkAuditState& audit(FenkQtQuickOperatorState& s) { return s.m_audit; }
     static FenkProfileState& profiles(FenkQtQuickOperatorState& s) { return s.m_profiles; }
     static FenkRemoteRequestState& remoteRequests(FenkQtQuickOperatorState& s) { return s.m_remoteRequests; }
@@ -73,6 +74,15 @@ struct FenkOperatorStateTestAccess {
     }
     // Settings lifecycle, hotkeys and action keys.
     static void scheduleFillerSettingsSave(FenkQtQuickOperatorState& s) { s.scheduleFillerSettingsSave(); }
+    static FenkFillerSettingsState captureFillerSettings(const FenkQtQuickOperatorState& s)
+    {
+        return s.captureFillerSettings();
+    }
+    static void applyFillerSettings(FenkQtQuickOperatorState& s, const FenkFillerSettingsState& settings)
+    {
+        s.applyFillerSettings(settings);
+    }
+    static void prepareFillerDeckBIndex(FenkQtQuickOperatorState& s) { s.prepareFillerDeckBIndex(); }
     // Media index: the rebuild hand-over and dropped media files.
     static FenkMediaIndexState& mediaIndex(FenkQtQuickOperatorState& s) { return s.m_mediaIndex; }
     static FenkPlaxIndexController* plaxIndexController(FenkQtQuickOperatorState& s) { return s.m_plaxIndexController; }

@@ -3,7 +3,8 @@
 //
 // Qt 6.4's FFmpeg media back end allocates an AVIOContext (and FFmpeg its
 // probe buffer) for every player source given as a QIODevice and never frees
-// it; the queue-duration probe hands its player such a source for each file.
+// it; the queue-duration probe hands its player such a source for each file,
+// and the window's soundboard player one for each clip.
 // Only that library's allocations are suppressed. Naming a library needs the
 // whole stack of each allocation, which the fast unwinder does not give
 // through FFmpeg's frames.

@@ -3,9 +3,11 @@
 #include "platform/qt-quick/hotkeys.h"
 #include "platform/qt-quick/lyric_selection_settings.h"
 #include "platform/qt-quick/portable_settings.h"
+#include "platform/qt-quick/remote_access.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
 #include "platform/qt-quick/settings_store.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +95,20 @@ int settingsChildMain(const QString& action)
         return 0;
     }
     // ---- end portable settings document
+    if (action == QLatin1String("filler-print")) {
+        for (const QString& line : fillerSettingsLines(FenkOperatorStateTestAccess::captureFillerSettings(state), false))
+            print(line);
+        print(QStringLiteral("deckBIndex=%1").arg(state.fillerDeckBIndex()));
+        return 0;
+    }
+    if (action == QLatin1String("remote-print")) {
+        const auto* access = qobject_cast<FenkRemoteAccess*>(state.remoteAccess());
+        print(QStringLiteral("enabled=%1").arg(state.remoteQueueEnabled() ? QStringLiteral("true") : QStringLiteral("false")));
+        print(QStringLiteral("port=%1").arg(state.remoteQueuePort()));
+        print(QStringLiteral("access=") +
+              QString::fromUtf8(QJsonDocument(access ? access->settings() : QJsonObject()).toJson(QJsonDocument::Compact)));
+        return 0;
+    }
     if (action == QLatin1String("restart")) {
         return 0;
     }

@@ -28,6 +28,10 @@ namespace {
 
 using Stored = std::vector<std::pair<const char*, QVariant>>;
 
+// The shape libsodium writes; salt and hash are base64, so case-sensitive.
+const QString kArgon2idRecord =
+    QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$QmFzZTY0U2FsdA$Mixed+CaseHashValueAbcXyz0123456789abcdEFGH");
+
 void store(const Stored& values)
 {
     QSettings settings;
@@ -284,7 +288,9 @@ TEST(WorkspaceSettings, StoreValuesAreNormalisedOnLoading)
          QVariantList{0.05, 0.22}},
         {"an upper-case hash is lower-cased", {{"admin/passwordHash", upper}}, hash, upper.toLower()},
         {"a 63-digit hash is kept as the damaged record it is", {{"admin/passwordHash", upper.left(63)}}, hash,
-         upper.left(63).toLower()},
+         upper.left(63)},
+        {"an Argon2id string keeps its letter case", {{"admin/passwordHash", kArgon2idRecord}}, hash,
+         kArgon2idRecord},
         {"an empty hash stays empty", {{"admin/passwordHash", QString()}}, hash, QString()},
         {"a word limit of 10 becomes 100", {{"library/commonSearchCacheWordLimit", 10}}, words, 100},
         {"a word limit of 1000000 becomes 50000", {{"library/commonSearchCacheWordLimit", 1000000}}, words, 50000},
@@ -308,6 +314,13 @@ TEST(WorkspaceSettings, TheHashTestAcceptsOnlySixtyFourLowerCaseDigits)
     EXPECT_FALSE(fenkAuditAdminPasswordHashIsValid(valid.left(63) + QLatin1Char('g')));
     EXPECT_FALSE(fenkAuditAdminPasswordHashIsValid(valid.toUpper()));
     EXPECT_FALSE(fenkAuditAdminPasswordHashIsValid(QString()));
+    EXPECT_TRUE(fenkAuditAdminPasswordHashIsValid(kArgon2idRecord));
+    EXPECT_FALSE(fenkAuditAdminPasswordHashIsValid(kArgon2idRecord.mid(1))) << "no leading dollar";
+    EXPECT_FALSE(fenkAuditAdminPasswordHashIsValid(QStringLiteral("$argon2i$v=19$m=16,t=2,p=1$c2FsdA$aGFzaA")));
+    EXPECT_FALSE(fenkAuditAdminPasswordHashIsValid(kArgon2idRecord + QStringLiteral(" x"))) << "a space";
+    EXPECT_FALSE(fenkAuditAdminPasswordHashIsValid(QStringLiteral("$argon2id$") + QString(118, QLatin1Char('a'))))
+        << "128 characters do not fit libsodium's buffer";
+    EXPECT_TRUE(fenkAuditAdminPasswordHashIsValid(QStringLiteral("$argon2id$") + QString(117, QLatin1Char('a'))));
 }
 
 TEST(WorkspaceSettings, PortableSectionsChangeOnlyWhatTheyCarry)

@@ -3,6 +3,9 @@
 #include "platform/qt-quick/settings_store.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -20,6 +23,60 @@ void writeTypedSettings(QSettings& settings, int number)
     setSettingValue(settings, QStringLiteral("library/one"), QStringList{QStringLiteral("/srv/c")});
     setSettingValue(settings, QStringLiteral("library/none"), QStringList{});
     setSettingValue(settings, QStringLiteral("layout/panes"), QVariantMap{{QStringLiteral("left"), 240}});
+}
+
+QStringList fillerSettingsLines(const FenkFillerSettingsState& state, bool portableOnly)
+{
+    const auto sorted = [](const QSet<QString>& set) {
+        QStringList members(set.cbegin(), set.cend());
+        members.sort();
+        return QJsonArray::fromStringList(members);
+    };
+    QJsonObject playlists;
+    for (auto it = state.playlists.constBegin(); it != state.playlists.constEnd(); ++it)
+        playlists.insert(it.key(), QJsonArray::fromStringList(it.value()));
+    struct Member {
+        const char* name;
+        QJsonValue value;
+        bool portable;
+    };
+    const Member members[] = {
+        {"tracks", QJsonArray::fromStringList(state.tracks), true},
+        {"deckAConsumedTracks", sorted(state.deckAConsumedTracks), false},
+        {"deckBConsumedTracks", sorted(state.deckBConsumedTracks), false},
+        {"playlistName", state.playlistName, true},
+        {"playlists", playlists, true},
+        {"currentIndex", state.currentIndex, true},
+        {"volume", state.volume, true},
+        {"crossfader", state.crossfader, false},
+        {"mode", state.mode, true},
+        {"deckMode", state.deckMode, false},
+        {"shuffle", state.shuffle, true},
+        {"deckAGain", state.deckAGain, false},
+        {"deckBGain", state.deckBGain, false},
+        {"fadeInSeconds", state.fadeInSeconds, true},
+        {"fadeOutSeconds", state.fadeOutSeconds, true},
+        {"autoTransitionSeconds", state.autoTransitionSeconds, true},
+        {"autoTransitionEnabled", state.autoTransitionEnabled, true},
+        {"deckAAutoFadeEnabled", state.deckAAutoFadeEnabled, true},
+        {"deckBAutoFadeEnabled", state.deckBAutoFadeEnabled, true},
+        {"trackBehavior", state.trackBehavior, false},
+        {"crossfaderCurve", state.crossfaderCurve, true},
+        {"showDeckEqualizer", state.showDeckEqualizer, true},
+        {"deckAEqualizerVisible", state.deckAEqualizerVisible, true},
+        {"deckBEqualizerVisible", state.deckBEqualizerVisible, true},
+        {"deckAEqualizerGains", QJsonArray::fromVariantList(state.deckAEqualizerGains), true},
+        {"deckBEqualizerGains", QJsonArray::fromVariantList(state.deckBEqualizerGains), true},
+    };
+    QStringList lines;
+    for (const Member& member : members) {
+        if (portableOnly && !member.portable)
+            continue;
+        // Wrapped in an array: the writer takes only arrays and objects.
+        const QByteArray text = QJsonDocument(QJsonArray{member.value}).toJson(QJsonDocument::Compact);
+        lines << QString::fromLatin1(member.name) + QLatin1Char('=') + QString::fromUtf8(text.mid(1, text.size() - 2));
+    }
+    return lines;
 }
 
 QString storeFileName()

@@ -36,6 +36,11 @@ struct StoreFile {
 StoreFile storeFile();
 QString storeFileName();
 
+// The filler group as lines "member=compact JSON value" in member order
+// (sets sorted); with `portableOnly` only the members the portable document
+// carries.
+QStringList fillerSettingsLines(const FenkFillerSettingsState& state, bool portableOnly);
+
 // Runs this test program again as a child that performs one named action
 // (see settings_child.cpp) and returns its standard output, one line per
 // value; `ok` says whether it ran and exited 0. The child reads the store

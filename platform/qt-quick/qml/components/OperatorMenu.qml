@@ -8,6 +8,19 @@ import QtQuick.Controls.Basic
 Menu {
     id: menu
 
+    // The operator palette in place of the Basic style's light one, for the
+    // menu and every entry in it; the text colour reads on each surface an
+    // entry can stand on. The palette is named in the text binding so that
+    // the colour follows it: the operation itself notifies nothing.
+    palette.window: operatorState.raisedColor
+    palette.dark: operatorState.borderColor
+    palette.mid: operatorState.borderColor
+    palette.light: operatorState.selectionColor
+    palette.midlight: operatorState.selectionColor
+    palette.windowText: (operatorState.canvasColor, operatorState.surfaceColor, operatorState.raisedColor,
+                         operatorState.selectionColor,
+                         operatorState.themeTextColor(operatorState.textPrimaryColor))
+
     property var registeredItems: []
     property bool synchronizing: false
 
