@@ -1833,6 +1833,8 @@ public:
     // holds them now. Called when a new event starts, a saved session is
     // restored and the library is replaced.
     void clearPendingDuplicateQueueAction();
+    // The singer and media of the current performance, to tell it from the next.
+    QString currentEntryIdentity() const;
     // The distinct ids above 0 that name queue entries, in queue order.
     QList<int> orderedQueueIds(const QVariantList& ids) const;
     // Singer id to that singer's head before a reorder, first value kept.

@@ -771,6 +771,9 @@ struct FenkPlaybackControlState {
     qint64 performanceStartedAtMs = -1;
     // The armed or confirmed press of the primary playback control is a stop.
     bool primaryActionArmedStop = false;
+    // The performance a confirmed stop was asked for: one that began since
+    // must not be stopped by that answer.
+    QString primaryActionArmedEntry;
     // Accepted changes of the lyrics sync offset.
     qint64 lyricsSyncChangeCount = 0;
 };

@@ -21,6 +21,11 @@ QString FenkQtQuickOperatorState::primaryPlaybackConfirmationText() const
                                                   m_queuedPreview.queuedPreviewTitle);
 }
 
+QString FenkQtQuickOperatorState::currentEntryIdentity() const
+{
+    return m_transport.currentSinger + QChar(u'\n') + m_transport.currentPath;
+}
+
 void FenkQtQuickOperatorState::activatePrimaryPlaybackControl()
 {
     const PrimaryPlaybackControlPlan plan = plannedPrimaryPlaybackControl(
@@ -30,6 +35,7 @@ void FenkQtQuickOperatorState::activatePrimaryPlaybackControl()
     if (plan.requestsConfirmation) {
         // The answer is checked against this remembered action.
         m_playbackControl.primaryActionArmedStop = plan.stopsPlayback;
+        m_playbackControl.primaryActionArmedEntry = currentEntryIdentity();
         m_status.status = plan.message;
         emit primaryPlaybackConfirmationRequested(plan.actionName);
         emit changed();
@@ -55,10 +61,12 @@ void FenkQtQuickOperatorState::confirmPrimaryPlaybackAction()
 {
     // Playback may have started or stopped by another route while the dialog
     // was open: a confirmed start must never pause a song, nor a confirmed
-    // stop start one.
+    // stop start one or stop a performance that began after the question.
     const bool stopsNow =
         plannedPrimaryPlaybackControl(m_transport.playbackStatus, false, QString(), false, false, false).stopsPlayback;
-    if (stopsNow != m_playbackControl.primaryActionArmedStop) {
+    const bool anotherPerformance = m_playbackControl.primaryActionArmedStop
+                                    && m_playbackControl.primaryActionArmedEntry != currentEntryIdentity();
+    if (stopsNow != m_playbackControl.primaryActionArmedStop || anotherPerformance) {
         cancelPrimaryPlaybackAction();
         return;
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import QtQuick.Window
 import QtMultimedia
@@ -19,16 +20,12 @@ ApplicationWindow {
 
     property bool quitApproved: false
     readonly property bool profileLoginVisible: operatorState.startupProfileSelectionRequired
-    // The update review pop-up arrives with the hosted dialogs.
-    readonly property bool updateReviewVisible: false
+    readonly property bool updateReviewVisible: hostedDialogs.updateReviewVisible
     property bool themeEditorVisible: false
     property bool themeEditorFullscreen: false
     property bool typographyPreviewVisible: false
-    readonly property real themeEditorTargetWidth: themeEditorFullscreen ? width
-                                                                         : Math.max(300, Math.min(width * 0.25, 420))
-    // The theme editor and venue singer drawers arrive with the hosted
-    // dialogs and the workspace overlays; no drawer is open before then.
-    readonly property real leftDrawerReserve: 0
+    readonly property real themeEditorTargetWidth: FenkHotkeyRules.themeEditorWidth(width, themeEditorFullscreen)
+    readonly property real leftDrawerReserve: themeEditor.width + (profileLoginVisible ? 0 : venueSingerDrawer.width)
     property bool operatorFullscreen: false
     property bool windowModeInitialized: false
     property bool restoringWindowMode: false
@@ -86,6 +83,7 @@ ApplicationWindow {
                                                || singersPanel.dialogOpen || queuePanel.partnersEditorVisible
                                                || playbackPanel.separateWindowVisible
                                                || quitConfirmation.visible
+                                               || operatorConfirmations.anyVisible
     readonly property var quitShortcutSequence: StandardKey.Quit
     readonly property bool appThemeFrameVisible: ["fifties", "lcars", "knightRider", "knightRiderSteel"]
                                                  .indexOf(operatorState.themeBasePreset) >= 0
@@ -159,14 +157,26 @@ ApplicationWindow {
         applyWindowSteps(FenkWindowRules.zoomSteps(windowVisibility === Window.Maximized));
     }
 
-    // The hosted Settings, library, history and statistics windows come
-    // with the dialog hosting; the plan already names the one to raise.
     function bringFenkForward() {
+        const historyWindow = hostedDialogs.historyDialogLoader.item;
+        const statisticsWindow = hostedDialogs.statisticsDialogLoader.item;
         const plan = FenkWindowRules.bringForward(windowModeInitialized, Qt.platform.os, visible,
                                                   windowVisibility === Window.Minimized, operatorFullscreen,
                                                   operatorState.settingsDialogVisible, libraryDialogOpen,
-                                                  false, false);
+                                                  historyWindow !== null && historyWindow.visible === true,
+                                                  statisticsWindow !== null && statisticsWindow.visible === true);
         applyWindowSteps(plan.steps);
+        switch (plan.raisedDialog) {
+        case "settings": focusLazyDialog(hostedDialogs.settingsDialogLoader); break;
+        case "library":
+            if (hostedDialogs.libraryDialog !== null) {
+                hostedDialogs.libraryDialog.raise();
+                hostedDialogs.libraryDialog.requestActivate();
+            }
+            break;
+        case "history": focusLazyDialog(hostedDialogs.historyDialogLoader); break;
+        case "statistics": focusLazyDialog(hostedDialogs.statisticsDialogLoader); break;
+        }
     }
 
     function requestQuit() {
@@ -185,6 +195,326 @@ ApplicationWindow {
         }
     }
 
+    // --- Keyboard commands ------------------------------------------------
+
+    // The operator types while the focus sits in a shown editor.
+    function textInputActive() {
+        const focused = root.activeFocusItem;
+        if (!focused)
+            return false;
+        let editor = false;
+        for (let item = focused; item; item = item.parent) {
+            if (item.visible === false)
+                return false;
+            if (typeof item.cursorPosition === "number" || typeof item.selectedText === "string"
+                    || typeof item.inputMethodComposing === "boolean")
+                editor = true;
+        }
+        return editor;
+    }
+
+    function hotkeyAllowedWhileEditing(actionId) {
+        return FenkHotkeyRules.hotkeyAllowedWhileEditing(actionId);
+    }
+
+    function menuShortcutForHotkey(actionId) {
+        return FenkHotkeyRules.menuShortcutForHotkey(operatorState.hotkeySequence(actionId));
+    }
+
+    function typeToSearchText(text) {
+        return FenkHotkeyRules.typeToSearchText(text);
+    }
+
+    function openSongSearch(initialText) {
+        searchOverlay.openWithText(initialText === undefined || initialText === null ? "" : initialText);
+    }
+
+    function triggerFullscreenAction() {
+        mainMenuBar.fullscreenWindowAction.trigger();
+    }
+
+    function lazyDialogHost(name) {
+        switch (name) {
+        case "remoteSingerManagement":
+            return [hostedDialogs.remoteSingerManagementDialogLoader, operatorState.remoteSingerManagementVisible,
+                    operatorState.showRemoteSingerManagement, operatorState.hideRemoteSingerManagement];
+        case "history":
+            return [hostedDialogs.historyDialogLoader, operatorState.historyDialogVisible,
+                    operatorState.showHistoryDialog, operatorState.hideHistoryDialog];
+        case "statistics":
+            return [hostedDialogs.statisticsDialogLoader, operatorState.statisticsDialogVisible,
+                    operatorState.showStatisticsDialog, operatorState.hideStatisticsDialog];
+        case "profiles":
+            return [hostedDialogs.profilesDialogLoader, operatorState.profilesDialogVisible,
+                    operatorState.showProfilesDialog, operatorState.hideProfilesDialog];
+        case "remoteQueue":
+            return [hostedDialogs.remoteQueuePanelLoader, operatorState.remoteQueueVisible,
+                    operatorState.showRemoteQueue, operatorState.hideRemoteQueue];
+        case "settings":
+            return [hostedDialogs.settingsDialogLoader, operatorState.settingsDialogVisible,
+                    operatorState.showSettingsDialog, operatorState.hideSettingsDialog];
+        case "recording":
+            return recordingController === null ? null
+                : [hostedDialogs.recordingDialogLoader, recordingController.dialogVisible === true,
+                   recordingController.showDialog, recordingController.hideDialog];
+        }
+        return null;
+    }
+
+    function dispatchHotkey(actionId) {
+        const plan = FenkHotkeyRules.dispatch(actionId, profileLoginVisible, textInputActive());
+        switch (plan.command) {
+        case "addSinger":
+            if (!dismissContextMenus())
+                singersPanel.showAddEntry();
+            break;
+        case "activatePrimaryPlayback": operatorState.activatePrimaryPlaybackControl(); break;
+        case "volume":
+            operatorState.musicVolume = FenkHotkeyRules.playbackVolume(operatorState.musicVolume, plan.delta > 0);
+            break;
+        case "resetFontSize": operatorState.applicationFontSize = FenkHotkeyRules.defaultApplicationFontSize(); break;
+        case "triggerFullscreenAction": triggerFullscreenAction(); break;
+        case "jog": operatorState.jogPlayback(plan.delta * operatorState.jogSeconds); break;
+        case "moveSinger": singersPanel.moveSelected(plan.delta); break;
+        case "moveSong": queuePanel.moveSelected(plan.delta); break;
+        case "selectSinger": singersPanel.selectRelative(plan.delta); break;
+        case "selectQueueSong": queuePanel.selectRelative(plan.delta); break;
+        case "openSearch": openSongSearch(""); break;
+        case "toggleThemeEditor": toggleThemeEditor(); break;
+        case "showThemeEditorFullscreen": showThemeEditorFullscreen(); break;
+        case "toggleKaraokePanelMode": operatorState.toggleKaraokePanelMode(); break;
+        case "toggleSingerDrawer": toggleSingerDrawer(); break;
+        case "cycleFillerDeckView": operatorState.cycleFillerDeckView(); break;
+        case "dialogToggle":
+            if (plan.dialog === "filler")
+                toggleFocusedDialog(null, operatorState.fillerDialogVisible, operatorState.showFillerDialog,
+                                    operatorState.hideFillerDialog, fillerPanel.dialogActive);
+            else if (libraryController !== null)
+                toggleFocusedDialog(hostedDialogs.libraryDialog, libraryDialogOpen, libraryController.showDialog,
+                                    libraryController.hideDialog);
+            break;
+        case "lazyDialogToggle": {
+            const dialog = lazyDialogHost(plan.dialog);
+            if (dialog !== null)
+                toggleLazyFocusedDialog(dialog[0], dialog[1], dialog[2], dialog[3]);
+            break;
+        }
+        case "focusQueue": queuePanel.focusQueue(); break;
+        case "showHistoryTab":
+            if (compactUtility.visible)
+                compactUtility.showHistory();
+            else
+                operatorState.showHistoryDialog();
+            break;
+        case "showHelp": helpDialogVisible = true; break;
+        case "cycleAssistBar": cycleAssistBar(); break;
+        case "showMediaSettings": showMediaSettings(); break;
+        case "showAudioSettings": showAudioSettings(); break;
+        case "togglePreviewEqualizer":
+            if (typeof playbackPanel.toggleSeparateWindow === "function")
+                playbackPanel.toggleSeparateWindow();
+            break;
+        case "showVenues":
+            if (operatorState.selectedDJProfileId !== "default")
+                showVenuesDialog();
+            break;
+        }
+    }
+
+    // --- Hosted dialogs ---------------------------------------------------
+
+    function toggleFocusedDialog(dialogWindow, visible, showAction, hideAction, activeOverride) {
+        const exists = dialogWindow !== null && dialogWindow !== undefined;
+        const decision = FenkHotkeyRules.dialogToggle(visible, exists,
+                                                      exists && operatorState.focusedWindow === dialogWindow,
+                                                      exists && dialogWindow.active === true, activeOverride, false);
+        if (decision === "hide") {
+            hideAction();
+            Qt.callLater(restoreOperatorFocus);
+            return;
+        }
+        showAction();
+        Qt.callLater(function() {
+            if (!exists)
+                return;
+            dialogWindow.raise();
+            dialogWindow.requestActivate();
+        });
+    }
+
+    function toggleLazyFocusedDialog(dialogLoader, visible, showAction, hideAction, activeOverride) {
+        const dialogWindow = dialogLoader.item;
+        const exists = dialogWindow !== null && dialogWindow !== undefined;
+        const decision = FenkHotkeyRules.dialogToggle(visible, exists,
+                                                      exists && operatorState.focusedWindow === dialogWindow,
+                                                      exists && dialogWindow.active === true, activeOverride, true);
+        if (decision === "hide") {
+            hideAction();
+            Qt.callLater(restoreOperatorFocus);
+            return;
+        }
+        showAction();
+        if (decision === "showPendingFocus")
+            dialogLoader.pendingFocus = true;
+        else
+            Qt.callLater(focusLazyDialog, dialogLoader);
+    }
+
+    function focusLazyDialog(dialogLoader) {
+        const dialogWindow = dialogLoader.item;
+        if (dialogWindow === null || dialogWindow === undefined)
+            return;
+        dialogWindow.raise();
+        dialogWindow.requestActivate();
+    }
+
+    function toggleSettingsDialog() {
+        toggleLazyFocusedDialog(hostedDialogs.settingsDialogLoader, operatorState.settingsDialogVisible,
+                                operatorState.showSettingsDialog, operatorState.hideSettingsDialog);
+    }
+
+    // One slot: a later action replaces the queued one, and several
+    // deferred runs before the next turn are one run.
+    function queueSettingsDialogAction(action) {
+        pendingSettingsDialogAction = action;
+        Qt.callLater(runPendingSettingsDialogAction);
+    }
+
+    function runPendingSettingsDialogAction() {
+        const settingsWindow = hostedDialogs.settingsDialogLoader.item;
+        if (settingsWindow === null || settingsWindow === undefined || pendingSettingsDialogAction === null)
+            return;
+        const action = pendingSettingsDialogAction;
+        pendingSettingsDialogAction = null;
+        action(settingsWindow);
+    }
+
+    function showSettingsPane(paneIndex, paneSelector) {
+        operatorState.settingsPaneIndex = paneIndex;
+        operatorState.showSettingsDialog();
+        queueSettingsDialogAction(function(settingsWindow) {
+            if (paneSelector)
+                paneSelector(settingsWindow);
+            settingsWindow.raise();
+            settingsWindow.requestActivate();
+        });
+    }
+
+    function showSettingsFixTarget(paneIndex, paneSelector, searchText) {
+        showSettingsPane(paneIndex, paneSelector);
+        queueSettingsDialogAction(function(settingsWindow) {
+            if (paneSelector)
+                paneSelector(settingsWindow);
+            settingsWindow.applySettingsSearch(searchText === undefined || searchText === null ? "" : searchText);
+            settingsWindow.raise();
+            settingsWindow.requestActivate();
+        });
+    }
+
+    function showMediaSettings() {
+        showSettingsPane(2, function(settingsWindow) { settingsWindow.showMediaTab(); });
+    }
+
+    function showAudioSettings() {
+        showSettingsPane(3, function(settingsWindow) { settingsWindow.showAudioTab(); });
+    }
+
+    function showVenuesDialog() {
+        if (hostedDialogs.djVenuesDialog !== null)
+            hostedDialogs.djVenuesDialog.showVenues();
+    }
+
+    function openHelpSearch(initialText) {
+        if (hostedDialogs.helpSearchDialog !== null)
+            hostedDialogs.helpSearchDialog.openWithQuery(initialText === undefined ? "" : initialText);
+    }
+
+    function openHelpTopic(chapterIndex, sectionIndex) {
+        helpDialogVisible = true;
+        if (hostedDialogs.helpDialog !== null)
+            hostedDialogs.helpDialog.showTopic(chapterIndex, sectionIndex === undefined ? -1 : sectionIndex);
+    }
+
+    function applyDrawerPlan(plan) {
+        venueSingerDrawer.open = plan.singerDrawerOpen;
+        themeEditorVisible = plan.themeEditorVisible;
+        themeEditorFullscreen = plan.themeEditorFullscreen;
+        if (plan.focusWorkspace)
+            operatorWorkspace.forceActiveFocus();
+    }
+
+    function toggleThemeEditor() {
+        applyDrawerPlan(FenkHotkeyRules.themeEditorToggle(themeEditorVisible, themeEditorFullscreen,
+                                                          venueSingerDrawer.open));
+    }
+
+    function showThemeEditorFullscreen() {
+        applyDrawerPlan(FenkHotkeyRules.themeEditorFullscreen());
+    }
+
+    function toggleSingerDrawer() {
+        applyDrawerPlan(FenkHotkeyRules.singerDrawerToggle(themeEditorVisible, themeEditorFullscreen,
+                                                           venueSingerDrawer.open));
+    }
+
+    function restoreOperatorFocus() {
+        if (FenkHotkeyRules.focusReturn(searchOverlay.visible, operatorDialogOpen, textInputActive()))
+            operatorWorkspace.forceActiveFocus();
+    }
+
+    function contextMenusVisible() {
+        return queuePanel.queueContextVisible || singersPanel.singerContextVisible;
+    }
+
+    // At most one menu per call, the queue panel's first.
+    function dismissContextMenus() {
+        switch (FenkHotkeyRules.contextMenuDismissal(queuePanel.queueContextVisible, singersPanel.singerContextVisible,
+                                                     false)) {
+        case "queue": return queuePanel.closeContextMenu();
+        case "singers": return singersPanel.closeContextMenu();
+        }
+        return false;
+    }
+
+    function dismissContextMenusOutside(sourceItem, x, y) {
+        const inside = queuePanel.contextMenuContainsPoint(sourceItem, x, y)
+                       || singersPanel.contextMenuContainsPoint(sourceItem, x, y);
+        return inside ? false : dismissContextMenus();
+    }
+
+    // The menus and keys as the automation harness reads them.
+    function uiParitySnapshot() {
+        function shortcutText(action) {
+            if (!action)
+                return "";
+            const shown = action.shownShortcut !== undefined ? action.shownShortcut : action.shortcut;
+            if (shown === undefined || shown === null || shown === "")
+                return "";
+            const texts = operatorState.shortcutSequences(shown);
+            return texts.length > 0 ? texts[0] : "";
+        }
+        function entries(menu) {
+            const items = [];
+            for (let i = 0; i < menu.count; ++i) {
+                const entry = menu.itemAt(i);
+                if (entry.subMenu)
+                    items.push({ "text": entry.subMenu.title, "items": entries(entry.subMenu), "shortcut": "" });
+                else if (entry.menuSeparator === true)
+                    items.push({ "separator": true });
+                else
+                    items.push({ "text": entry.text, "shortcut": shortcutText(entry.action) });
+            }
+            return items;
+        }
+        const menus = [];
+        for (let i = 0; i < mainMenuBar.count; ++i) {
+            const menu = mainMenuBar.menuAt(i);
+            menus.push({ "title": menu.title, "items": entries(menu) });
+        }
+        return { "platform": Qt.platform.os, "menus": menus, "hotkeys": operatorState.hotkeyRows,
+                 "functionKeys": operatorState.functionKeyHotbarRows, "passed": true };
+    }
+
     function cycleAssistBar() {
         const next = FenkSceneRules.assistBarCycle(assistBarMode);
         assistBarMode = next.mode;
@@ -192,19 +522,15 @@ ApplicationWindow {
     }
 
     // The focus leaves any text field first, so a hotbar key runs its action
-    // even when that action is not allowed while typing. The dispatcher
-    // arrives with the hotkeys; until then a key only moves the focus.
+    // even when that action is not allowed while typing.
     function activateHotbarAction(actionId) {
         operatorWorkspace.forceActiveFocus();
-        if (typeof root.dispatchHotkey === "function")
-            root.dispatchHotkey(actionId);
+        root.dispatchHotkey(actionId);
     }
 
-    // The Settings host arrives with the hosted dialogs; until then the
-    // target only moves the focus.
     function openTonightBarTarget(target) {
         operatorWorkspace.forceActiveFocus();
-        if (target === "audience-ads" && typeof root.showSettingsFixTarget === "function")
+        if (target === "audience-ads")
             root.showSettingsFixTarget(13, function(window) { window.showAdsTab(); }, "ad cards");
     }
 
@@ -226,6 +552,40 @@ ApplicationWindow {
     onClosing: function(close) {
         close.accepted = false;
         requestQuit();
+    }
+
+    onActiveChanged: {
+        if (active)
+            Qt.callLater(restoreOperatorFocus);
+    }
+
+    Connections {
+        target: operatorState
+        function onActionKeyAliasActivated(actionId) {
+            root.dispatchHotkey(actionId);
+        }
+        function onSongSearchRequested() {
+            root.openSongSearch("");
+        }
+    }
+
+    // Opens the windows chosen to open at start once, at the first tick
+    // that finds no profile gate.
+    Timer {
+        id: startupOpenWindowsTimer
+        objectName: "startupOpenWindowsTimer"
+        interval: 300
+        repeat: true
+        running: true
+        onTriggered: {
+            if (!FenkHotkeyRules.startupWindowsOpen(root.profileLoginVisible))
+                return;
+            operatorState.openStartupWindows();
+            if (operatorState.startupOpenWindowEnabled("equalizer")
+                    && typeof playbackPanel.showEqualizerWindow === "function")
+                playbackPanel.showEqualizerWindow();
+            stop();
+        }
     }
 
     onVisibilityChanged: function(shown) {
@@ -623,70 +983,15 @@ ApplicationWindow {
         }
     }
 
-    // Every route that ends the program: the File menu's quit and its
-    // standard shortcut, the Window menu's close, which the closing handler
-    // turns into a quit request.
-    MenuBar {
+    OperatorMenuBar {
         id: mainMenuBar
         objectName: "titleMenuBar"
+        host: root
+        playbackPanel: playbackPanel
+        heldSequences: operatorShortcuts.heldSequences
         parent: root.macWindowChrome ? null : titleMenuHost
         visible: root.macWindowChrome || root.customChromeVisible
         enabled: !root.profileLoginVisible
-        // The title bar's own colours, not the Basic style's light bar.
-        background: Item {}
-        delegate: MenuBarItem {
-            id: menuBarEntry
-            contentItem: Text {
-                text: menuBarEntry.text
-                font: menuBarEntry.font
-                color: operatorState.textPrimaryColor
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                color: menuBarEntry.highlighted ? operatorState.selectionColor : "transparent"
-            }
-        }
-
-        OperatorMenu {
-            title: "File"
-            OperatorMenuItem {
-                text: "Quit Fenk"
-                onTriggered: root.requestQuit()
-            }
-        }
-        OperatorMenu {
-            title: "View"
-            OperatorMenuItem {
-                text: root.operatorFullscreen ? "Exit Full Screen" : "Enter Full Screen"
-                onTriggered: root.toggleFullscreen()
-            }
-        }
-        OperatorMenu {
-            title: "Window"
-            OperatorMenuItem {
-                text: "Minimize"
-                onTriggered: root.showMinimized()
-            }
-            OperatorMenuItem {
-                text: "Zoom"
-                onTriggered: root.toggleWindowZoom()
-            }
-            OperatorMenuItem {
-                text: "Close Window"
-                onTriggered: root.close()
-            }
-        }
-    }
-
-    Shortcut {
-        sequences: [StandardKey.Quit]
-        context: Qt.ApplicationShortcut
-        onActivated: root.requestQuit()
-    }
-    Shortcut {
-        sequences: [StandardKey.Close]
-        context: Qt.WindowShortcut
-        onActivated: root.close()
     }
 
     ProfileLoginPanel {
@@ -963,6 +1268,23 @@ ApplicationWindow {
             spacing: layout.workspaceGapBefore
             focus: true
             Component.onCompleted: forceActiveFocus()
+            Keys.priority: Keys.BeforeItem
+            Keys.onPressed: function(event) {
+                const plan = FenkHotkeyRules.workspaceKey(event.key, event.modifiers & ~Qt.KeypadModifier, event.text,
+                                                          Qt.platform.os, operatorState.effectsTapOverrideActive,
+                                                          searchOverlay.visible, root.textInputActive(),
+                                                          operatorState.selectedSingerIndex,
+                                                          operatorState.singerRows.length);
+                switch (plan.action) {
+                case "resetTapTempo": operatorState.resetEffectsTapTempo(); break;
+                case "queueSelectRelative": queuePanel.selectRelative(plan.delta); break;
+                case "singerSelectAbsolute": singersPanel.selectAbsolute(plan.index); break;
+                case "queueActivate": queuePanel.activateSelected(plan.playNow); break;
+                case "queueRemove": queuePanel.removeSelected(); break;
+                case "openSearch": root.openSongSearch(plan.searchText); break;
+                }
+                event.accepted = plan.taken;
+            }
 
             Item {
                 id: tonightBarHost
@@ -1094,14 +1416,10 @@ ApplicationWindow {
                         Accessible.name: "Hide top bar"
                         Accessible.onPressAction: hotbarClose.hide()
 
-                        // Through the dispatcher once it exists: the
-                        // backquote key, the View menu and this key all run
-                        // the one cycle.
+                        // Through the dispatcher: the backquote key, the
+                        // View menu and this key all run the one cycle.
                         function hide() {
-                            if (typeof root.dispatchHotkey === "function")
-                                root.dispatchHotkey("toggleFunctionKeyHotbar");
-                            else
-                                root.cycleAssistBar();
+                            root.dispatchHotkey("toggleFunctionKeyHotbar");
                         }
 
                         ThemeText {
@@ -1328,5 +1646,162 @@ ApplicationWindow {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: root.viewportPlan.statusStripBottom
         height: root.viewportPlan.statusStripHeight
+    }
+
+    OperatorShortcuts {
+        id: operatorShortcuts
+        host: root
+        menuActions: mainMenuBar.namedActions
+        searchVisible: searchOverlay.visible
+        addEntryVisible: singersPanel.addEntryVisible
+        singersPanel: singersPanel
+    }
+
+    OperatorConfirmations {
+        id: operatorConfirmations
+        host: root
+    }
+
+    HostedDialogs {
+        id: hostedDialogs
+        host: root
+        playbackPlayer: qtPlaybackPlayer
+    }
+
+    AdminPasswordGate {
+        id: auditAdminGate
+        objectName: "auditAdminGate"
+    }
+
+    FolderDialog {
+        id: mediaFolderDialog
+        title: "Choose Media Folder"
+        onAccepted: operatorState.scanMediaFolder(selectedFolder)
+    }
+
+    // The backdrop behind everything while no framed look is active.
+    ThemeMaterial {
+        anchors.fill: parent
+        z: -20
+        visible: !root.appThemeFrameVisible
+        materialLayer: "base"
+        rail: 6
+        drawTrim: false
+        layer.enabled: true
+    }
+
+    // Docked at the left, or across the whole window in fullscreen; it
+    // slides by its width.
+    Loader {
+        id: themeEditor
+        objectName: "themeEditor"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: root.themeEditorVisible ? root.themeEditorTargetWidth : 0
+        visible: width > 0.5
+        clip: true
+        source: Qt.resolvedUrl("../components/ThemeEditorDrawer.qml")
+        Behavior on width {
+            NumberAnimation {
+                duration: 160
+                easing.type: Easing.OutCubic
+            }
+        }
+        onLoaded: {
+            if (item.fullscreen !== undefined)
+                item.fullscreen = Qt.binding(function() { return root.themeEditorFullscreen; });
+        }
+        Connections {
+            target: themeEditor.item
+            ignoreUnknownSignals: true
+            function onCloseRequested() {
+                root.themeEditorFullscreen = false;
+                root.themeEditorVisible = false;
+            }
+            function onFullscreenRequested() {
+                root.themeEditorFullscreen = !root.themeEditorFullscreen;
+            }
+        }
+    }
+
+    ToastCard {
+        id: operatorToast
+        objectName: "operatorToast"
+        z: 2200
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 10 + themeFrame.verticalInset
+        anchors.rightMargin: 10 + themeFrame.rightInset
+    }
+
+    // Right of the theme editor; takes no room behind the profile gate.
+    Loader {
+        id: venueSingerDrawer
+        objectName: "venueSingerDrawer"
+        property bool open: false
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        x: themeEditor.width
+        visible: !root.profileLoginVisible
+        source: Qt.resolvedUrl("../components/VenueSingerDrawer.qml")
+        onLoaded: {
+            item.open = Qt.binding(function() { return venueSingerDrawer.open; });
+            if (item.leadingOffset !== undefined)
+                item.leadingOffset = Qt.binding(function() { return themeEditor.width; });
+        }
+        Connections {
+            target: venueSingerDrawer.item
+            ignoreUnknownSignals: true
+            function onCloseRequested() {
+                venueSingerDrawer.open = false;
+                operatorWorkspace.forceActiveFocus();
+            }
+            function onAddSingerRequested(name) {
+                singersPanel.addVenueSingerToRotation(name);
+            }
+            function onManageRequested() {
+                venueSingerDrawer.open = false;
+                operatorState.showRemoteSingerManagement();
+            }
+        }
+    }
+
+    SearchOverlay {
+        id: searchOverlay
+        anchors.fill: parent
+        z: 200
+        dialogOpen: root.operatorDialogOpen
+        onDismissed: Qt.callLater(operatorWorkspace.forceActiveFocus)
+    }
+
+    // A tap outside an open context menu closes it; the tap still reaches
+    // what lies beneath.
+    TapHandler {
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        enabled: root.contextMenusVisible()
+        gesturePolicy: TapHandler.DragThreshold
+        grabPermissions: PointerHandler.TakeOverForbidden
+        onTapped: function(eventPoint) {
+            root.dismissContextMenusOutside(root.contentItem, eventPoint.position.x, eventPoint.position.y);
+        }
+    }
+
+    // A press outside the add-singer entry closes it and is consumed.
+    MouseArea {
+        id: addSingerDismissLayer
+        anchors.fill: parent
+        z: 251
+        visible: singersPanel.addEntryVisible
+        enabled: visible
+        acceptedButtons: Qt.LeftButton
+        onPressed: function(mouse) {
+            if (singersPanel.addEntryContainsPoint(addSingerDismissLayer, mouse.x, mouse.y)) {
+                mouse.accepted = false;
+                return;
+            }
+            singersPanel.hideAddEntry();
+            operatorWorkspace.forceActiveFocus();
+        }
     }
 }

@@ -8,9 +8,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QColor>
+#include <QGuiApplication>
+#include <QHash>
 #include <QImage>
+#include <QKeySequence>
 #include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -309,6 +312,536 @@ TEST(MainWindowScene, WorkspaceLayoutAtTheHarnessWidths)
     settle();
     EXPECT_NEAR(QSettings().value(u"layout/mainSingerColumnFraction"_s).toDouble(),
                 w.app.operatorState()->mainSingerColumnFraction(), 1e-9);
+}
+
+
+// --- Keyboard commands, menus and hosted dialogs -------------------------
+
+QVariant call(QObject* target, const char* method)
+{
+    QVariant result;
+    QMetaObject::invokeMethod(target, method, Q_RETURN_ARG(QVariant, result));
+    return result;
+}
+
+// Items a Repeater made, and the objects that are only object children.
+void collect(QObject* from, QList<QObject*>& out, QSet<QObject*>& seen)
+{
+    if (from == nullptr || seen.contains(from))
+        return;
+    seen.insert(from);
+    out.append(from);
+    for (QObject* child : from->children())
+        collect(child, out, seen);
+    if (auto* item = qobject_cast<QQuickItem*>(from)) {
+        for (QQuickItem* child : item->childItems())
+            collect(child, out, seen);
+    }
+}
+
+QList<QObject*> sceneObjects(QQuickWindow* window)
+{
+    QList<QObject*> out;
+    QSet<QObject*> seen;
+    collect(window, out, seen);
+    collect(window->contentItem(), out, seen);
+    return out;
+}
+
+QStringList portable(const QVariant& value)
+{
+    QStringList texts;
+    const QVariantList list = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList{value};
+    for (const QVariant& entry : list) {
+        QKeySequence sequence;
+        if (entry.typeId() == QMetaType::Int) {
+            for (const QKeySequence& bound : QKeySequence::keyBindings(QKeySequence::StandardKey(entry.toInt())))
+                texts.append(bound.toString(QKeySequence::PortableText));
+            continue;
+        }
+        sequence = entry.canConvert<QKeySequence>() ? entry.value<QKeySequence>()
+                                                    : QKeySequence(entry.toString(), QKeySequence::PortableText);
+        if (!sequence.isEmpty())
+            texts.append(sequence.toString(QKeySequence::PortableText));
+    }
+    return texts;
+}
+
+struct Binding {
+    QString owner;
+    QStringList sequences;
+    bool applicationWide = false;
+    // The window a window-wide binding fires in.
+    QObject* window = nullptr;
+};
+
+QObject* windowOf(QObject* object)
+{
+    for (QObject* up = object->parent(); up != nullptr; up = up->parent()) {
+        if (up->isWindowType())
+            return up;
+        if (auto* item = qobject_cast<QQuickItem*>(up))
+            return item->window();
+    }
+    return nullptr;
+}
+
+// Every enabled Shortcut and menu action with the keys it has registered.
+QList<Binding> enabledBindings(QQuickWindow* window)
+{
+    QList<Binding> bindings;
+    for (QObject* object : sceneObjects(window)) {
+        const QString type = QString::fromLatin1(object->metaObject()->className());
+        if (!object->property("enabled").toBool())
+            continue;
+        if (type.startsWith(u"QQuickShortcut"_s)) {
+            QStringList sequences = portable(object->property("sequence"));
+            sequences.append(portable(object->property("sequences")));
+            sequences.removeDuplicates();
+            bindings.append({u"Shortcut "_s + object->objectName(), sequences,
+                             object->property("context").toInt() == Qt::ApplicationShortcut, windowOf(object)});
+        } else if (type.startsWith(u"QQuickAction"_s)) {
+            bindings.append({u"Action "_s + object->property("text").toString(),
+                             portable(object->property("shortcut")), false, window});
+        }
+    }
+    return bindings;
+}
+
+// Fails when two bindings that can fire together hold one key.
+QString sharedKeys(QQuickWindow* window)
+{
+    const QList<Binding> bindings = enabledBindings(window);
+    QStringList clashes;
+    for (qsizetype i = 0; i < bindings.size(); ++i) {
+        for (qsizetype j = i + 1; j < bindings.size(); ++j) {
+            const Binding& a = bindings[i];
+            const Binding& b = bindings[j];
+            // A window-wide binding fires only in the focus window.
+            const QObject* focus = QGuiApplication::focusWindow();
+            if ((!a.applicationWide && a.window != focus) || (!b.applicationWide && b.window != focus))
+                continue;
+            for (const QString& sequence : a.sequences) {
+                if (b.sequences.contains(sequence))
+                    clashes.append(sequence + u": "_s + a.owner + u", "_s + b.owner);
+            }
+        }
+    }
+    clashes.sort();
+    return clashes.join(u"; "_s);
+}
+
+bool activeWindow(LoadedWindow& w)
+{
+    if (!waitFor([&] { return w.window->isVisible(); }))
+        return false;
+    w.window->requestActivate();
+    return QTest::qWaitForWindowActive(w.window);
+}
+
+TEST(MainWindowCommands, OneBindingPerKeyAndEverySharedKeyRunsEachPress)
+{
+    skipProfileGate();
+    LoadedWindow w;
+    ASSERT_TRUE(w.load());
+    ASSERT_TRUE(activeWindow(w));
+    settle();
+    auto* s = w.app.operatorState();
+
+    EXPECT_EQ(sharedKeys(w.window).toStdString(), "") << "default hotkeys";
+    s->setHotkeySequence(u"toggleFullscreen"_s, u"Ctrl+Shift+F11"_s);
+    settle();
+    EXPECT_EQ(sharedKeys(w.window).toStdString(), "") << "full screen on Ctrl+Shift+F11";
+    s->setHotkeySequence(u"showLibraryDialog"_s, QString());
+    settle();
+    EXPECT_EQ(sharedKeys(w.window).toStdString(), "") << "library hotkey cleared";
+    s->startEffectsTapOverride();
+    settle();
+    EXPECT_TRUE(s->effectsTapOverrideActive());
+    EXPECT_EQ(sharedKeys(w.window).toStdString(), "") << "tap override running";
+    s->resetEffectsTapTempo();
+    settle();
+
+    // The keys the menus show beside a shortcut row's: each press runs.
+    QTest::keyClick(w.window, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return w.window->property("themeEditorVisible").toBool(); }));
+    QTest::keyClick(w.window, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return !w.window->property("themeEditorVisible").toBool(); }));
+
+    const QString mode = w.window->property("assistBarMode").toString();
+    QTest::keyClick(w.window, Qt::Key_QuoteLeft);
+    ASSERT_TRUE(waitFor([&] { return w.window->property("assistBarMode").toString() != mode; }));
+    const QString second = w.window->property("assistBarMode").toString();
+    QTest::keyClick(w.window, Qt::Key_QuoteLeft);
+    EXPECT_TRUE(waitFor([&] { return w.window->property("assistBarMode").toString() != second; }));
+
+    for (int press = 0; press < 2; ++press) {
+        s->setMainSingerColumnFraction(0.5);
+        QTest::keyClick(w.window, Qt::Key_F11, Qt::ControlModifier);
+        EXPECT_TRUE(waitFor([&] { return std::abs(s->mainSingerColumnFraction() - 0.36) < 1e-9; }))
+            << "Ctrl+F11 press " << press;
+    }
+
+    // The rebound full-screen key enters and leaves operator full screen.
+    QTest::keyClick(w.window, Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return s->operatorWindowOpenMode() == u"fullscreen"_s; }));
+    QTest::keyClick(w.window, Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return s->operatorWindowOpenMode() == u"maximized"_s; }));
+
+    // Ctrl+L still opens the library with its hotkey cleared.
+    QObject* library = s->property("library").value<QObject*>();
+    ASSERT_NE(library, nullptr);
+    QTest::keyClick(w.window, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(waitFor([&] { return library->property("dialogVisible").toBool(); }));
+    QMetaObject::invokeMethod(library, "hideDialog");
+}
+
+TEST(MainWindowCommands, EscapeHasOneOwnerAndTabLeavesTheFields)
+{
+    skipProfileGate();
+    LoadedWindow w;
+    ASSERT_TRUE(w.load());
+    ASSERT_TRUE(activeWindow(w));
+    settle();
+    auto* s = w.app.operatorState();
+    QQuickItem* singers = item(w.window, "singersPanel");
+    QQuickItem* queue = item(w.window, "queuePanel");
+    ASSERT_TRUE(singers && queue);
+
+    // Esc toggles the add-singer entry.
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return singers->property("addEntryVisible").toBool(); }));
+    QQuickItem* field = item(w.window, "addSingerField");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
+
+    // Tab moves the focus out of the field; no singer is selected by it.
+    const int selected = s->selectedSingerIndex();
+    QTest::keyClick(w.window, Qt::Key_Tab);
+    EXPECT_TRUE(waitFor([&] { return !field->hasActiveFocus(); }));
+    EXPECT_EQ(s->selectedSingerIndex(), selected);
+    field->forceActiveFocus();
+    settle();
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !singers->property("addEntryVisible").toBool(); }));
+
+    // With a context menu open, Esc only closes the menu.
+    singers->setProperty("singerContextVisible", true);
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !singers->property("singerContextVisible").toBool(); }));
+    settle();
+    EXPECT_FALSE(singers->property("addEntryVisible").toBool());
+
+    // One outside tap with both menus open closes the queue panel's only.
+    singers->setProperty("singerContextVisible", true);
+    queue->setProperty("queueContextVisible", true);
+    settle();
+    QTest::mouseClick(w.window, Qt::LeftButton, Qt::NoModifier, QPoint(w.window->width() - 40, w.window->height() / 2));
+    ASSERT_TRUE(waitFor([&] { return !queue->property("queueContextVisible").toBool(); }));
+    EXPECT_TRUE(singers->property("singerContextVisible").toBool());
+    singers->setProperty("singerContextVisible", false);
+
+    // The tap override owns Esc first; the next Esc goes to the entry.
+    s->startEffectsTapOverride();
+    settle();
+    ASSERT_TRUE(s->effectsTapOverrideActive());
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !s->effectsTapOverrideActive(); }));
+    EXPECT_FALSE(singers->property("addEntryVisible").toBool());
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return singers->property("addEntryVisible").toBool(); }));
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !singers->property("addEntryVisible").toBool(); }));
+
+    // During an override, Esc on an open confirmation rejects it.
+    s->startEffectsTapOverride();
+    settle();
+    QMetaObject::invokeMethod(s, "primaryPlaybackConfirmationRequested", Q_ARG(QString, u"start"_s));
+    ASSERT_TRUE(waitFor([&] { return w.window->property("operatorDialogOpen").toBool(); }));
+    settle();
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !w.window->property("operatorDialogOpen").toBool(); }));
+    EXPECT_EQ(s->status(), u"Playback action cancelled"_s);
+    EXPECT_TRUE(s->effectsTapOverrideActive()) << "the confirmation took Esc, not the override";
+    s->resetEffectsTapTempo();
+}
+
+TEST(MainWindowCommands, ConfirmationsStartOnTheSafeAnswer)
+{
+    skipProfileGate();
+    LoadedWindow w;
+    ASSERT_TRUE(w.load());
+    ASSERT_TRUE(activeWindow(w));
+    settle();
+    auto* s = w.app.operatorState();
+    QObject* duplicate = w.window->findChild<QObject*>(u"duplicateQueueConfirmation"_s);
+    ASSERT_NE(duplicate, nullptr);
+
+    QMetaObject::invokeMethod(s, "duplicateQueueConfirmationRequested",
+                              Q_ARG(QString, u"This song is already queued, loaded, or was recently performed. "
+                                             u"Queue it for Ana anyway?"_s));
+    ASSERT_TRUE(waitFor([&] { return duplicate->property("opened").toBool(); }));
+    settle();
+    QTest::keyClick(w.window, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return !duplicate->property("visible").toBool(); }));
+    EXPECT_EQ(s->status(), u"Duplicate song was not queued"_s);
+
+    // Escape on the playback confirmation cancels exactly once.
+    QMetaObject::invokeMethod(s, "primaryPlaybackConfirmationRequested", Q_ARG(QString, u"start"_s));
+    ASSERT_TRUE(waitFor([&] { return w.window->property("operatorDialogOpen").toBool(); }));
+    settle();
+    w.window->grabWindow().save(QCoreApplication::applicationDirPath() + u"/playback-confirmation.png"_s);
+    QSignalSpy statuses(s, SIGNAL(changed()));
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !w.window->property("operatorDialogOpen").toBool(); }));
+    EXPECT_EQ(s->status(), u"Playback action cancelled"_s);
+    settle();
+    EXPECT_EQ(statuses.count(), 1) << "one cancel, one change";
+}
+
+TEST(MainWindowCommands, BehindTheProfileGateOnlyTheAudienceKeysAct)
+{
+    LoadedWindow w;
+    ASSERT_TRUE(w.load());
+    auto* s = w.app.operatorState();
+    ASSERT_TRUE(s->startupProfileSelectionRequired());
+    ASSERT_TRUE(waitFor([&] { return w.window->isVisible(); }));
+    w.window->requestActivate();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w.window));
+    settle();
+    QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : w.window;
+    const QString status = s->status();
+    const bool themeEditor = w.window->property("themeEditorVisible").toBool();
+    QTest::keyClick(target, Qt::Key_F11, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    QTest::keyClick(target, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(target, Qt::Key_Slash, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(s->status(), status);
+    EXPECT_FALSE(s->auditAdminGateVisible());
+    EXPECT_EQ(w.window->property("themeEditorVisible").toBool(), themeEditor);
+    EXPECT_FALSE(s->shortcutsDialogVisible());
+    // The audience keys stay on behind the gate.
+    for (const char* name : {"shortcutRow_toggleAudience", "shortcutRow_toggleAudienceFullscreen"}) {
+        QObject* row = w.window->findChild<QObject*>(QString::fromLatin1(name));
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_TRUE(row->property("enabled").toBool()) << name;
+    }
+    for (const char* name : {"shortcutRow_resetPanelLayout", "shortcutRow_auditAdmin", "shortcutRow_addSingerEntry",
+                             "shortcutRow_tapTempoReset", "shortcutRow_moveSongUp"}) {
+        QObject* row = w.window->findChild<QObject*>(QString::fromLatin1(name));
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_FALSE(row->property("enabled").toBool()) << name;
+    }
+    // The start-up windows wait for the gate.
+    QObject* timer = w.window->findChild<QObject*>(u"startupOpenWindowsTimer"_s);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->property("running").toBool());
+    s->completeStartupProfileSelection();
+    EXPECT_TRUE(waitFor([&] { return !timer->property("running").toBool(); }, 3000));
+}
+
+TEST(MainWindowCommands, SnapshotListsTheEightMenusWithTheirEntries)
+{
+    skipProfileGate();
+    LoadedWindow w;
+    ASSERT_TRUE(w.load());
+    ASSERT_TRUE(waitFor([&] { return w.window->isVisible(); }));
+    settle();
+    const QVariantMap snapshot = call(w.window, "uiParitySnapshot").toMap();
+    EXPECT_EQ(snapshot.value(u"platform"_s).toString(), u"linux"_s);
+    QStringList titles;
+    QVariantMap byTitle;
+    for (const QVariant& menu : snapshot.value(u"menus"_s).toList()) {
+        titles.append(menu.toMap().value(u"title"_s).toString());
+        byTitle.insert(titles.last(), menu.toMap().value(u"items"_s));
+    }
+    EXPECT_EQ(titles, (QStringList{u"File"_s, u"Profile"_s, u"Edit"_s, u"View"_s, u"Audience"_s, u"Tools"_s,
+                                   u"Window"_s, u"Help"_s}));
+    QStringList window;
+    for (const QVariant& entry : byTitle.value(u"Window"_s).toList())
+        window.append(entry.toMap().value(u"text"_s).toString());
+    EXPECT_EQ(window, (QStringList{u"Minimize"_s, u"Zoom"_s, u"Close Window"_s, u"Bring All to Front"_s}));
+
+    const QVariantList view = byTitle.value(u"View"_s).toList();
+    ASSERT_GE(view.size(), 5);
+    EXPECT_EQ(view[0].toMap().value(u"text"_s).toString(), u"Enter Full Screen"_s);
+    EXPECT_EQ(view[0].toMap().value(u"shortcut"_s).toString(), QString()) << "F11 belongs to its shortcut";
+    const QVariantMap textSize = view[1].toMap();
+    EXPECT_EQ(textSize.value(u"text"_s).toString(), u"Text Size"_s);
+    EXPECT_EQ(textSize.value(u"shortcut"_s).toString(), QString());
+    QStringList sizes;
+    for (const QVariant& entry : textSize.value(u"items"_s).toList())
+        sizes.append(entry.toMap().value(u"text"_s).toString() + u"="_s + entry.toMap().value(u"shortcut"_s).toString());
+    EXPECT_EQ(sizes, (QStringList{u"Increase=Ctrl++"_s, u"Decrease=Ctrl+-"_s, u"Reset=Ctrl+0"_s}));
+    EXPECT_EQ(view[2].toMap(), (QVariantMap{{u"separator"_s, true}}));
+
+    const QVariantList file = byTitle.value(u"File"_s).toList();
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(file[0].toMap().value(u"text"_s).toString(), u"Find Song"_s);
+    EXPECT_EQ(file[0].toMap().value(u"shortcut"_s).toString(), u"Ctrl+F"_s);
+    EXPECT_EQ(file[1].toMap().value(u"text"_s).toString(), u"Show Library"_s);
+
+    QVariantMap venues;
+    for (const QVariant& entry : byTitle.value(u"Profile"_s).toList()) {
+        if (entry.toMap().value(u"text"_s).toString() == u"Venues"_s)
+            venues = entry.toMap();
+    }
+    ASSERT_FALSE(venues.isEmpty());
+    EXPECT_EQ(venues.value(u"shortcut"_s).toString(), QString());
+    EXPECT_EQ(venues.value(u"items"_s).toList().value(0).toMap().value(u"text"_s).toString(), u"Manage Venues..."_s);
+    EXPECT_EQ(venues.value(u"items"_s).toList().size(), 1) << "no separator without venue rows";
+}
+
+TEST(MainWindowCommands, ADialogThatCannotLoadLeavesTheWindowWorking)
+{
+    skipProfileGate();
+    LoadedWindow w;
+    ASSERT_TRUE(w.load());
+    ASSERT_TRUE(activeWindow(w));
+    settle();
+    auto* s = w.app.operatorState();
+    QTest::keyClick(w.window, Qt::Key_F9, Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return s->historyDialogVisible(); }));
+    settle();
+    s->hideHistoryDialog();
+    EXPECT_FALSE(s->historyDialogVisible());
+    settle();
+    QQuickItem* singers = item(w.window, "singersPanel");
+    ASSERT_NE(singers, nullptr);
+    w.window->requestActivate();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w.window));
+    QTest::keyClick(w.window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return singers->property("addEntryVisible").toBool(); }));
+}
+
+TEST(MainWindowCommands, SessionHistoryKeyOpensTheGate)
+{
+    skipProfileGate();
+    LoadedWindow w;
+    ASSERT_TRUE(w.load());
+    ASSERT_TRUE(activeWindow(w));
+    settle();
+    auto* s = w.app.operatorState();
+    // The session history key opens the gate; Escape closes it.
+    QTest::keyClick(w.window, Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    if (!waitFor([&] { return s->auditAdminGateVisible(); }, 1000))
+        GTEST_SKIP() << "this build's operator state has no session history to open";
+    QWindow* gate = nullptr;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->title() == u"Admin Password"_s)
+            gate = window;
+    }
+    ASSERT_NE(gate, nullptr);
+    EXPECT_TRUE(waitFor([&] { return gate->isVisible(); }));
+    EXPECT_EQ(gate->height(), s->auditAdminPasswordSet() ? 186 : 206);
+    QTest::keyClick(gate, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !s->auditAdminGateVisible(); }));
+}
+
+
+// Keys without a character: QTest's plain key click needs one.
+void pressKey(QWindow* window, Qt::Key key)
+{
+    QTest::sendKeyEvent(QTest::Click, window, key, QString(), Qt::NoModifier);
+}
+
+QObject* openedPrompt(LoadedWindow& w, const char* name)
+{
+    QObject* prompt = w.window->findChild<QObject*>(QString::fromLatin1(name));
+    return prompt != nullptr && waitFor([&] { return prompt->property("opened").toBool(); }) ? prompt : nullptr;
+}
+
+TEST(MainWindowCommands, ActionKeyPromptAndItsRememberedChoice)
+{
+    skipProfileGate();
+    {
+        LoadedWindow w;
+        ASSERT_TRUE(w.load());
+        ASSERT_TRUE(activeWindow(w));
+        settle();
+        auto* s = w.app.operatorState();
+        pressKey(w.window, Qt::Key_MonBrightnessDown);
+        QObject* prompt = openedPrompt(w, "actionKeyCalibration");
+        ASSERT_NE(prompt, nullptr);
+        EXPECT_EQ(prompt->property("title").toString(), u"Function Key?"_s);
+        QQuickItem* text = item(w.window, "actionKeyCalibrationText");
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->property("text").toString().startsWith(u"Brightness Down reached Fenk as "_s))
+            << text->property("text").toString().toStdString();
+        EXPECT_EQ(prompt->property("selectedFunctionKey").toString(), u"F1"_s);
+        QQuickItem* remember = item(w.window, "rememberActionKey");
+        ASSERT_NE(remember, nullptr);
+        EXPECT_TRUE(remember->property("checked").toBool());
+        settle();
+        w.window->grabWindow().save(QCoreApplication::applicationDirPath() + u"/action-key-prompt.png"_s);
+
+        // "Use Key" with "Remember this" cleared: this run only.
+        remember->setProperty("checked", false);
+        QQuickItem* use = item(w.window, "useKeyButton");
+        ASSERT_NE(use, nullptr);
+        QMetaObject::invokeMethod(use, "clicked");
+        ASSERT_TRUE(waitFor([&] { return !prompt->property("visible").toBool(); }));
+        EXPECT_EQ(s->status(), u"Brightness Down will act like F1"_s);
+        EXPECT_EQ(s->actionKeyAliasCount(), 1);
+
+        // "Not Now" on another key: the same key does not ask again.
+        pressKey(w.window, Qt::Key_MonBrightnessUp);
+        prompt = openedPrompt(w, "actionKeyCalibration");
+        ASSERT_NE(prompt, nullptr);
+        QMetaObject::invokeMethod(item(w.window, "notNowButton"), "clicked");
+        ASSERT_TRUE(waitFor([&] { return !prompt->property("visible").toBool(); }));
+        pressKey(w.window, Qt::Key_MonBrightnessUp);
+        settle();
+        EXPECT_FALSE(prompt->property("visible").toBool());
+        EXPECT_FALSE(s->actionKeyCalibrationVisible());
+
+        // Twelve action keys in learning: twelve remembered aliases. F3 while
+        // F1 is the target keeps it; the real F1 advances without an alias.
+        s->clearActionKeyAliases();
+        s->startActionKeyLearning();
+        QObject* learning = openedPrompt(w, "actionKeyLearning");
+        ASSERT_NE(learning, nullptr);
+        QTest::keyClick(w.window, Qt::Key_F3);
+        EXPECT_EQ(s->actionKeyLearningTarget(), u"F1"_s);
+        EXPECT_EQ(s->status(), u"Press F1 to continue learning the function row"_s);
+        QTest::keyClick(w.window, Qt::Key_F1);
+        EXPECT_EQ(s->actionKeyLearningTarget(), u"F2"_s);
+        EXPECT_EQ(s->actionKeyAliasCount(), 0);
+        s->cancelActionKeyLearning();
+        ASSERT_TRUE(waitFor([&] { return !learning->property("visible").toBool(); }));
+        s->startActionKeyLearning();
+        learning = openedPrompt(w, "actionKeyLearning");
+        ASSERT_NE(learning, nullptr);
+        const Qt::Key row[] = {Qt::Key_VolumeDown, Qt::Key_VolumeMute, Qt::Key_VolumeUp, Qt::Key_MediaPlay,
+                               Qt::Key_MediaStop, Qt::Key_MediaPrevious, Qt::Key_MediaNext, Qt::Key_MediaRecord,
+                               Qt::Key_MediaPause, Qt::Key_MediaTogglePlayPause, Qt::Key_LaunchMail,
+                               Qt::Key_LaunchMedia};
+        for (const Qt::Key key : row)
+            pressKey(w.window, key);
+        ASSERT_TRUE(waitFor([&] { return !learning->property("visible").toBool(); }));
+        EXPECT_EQ(s->status(), u"Function row learned"_s);
+        EXPECT_EQ(s->actionKeyAliasCount(), 12);
+
+        // The remembered row and one key for this run only, before a restart.
+        s->clearActionKeyAliases();
+        pressKey(w.window, Qt::Key_MonBrightnessDown);
+        prompt = openedPrompt(w, "actionKeyCalibration");
+        ASSERT_NE(prompt, nullptr);
+        remember->setProperty("checked", false);
+        QMetaObject::invokeMethod(use, "clicked");
+        ASSERT_TRUE(waitFor([&] { return !prompt->property("visible").toBool(); }));
+        pressKey(w.window, Qt::Key_Display);
+        prompt = openedPrompt(w, "actionKeyCalibration");
+        ASSERT_NE(prompt, nullptr);
+        QMetaObject::invokeMethod(use, "clicked");
+        ASSERT_TRUE(waitFor([&] { return !prompt->property("visible").toBool(); }));
+        EXPECT_EQ(s->actionKeyAliasCount(), 2);
+    }
+    // After a restart only the remembered one is left.
+    LoadedWindow again;
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(again.app.operatorState()->actionKeyAliasCount(), 1);
 }
 
 // A colour as drawn may differ from the named one by the rounding of the

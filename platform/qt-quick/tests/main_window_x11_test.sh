@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program under Xvfb with openbox, on its own home, settings and
 # data root: the profile gate on a fresh store, then the maximized window,
-# its screenshot, the protected quit and the fullscreen mode.
+# its screenshot, the protected quit and the fullscreen mode, the eight
+# menus of the title bar and the Quit key.
 # Usage: main_window_x11_test.sh <FenkQtQuick> <artifact folder>
 set -euo pipefail
 program=$1
@@ -118,6 +119,40 @@ title=$(convert "$picture" -format '%[pixel:p{700,24}]' info:)
 canvas=$(convert "$picture" -format '%[pixel:p{4,600}]' info:)
 [ "$title" != "$canvas" ] || fail "the title bar is the canvas colour"
 quit_through_confirmation
+
+# The eight menus in the title bar: the columns of their titles, read from
+# the screenshot; a click on the seventh ("Window") opens its menu.
+start
+menus="$artifacts/operator-window-menus.png"
+import -window root "$menus"
+[ "$(identify -format '%k' "$menus")" -gt 36 ] || fail "a blank screen under the menus"
+background=$(convert "$menus" -format '%[pixel:p{14,13}]' info:)
+columns=$(convert "$menus" -crop 760x22+0+16 +repage -fuzz 12% -fill black -opaque "$background" \
+  -fill white +opaque black -colorspace gray -scale 760x1! -threshold 0 txt:- |
+  sed -n 's/^\([0-9]*\),0:.*#FFFFFF.*/\1/p')
+titles=$(awk 'NR == 1 || $1 > last + 9 { if (NR > 1) print start, last; start = $1 } { last = $1 } END { if (NR) print start, last }' <<<"$columns")
+count=$(wc -l <<<"$titles")
+[ "$count" -ge 8 ] || fail "menu titles found: $count"
+read -r left right < <(sed -n 7p <<<"$titles")
+click_x=$(( (left + right) / 2 ))
+xdotool mousemove "$click_x" 27 click 1
+sleep 1
+opened="$artifacts/operator-window-menu-open.png"
+import -window root "$opened"
+changed=$(compare -metric AE -crop 320x200+"$((click_x > 40 ? click_x - 40 : 0))"+40 "$menus" "$opened" null: 2>&1 || true)
+[ "${changed%%.*}" -gt 500 ] || fail "the Window menu did not open: $changed pixels changed"
+xdotool key --window "$window" Escape
+sleep 0.5
+# The Quit key asks first: Tab to "Yes, Quit" and Return end the program.
+xdotool key --window "$window" ctrl+q
+sleep 1
+import -window root "$artifacts/operator-window-quit-key.png"
+kill -0 "$fenk" 2>/dev/null || fail "the Quit key ended without asking"
+xdotool key --window "$window" Tab
+sleep 0.3
+xdotool key --window "$window" Return
+timeout 20 tail --pid="$fenk" -f /dev/null || fail "the Quit key's confirmation did not end the program"
+wait "$fenk" || fail "exit status $? after the Quit key"
 
 # Full screen from the window manager stores "fullscreen"; leaving stores "maximized".
 start

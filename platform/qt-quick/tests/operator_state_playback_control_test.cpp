@@ -478,6 +478,21 @@ TEST(PrimaryPlayback, AConfirmedActionIsCancelledWhenPlaybackChangedMeanwhile)
         EXPECT_EQ(state.playbackStatus(), c.statusAtConfirm) << c.name << ": nothing was done";
     }
 
+    {
+        // A stop asked for one performance, confirmed while the next plays.
+        State state;
+        protect(state, u"confirmation"_s);
+        Access::transport(state).playbackStatus = u"playing"_s;
+        Access::transport(state).currentSinger = u"Ana"_s;
+        Access::transport(state).currentPath = u"/songs/first.mp3"_s;
+        state.activatePrimaryPlaybackControl();
+        Access::transport(state).currentSinger = u"Ben"_s;
+        Access::transport(state).currentPath = u"/songs/second.mp3"_s;
+        state.confirmPrimaryPlaybackAction();
+        EXPECT_EQ(state.status(), u"Playback action cancelled"_s);
+        EXPECT_EQ(state.playbackStatus(), u"playing"_s) << "the new performance plays on";
+    }
+
     State state;
     protect(state, u"confirmation"_s);
     state.activatePrimaryPlaybackControl();
