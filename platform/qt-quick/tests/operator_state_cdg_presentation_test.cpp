@@ -178,6 +178,9 @@ TEST(CdgPresentation, AnEmptyPathOrARejectionClearsThePicture)
     p.show(path);
     ASSERT_TRUE(p.adopted(path));
     ASSERT_TRUE(waitFor([&] { return !p.urls.isEmpty(); }));
+    // The shown file's own frame work ends first, so what runs after the
+    // empty path is only what that path started.
+    ASSERT_TRUE(waitFor([&] { return !p.state.mediaWorkInProgress(); }));
     p.show(QString());
     EXPECT_TRUE(p.state.cdgFrameDataUrl().isEmpty());
     EXPECT_TRUE(p.shown().isNull());

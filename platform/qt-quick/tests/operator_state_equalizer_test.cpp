@@ -256,10 +256,12 @@ TEST_F(EqualizerState, VisibilityAndTheFillerRouteFlag)
     state.setShowFillerDeckEqualizer(false);
     EXPECT_EQ(state.status(), u"Music deck EQ hidden"_s);
     EXPECT_FALSE(state.showFillerDeckEqualizer());
-    changed.clear();
-    state.setFillerDeckBEqualizerVisible(true);
-    state.setFillerDeckBEqualizerVisible(true);
+    // Deck B's view starts shown; hiding it twice announces one change.
     EXPECT_TRUE(state.fillerDeckBEqualizerVisible());
+    changed.clear();
+    state.setFillerDeckBEqualizerVisible(false);
+    state.setFillerDeckBEqualizerVisible(false);
+    EXPECT_FALSE(state.fillerDeckBEqualizerVisible());
     EXPECT_EQ(changed.count(), 1);
     state.setEqualizerBandsLocked(true);
     EXPECT_EQ(state.status(), u"Equalizer bands locked"_s);
