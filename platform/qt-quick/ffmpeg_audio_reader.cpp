@@ -1,5 +1,7 @@
 #include "platform/qt-quick/ffmpeg_audio_reader.h"
 
+#include "platform/qt-quick/ffmpeg_io_source.h"
+
 #include <QIODevice>
 
 extern "C" {
@@ -15,7 +17,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -65,11 +66,7 @@ struct FfmpegAudioReader::State {
     AudioReaderStop stop;
     AudioReadStatus stopStatus = AudioReadStatus::Ok;
 
-    // Exactly one source: the shared bytes, or the caller's device.
-    QByteArray bytes;
-    std::int64_t bytesPosition = 0;
-    QIODevice* device = nullptr;
-    std::int64_t deviceBase = 0;
+    FfmpegIoSource source;
 
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
@@ -116,58 +113,15 @@ struct FfmpegAudioReader::State {
         return stopStatus != AudioReadStatus::Ok;
     }
 
-    std::int64_t sourceSize() const
-    {
-        if (device == nullptr)
-            return bytes.size();
-        return device->isSequential() ? -1 : device->size() - deviceBase;
-    }
-
     static int readSource(void* opaque, std::uint8_t* buffer, int size)
     {
         auto& state = *static_cast<State*>(opaque);
-        if (state.mustStop())
-            return AVERROR_EXIT;
-        if (state.device == nullptr) {
-            const std::int64_t remaining = state.bytes.size() - state.bytesPosition;
-            if (remaining <= 0)
-                return AVERROR_EOF;
-            const int count = static_cast<int>(std::min<std::int64_t>(remaining, size));
-            std::memcpy(buffer, state.bytes.constData() + state.bytesPosition, static_cast<std::size_t>(count));
-            state.bytesPosition += count;
-            return count;
-        }
-        const qint64 read = state.device->read(reinterpret_cast<char*>(buffer), size);
-        if (read > 0)
-            return static_cast<int>(read);
-        return read == 0 || state.device->atEnd() ? AVERROR_EOF : AVERROR(EIO);
+        return state.mustStop() ? AVERROR_EXIT : state.source.read(buffer, size);
     }
 
     static std::int64_t seekSource(void* opaque, std::int64_t offset, int whence)
     {
-        auto& state = *static_cast<State*>(opaque);
-        const std::int64_t size = state.sourceSize();
-        whence &= ~AVSEEK_FORCE;
-        if (whence == AVSEEK_SIZE)
-            return size >= 0 ? size : AVERROR(ENOSYS);
-        if (size < 0)
-            return AVERROR(ENOSYS);
-        const std::int64_t current =
-            state.device == nullptr ? state.bytesPosition : state.device->pos() - state.deviceBase;
-        std::int64_t target = -1;
-        if (whence == SEEK_SET)
-            target = offset;
-        else if (whence == SEEK_CUR)
-            target = current + offset;
-        else if (whence == SEEK_END)
-            target = size + offset;
-        if (target < 0 || target > size)
-            return AVERROR(EINVAL);
-        if (state.device == nullptr)
-            state.bytesPosition = target;
-        else if (!state.device->seek(state.deviceBase + target))
-            return AVERROR(EIO);
-        return target;
+        return static_cast<State*>(opaque)->source.seek(offset, whence);
     }
 
     AudioReadResult stopped() const { return {stopStatus, QString()}; }
@@ -191,7 +145,7 @@ struct FfmpegAudioReader::State {
         if (buffer == nullptr)
             return failure(AVERROR(ENOMEM));
         io = avio_alloc_context(buffer, kIoBufferBytes, 0, this, &State::readSource, nullptr,
-                                sourceSize() >= 0 ? &State::seekSource : nullptr);
+                                source.size() >= 0 ? &State::seekSource : nullptr);
         if (io == nullptr) {
             av_free(buffer);
             return failure(AVERROR(ENOMEM));
@@ -405,7 +359,7 @@ AudioReadResult FfmpegAudioReader::openBytes(const QByteArray& bytes)
 {
     if (m_state->format != nullptr || m_state->io != nullptr)
         return {AudioReadStatus::Failed, ffmpegErrorText(AVERROR(EINVAL))};
-    m_state->bytes = bytes;
+    m_state->source.bytes = bytes;
     return m_state->open();
 }
 
@@ -413,8 +367,8 @@ AudioReadResult FfmpegAudioReader::openDevice(QIODevice& device)
 {
     if (m_state->format != nullptr || m_state->io != nullptr || !device.isReadable())
         return {AudioReadStatus::Failed, ffmpegErrorText(AVERROR(EINVAL))};
-    m_state->device = &device;
-    m_state->deviceBase = device.isSequential() ? 0 : device.pos();
+    m_state->source.device = &device;
+    m_state->source.deviceBase = device.isSequential() ? 0 : device.pos();
     return m_state->open();
 }
 

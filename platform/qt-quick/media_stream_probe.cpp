@@ -1,5 +1,7 @@
 #include "platform/qt-quick/media_stream_probe.h"
 
+#include "platform/qt-quick/ffmpeg_io_source.h"
+
 #include <QFile>
 
 extern "C" {
@@ -10,10 +12,8 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 
 namespace fenk::qtquick {
@@ -26,11 +26,8 @@ constexpr int kIoBufferBytes = 16'384;
 // streams are known; this only bounds a source that stalls.
 constexpr auto kProbeBudget = std::chrono::seconds(5);
 
-// Exactly one source: shared bytes, or an open file.
 struct ProbeSource {
-    QByteArray bytes;
-    std::int64_t bytesPosition = 0;
-    QIODevice* device = nullptr;
+    FfmpegIoSource io;
     std::function<bool()> cancelled;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kProbeBudget;
 
@@ -39,50 +36,15 @@ struct ProbeSource {
         return (cancelled && cancelled()) || std::chrono::steady_clock::now() >= deadline;
     }
 
-    std::int64_t size() const { return device == nullptr ? bytes.size() : device->size(); }
-
     static int read(void* opaque, std::uint8_t* buffer, int size)
     {
         auto& source = *static_cast<ProbeSource*>(opaque);
-        if (source.mustStop())
-            return AVERROR_EXIT;
-        if (source.device == nullptr) {
-            const std::int64_t remaining = source.bytes.size() - source.bytesPosition;
-            if (remaining <= 0)
-                return AVERROR_EOF;
-            const int count = static_cast<int>(std::min<std::int64_t>(remaining, size));
-            std::memcpy(buffer, source.bytes.constData() + source.bytesPosition, static_cast<std::size_t>(count));
-            source.bytesPosition += count;
-            return count;
-        }
-        const qint64 read = source.device->read(reinterpret_cast<char*>(buffer), size);
-        if (read > 0)
-            return static_cast<int>(read);
-        return read == 0 || source.device->atEnd() ? AVERROR_EOF : AVERROR(EIO);
+        return source.mustStop() ? AVERROR_EXIT : source.io.read(buffer, size);
     }
 
     static std::int64_t seek(void* opaque, std::int64_t offset, int whence)
     {
-        auto& source = *static_cast<ProbeSource*>(opaque);
-        const std::int64_t total = source.size();
-        whence &= ~AVSEEK_FORCE;
-        if (whence == AVSEEK_SIZE)
-            return total;
-        const std::int64_t current = source.device == nullptr ? source.bytesPosition : source.device->pos();
-        std::int64_t target = -1;
-        if (whence == SEEK_SET)
-            target = offset;
-        else if (whence == SEEK_CUR)
-            target = current + offset;
-        else if (whence == SEEK_END)
-            target = total + offset;
-        if (target < 0 || target > total)
-            return AVERROR(EINVAL);
-        if (source.device == nullptr)
-            source.bytesPosition = target;
-        else if (!source.device->seek(target))
-            return AVERROR(EIO);
-        return target;
+        return static_cast<ProbeSource*>(opaque)->io.seek(offset, whence);
     }
 
     static int interrupt(void* opaque) { return static_cast<ProbeSource*>(opaque)->mustStop() ? 1 : 0; }
@@ -114,7 +76,7 @@ MediaStreamTracks probe(ProbeSource& source)
     if (buffer == nullptr)
         return {};
     AVIOContext* io = avio_alloc_context(buffer, kIoBufferBytes, 0, &source, &ProbeSource::read, nullptr,
-                                         source.size() >= 0 ? &ProbeSource::seek : nullptr);
+                                         source.io.size() >= 0 ? &ProbeSource::seek : nullptr);
     if (io == nullptr) {
         av_free(buffer);
         return {};
@@ -155,7 +117,7 @@ MediaStreamTracks probeMediaStreamsOfBytes(const QByteArray& bytes, const std::f
     if (bytes.isEmpty())
         return {};
     ProbeSource source;
-    source.bytes = bytes;
+    source.io.bytes = bytes;
     source.cancelled = cancelled;
     return probe(source);
 }
@@ -166,7 +128,7 @@ MediaStreamTracks probeMediaStreamsOfFile(const QString& path, const std::functi
     if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() <= 0)
         return {};
     ProbeSource source;
-    source.device = &file;
+    source.io.device = &file;
     source.cancelled = cancelled;
     return probe(source);
 }
