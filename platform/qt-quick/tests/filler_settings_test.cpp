@@ -26,23 +26,11 @@ namespace fenk::qtquick {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using test::store;
+using test::Stored;
+using test::json;
 using Access = FenkOperatorStateTestAccess;
 using F = FenkFillerSettingsState;
-using Stored = std::vector<std::pair<const char*, QVariant>>;
-
-void store(const Stored& values)
-{
-    QSettings settings;
-    settings.clear();
-    for (const auto& [key, value] : values)
-        settings.setValue(QLatin1String(key), value);
-    settings.sync();
-}
-
-QJsonObject json(const char* text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
 
 QStringList paths(const QString& stem, int count)
 {

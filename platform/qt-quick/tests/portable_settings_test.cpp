@@ -33,16 +33,13 @@
 namespace fenk::qtquick {
 namespace {
 
+using test::json;
+
 using Access = FenkOperatorStateTestAccess;
 
 QString documentPath()
 {
     return qEnvironmentVariable("FENK_PORTABLE_SETTINGS_PATH");
-}
-
-QJsonObject json(const char* text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
 }
 
 QJsonObject fileDocument(const QString& path = documentPath())

@@ -26,25 +26,13 @@
 namespace fenk::qtquick {
 namespace {
 
-using Stored = std::vector<std::pair<const char*, QVariant>>;
+using test::store;
+using test::Stored;
+using test::json;
 
 // The shape libsodium writes; salt and hash are base64, so case-sensitive.
 const QString kArgon2idRecord =
     QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$QmFzZTY0U2FsdA$Mixed+CaseHashValueAbcXyz0123456789abcdEFGH");
-
-void store(const Stored& values)
-{
-    QSettings settings;
-    settings.clear();
-    for (const auto& [key, value] : values)
-        settings.setValue(QLatin1String(key), value);
-    settings.sync();
-}
-
-QJsonObject json(const char* text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
 
 QVariantList gains(std::initializer_list<double> values)
 {

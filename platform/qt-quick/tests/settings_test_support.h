@@ -6,13 +6,18 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Failure messages show texts as text.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -21,6 +26,25 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace fenk::qtquick::test {
+
+// Keys and values for the default store, written in this order.
+using Stored = std::vector<std::pair<const char*, QVariant>>;
+
+// Empties the default store, then writes `values` and syncs.
+inline void store(const Stored& values)
+{
+    QSettings settings;
+    settings.clear();
+    for (const auto& [key, value] : values)
+        settings.setValue(QLatin1String(key), value);
+    settings.sync();
+}
+
+// A portable section written as JSON text in a test.
+inline QJsonObject json(const char* text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
 
 // The values of every natural type a settings group stores, written through
 // the changed-only write; the same call in a second process must leave the
