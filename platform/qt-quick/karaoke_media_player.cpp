@@ -203,12 +203,14 @@ void FenkKaraokeMediaPlayer::requestTrackProbe(QIODevice* device, const QUrl& ur
     m_probeWake.notify_all();
 }
 
-void FenkKaraokeMediaPlayer::applyTrackProbe(std::uint64_t serial, const MediaStreamTracks& tracks)
+void FenkKaraokeMediaPlayer::takeTrackProbe()
 {
+    MediaStreamTracks tracks;
     {
         std::lock_guard lock(m_probeMutex);
-        if (serial != m_probeSerial)
+        if (m_probeResultSerial != m_probeSerial)
             return;
+        tracks = std::exchange(m_probeResult, {});
     }
     if (tracks.video.empty() && tracks.subtitle.empty())
         return;
@@ -242,13 +244,15 @@ void FenkKaraokeMediaPlayer::runTrackProbes()
             tracks = probeMediaStreamsOfBytes(bytes, cancelled);
         else if (!path.isEmpty())
             tracks = probeMediaStreamsOfFile(path, cancelled);
-        if (!tracks.video.empty() || !tracks.subtitle.empty()) {
-            // Dropped with the player if it is destroyed first: the
-            // destructor joins this thread before the object goes.
-            QMetaObject::invokeMethod(
-                this, [this, serial, tracks] { applyTrackProbe(serial, tracks); }, Qt::QueuedConnection);
-        }
         lock.lock();
+        if (!tracks.video.empty() || !tracks.subtitle.empty()) {
+            // The lists pass through the slot under the mutex; the queued
+            // call only says they are there. It is dropped with the player
+            // if that goes first: the destructor joins this thread.
+            m_probeResult = std::move(tracks);
+            m_probeResultSerial = serial;
+            QMetaObject::invokeMethod(this, &FenkKaraokeMediaPlayer::takeTrackProbe, Qt::QueuedConnection);
+        }
     }
 }
 

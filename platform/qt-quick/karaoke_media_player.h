@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/qt-quick/media_stream_probe.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QObject>
@@ -16,7 +18,6 @@
 namespace fenk::qtquick {
 
 class FenkDeckDecoder;
-struct MediaStreamTracks;
 
 // The main window's karaoke player on Qt 6.4, which has no decoded-audio tap
 // on its media player: the surface of a media player over the main deck's
@@ -98,7 +99,7 @@ private:
     void setPlaybackState(PlaybackState state);
     void setMediaStatus(MediaStatus status);
     void requestTrackProbe(QIODevice* device, const QUrl& url);
-    void applyTrackProbe(std::uint64_t serial, const MediaStreamTracks& tracks);
+    void takeTrackProbe();
     void runTrackProbes();
 
     QPointer<FenkDeckDecoder> m_deck;
@@ -119,6 +120,9 @@ private:
     QString m_probePath;
     std::uint64_t m_probeSerial = 0;
     std::uint64_t m_probeTakenSerial = 0;
+    // The newest finished probe, waiting for the GUI thread to take it.
+    MediaStreamTracks m_probeResult;
+    std::uint64_t m_probeResultSerial = 0;
     bool m_probeQuit = false;
     std::thread m_probeThread;
 };

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace fenk::qtquick::testing {
 
 // Runs ffmpeg with `arguments` writing `name` in `dir`; the path, or empty
@@ -26,6 +28,25 @@ inline QString makeMedia(const QTemporaryDir& dir, const QString& name, const QS
     EXPECT_TRUE(finished && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0)
         << name.toStdString() << ": " << ffmpeg.readAllStandardError().toStdString();
     return finished && ffmpeg.exitCode() == 0 ? path : QString();
+}
+
+// makeMedia for the programs that run under ThreadSanitizer. QProcess starts
+// its child with a raw clone that the sanitizer does not intercept, and the
+// child's start-up then corrupts its view of the parent's locks for the rest
+// of the run; system() goes through the intercepted fork.
+inline QString makeMediaThroughFork(const QTemporaryDir& dir, const QString& name, const QStringList& arguments)
+{
+    const QString path = dir.filePath(name);
+    const auto quoted = [](QString word) {
+        return QLatin1Char('\'') + word.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+    };
+    QString command = QStringLiteral("ffmpeg -v error -y");
+    for (const QString& argument : arguments)
+        command += QLatin1Char(' ') + quoted(argument);
+    command += QLatin1Char(' ') + quoted(path);
+    const int status = std::system(command.toUtf8().constData());
+    EXPECT_EQ(status, 0) << command.toStdString();
+    return status == 0 ? path : QString();
 }
 
 // A sine tone of `seconds` at `sampleRate` with `channels`, encoded by

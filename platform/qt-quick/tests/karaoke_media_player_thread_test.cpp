@@ -19,8 +19,7 @@ namespace fenk::qtquick {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using testing::makeMedia;
-using testing::makeTone;
+using testing::makeMediaThroughFork;
 
 QByteArray fileBytes(const QString& path)
 {
@@ -30,7 +29,8 @@ QByteArray fileBytes(const QString& path)
 }
 
 // A video with audio and one English timed-text track, an MPEG program
-// stream (read until its packets name its streams) and an MP3.
+// stream (read until its packets name its streams) and an MP3, made through
+// the fork the thread sanitizer sees.
 struct Media {
     QTemporaryDir dir;
     QString mp4;
@@ -44,17 +44,19 @@ struct Media {
         EXPECT_TRUE(srt.open(QIODevice::WriteOnly));
         srt.write("1\n00:00:00,000 --> 00:00:00,800\nFirst line\n\n");
         srt.close();
-        mp4 = makeMedia(dir, u"video.mp4"_s,
+        mp4 = makeMediaThroughFork(dir, u"video.mp4"_s,
                         {u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=duration=2:size=64x48:rate=10"_s, u"-f"_s,
                          u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=2"_s, u"-i"_s, subtitles, u"-map"_s,
                          u"0"_s, u"-map"_s, u"1"_s, u"-map"_s, u"2"_s, u"-c:v"_s, u"libx264"_s, u"-pix_fmt"_s,
                          u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-c:s"_s, u"mov_text"_s, u"-metadata:s:s:0"_s,
                          u"language=eng"_s});
-        mpg = makeMedia(dir, u"video.mpg"_s,
+        mpg = makeMediaThroughFork(dir, u"video.mpg"_s,
                         {u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=duration=1:size=64x48:rate=10"_s, u"-f"_s,
                          u"lavfi"_s, u"-i"_s, u"sine=duration=1"_s, u"-c:v"_s, u"mpeg2video"_s, u"-c:a"_s, u"mp2"_s,
                          u"-f"_s, u"vob"_s});
-        mp3 = makeTone(dir, u"tone.mp3"_s, 1.0, 44100, 2, {u"-c:a"_s, u"libmp3lame"_s});
+        mp3 = makeMediaThroughFork(dir, u"tone.mp3"_s,
+                                   {u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=duration=1"_s, u"-ac"_s, u"2"_s,
+                                    u"-c:a"_s, u"libmp3lame"_s});
     }
 };
 

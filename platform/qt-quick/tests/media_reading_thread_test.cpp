@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -24,16 +23,13 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// QProcess starts its child with a raw clone that ThreadSanitizer does not
-// intercept, and the child's start-up then corrupts the sanitizer's view of
-// this thread's locks; system() goes through the intercepted fork.
+// A one-second 440 Hz tone through the fork the thread sanitizer sees.
 QString makeTone(const QTemporaryDir& dir, const QString& name, const QString& codec)
 {
-    const QString path = dir.filePath(name);
-    const QString command = u"ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=1:sample_rate=44100 "
-                            u"-ac 2 -c:a %1 '%2'"_s.arg(codec, path);
-    EXPECT_EQ(std::system(command.toUtf8().constData()), 0) << command.toStdString();
-    return path;
+    return testing::makeMediaThroughFork(
+        dir, name,
+        {u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=440:duration=1:sample_rate=44100"_s, u"-ac"_s, u"2"_s,
+         u"-c:a"_s, codec});
 }
 
 QByteArray fileBytes(const QString& path)
