@@ -9,6 +9,7 @@
 // the change shows as the level crossing -6 dB.
 
 #include "platform/qt-quick/audio_processor.h"
+#include "platform/qt-quick/tests/sine_wav.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -22,7 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -36,36 +36,6 @@ constexpr auto kChangeInterval = std::chrono::milliseconds(300);
 constexpr double kToneHz = 1250;
 constexpr int kToneBand = 8;
 constexpr int kWindowFrames = 96; // 2 ms
-
-QByteArray sineWav(int seconds)
-{
-    const auto frames = static_cast<std::uint32_t>(seconds * kRate);
-    const std::uint32_t dataBytes = frames * 4;
-    QByteArray wav;
-    const auto put = [&wav](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            wav.append(static_cast<char>((value >> (8 * i)) & 0xff));
-    };
-    wav.append("RIFF");
-    put(36 + dataBytes, 4);
-    wav.append("WAVEfmt ");
-    put(16, 4);
-    put(1, 2);
-    put(2, 2);
-    put(kRate, 4);
-    put(kRate * 4, 4);
-    put(4, 2);
-    put(16, 2);
-    wav.append("data");
-    put(dataBytes, 4);
-    for (std::uint32_t frame = 0; frame < frames; ++frame) {
-        const auto sample =
-            static_cast<std::int16_t>(std::lround(8'000 * std::sin(2 * std::numbers::pi * kToneHz * frame / kRate)));
-        put(static_cast<std::uint16_t>(sample), 2);
-        put(static_cast<std::uint16_t>(sample), 2);
-    }
-    return wav;
-}
 
 void spin(std::chrono::milliseconds duration, const std::function<bool()>& done = {})
 {
@@ -103,7 +73,7 @@ void BM_DeckControlLatencyOnNullSink(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        QByteArray wav = sineWav(kChangeCount * 300 / 1000 + 20);
+        QByteArray wav = fenk::qtquick::testing::sineWav(kChangeCount * 300 / 1000 + 20, kRate, 2, kToneHz, 8'000);
         QBuffer source(&wav);
         source.open(QIODevice::ReadOnly);
         fenk::qtquick::FenkQtQuickAudioProcessor deck;

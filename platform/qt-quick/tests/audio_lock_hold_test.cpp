@@ -10,6 +10,7 @@
 
 #include "platform/qt-quick/tests/audio_processor_test_access.h"
 #include "platform/qt-quick/tests/fake_audio_output.h"
+#include "platform/qt-quick/tests/sine_wav.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -117,39 +118,9 @@ int pthread_mutex_unlock(pthread_mutex_t* mutex)
 namespace fenk::qtquick {
 namespace {
 
-QByteArray sineWav(int seconds, int rate)
-{
-    const auto frames = static_cast<std::uint32_t>(seconds * rate);
-    const std::uint32_t dataBytes = frames * 4;
-    QByteArray wav;
-    const auto put = [&wav](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            wav.append(static_cast<char>((value >> (8 * i)) & 0xff));
-    };
-    wav.append("RIFF");
-    put(36 + dataBytes, 4);
-    wav.append("WAVEfmt ");
-    put(16, 4);
-    put(1, 2);
-    put(2, 2);
-    put(static_cast<std::uint32_t>(rate), 4);
-    put(static_cast<std::uint32_t>(rate * 4), 4);
-    put(4, 2);
-    put(16, 2);
-    wav.append("data");
-    put(dataBytes, 4);
-    for (std::uint32_t frame = 0; frame < frames; ++frame) {
-        const auto sample = static_cast<std::int16_t>(
-            std::lround(10'000 * std::sin(2 * 3.14159265358979323846 * 440 * frame / rate)));
-        put(static_cast<std::uint16_t>(sample), 2);
-        put(static_cast<std::uint16_t>(sample), 2);
-    }
-    return wav;
-}
-
 TEST(DeckHandoffLock, EveryHoldStaysUnderFiftyMicroseconds)
 {
-    QByteArray bytes = sineWav(10, 48'000);
+    QByteArray bytes = testing::sineWav(10, 48'000, 2, 440, 10'000);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     auto record = std::make_shared<testing::FakeOutputRecord>();

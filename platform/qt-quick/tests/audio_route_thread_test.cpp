@@ -7,6 +7,7 @@
 
 #include "platform/qt-quick/tests/audio_processor_test_access.h"
 #include "platform/qt-quick/tests/fake_audio_output.h"
+#include "platform/qt-quick/tests/sine_wav.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -22,41 +23,6 @@
 namespace fenk::qtquick {
 namespace {
 
-// A 440 Hz sine as 16-bit PCM WAV, written here rather than by the ffmpeg
-// program: Qt starts a child process by a vfork-like clone, and the child's
-// calls through ThreadSanitizer's interceptors, made on the parent's memory,
-// leave the sanitizer blind to the main thread's locks for the rest of the
-// run, so every lock-protected hand-over from this thread would be reported.
-QByteArray sineWav(int seconds, int rate, int channels)
-{
-    const std::uint32_t frames = static_cast<std::uint32_t>(seconds * rate);
-    const std::uint32_t dataBytes = frames * static_cast<std::uint32_t>(channels) * 2;
-    QByteArray wav;
-    const auto put = [&wav](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            wav.append(static_cast<char>((value >> (8 * i)) & 0xff));
-    };
-    wav.append("RIFF");
-    put(36 + dataBytes, 4);
-    wav.append("WAVEfmt ");
-    put(16, 4);
-    put(1, 2); // PCM
-    put(static_cast<std::uint32_t>(channels), 2);
-    put(static_cast<std::uint32_t>(rate), 4);
-    put(static_cast<std::uint32_t>(rate * channels * 2), 4);
-    put(static_cast<std::uint32_t>(channels * 2), 2);
-    put(16, 2);
-    wav.append("data");
-    put(dataBytes, 4);
-    for (std::uint32_t frame = 0; frame < frames; ++frame) {
-        const auto sample = static_cast<std::int16_t>(
-            std::lround(12'000 * std::sin(2 * 3.14159265358979323846 * 440 * frame / rate)));
-        for (int channel = 0; channel < channels; ++channel)
-            put(static_cast<std::uint16_t>(sample), 2);
-    }
-    return wav;
-}
-
 TEST(DeckRouteThreads, SurvivesAStormOfChangesWhilePlaying)
 {
 #if defined(__SANITIZE_THREAD__)
@@ -68,7 +34,7 @@ TEST(DeckRouteThreads, SurvivesAStormOfChangesWhilePlaying)
     // our own slot code, so this row runs only in the other trees.
     GTEST_SKIP() << "queued snapshot arguments cross threads through Qt's event queue only";
 #endif
-    QByteArray bytes = sineWav(5, 48'000, 2);
+    QByteArray bytes = testing::sineWav(5, 48'000, 2, 440, 12'000);
     const QStringList known{
         QStringLiteral("Selected audio output device is unavailable"),
         QStringLiteral("Decoded audio queue exceeded its bounded capacity; playback stopped"),
