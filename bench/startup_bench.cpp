@@ -373,15 +373,23 @@ void timeOperatorFirstFrames(benchmark::State& state, const std::string& key, bo
         state.SkipWithError("the program did not import the generated library");
         return;
     }
-    const QRegularExpression frame(u"Main window first frame at monotonic ([0-9.]+) ms"_s);
+    // "Ready" goes with the frame as a counter: the lazy dialogs are created
+    // before it.
+    const std::vector<QRegularExpression> stamps{
+        QRegularExpression(u"Main window first frame at monotonic ([0-9.]+) ms"_s),
+        QRegularExpression(u"Start-up stage \"Ready\" 1 at monotonic ([0-9.]+) ms"_s),
+    };
     for (auto _ : state) {
         QTemporaryDir desk;
         QProcessEnvironment environment = operatorDesk(desk);
         if (eagerDialogs)
             environment.insert(u"FENK_BENCH_EAGER_DIALOGS"_s, u"1"_s);
-        const double seconds = secondsToReady(QString::fromUtf8(FENK_OPERATOR_PROGRAM), {}, frame, environment);
-        timedStarts()[key].push_back(seconds);
-        state.SetIterationTime(seconds);
+        const std::vector<double> seconds =
+            secondsToStamps(QString::fromUtf8(FENK_OPERATOR_PROGRAM), {}, stamps, environment);
+        timedStarts()[key].push_back(seconds[0]);
+        timedStarts()[key + ", ready"].push_back(seconds[1]);
+        state.counters["ready_ms"] = seconds[1] * 1000;
+        state.SetIterationTime(seconds[0]);
     }
 }
 
@@ -505,6 +513,8 @@ int main(int argc, char** argv)
     };
     const std::vector<double> program = timed("operator window");
     const std::vector<double> eager = timed("operator window, eager dialogs");
+    const std::vector<double> programReady = timed("operator window, ready");
+    const std::vector<double> eagerReady = timed("operator window, eager dialogs, ready");
     const std::vector<double> bare = timed("bare ApplicationWindow");
     const std::vector<double> ready = timed("ready, subtle");
     const std::vector<double> hidden = timed("splash hidden, subtle");
@@ -518,9 +528,13 @@ int main(int argc, char** argv)
                     program.size(), bare.size(), programMs, bareMs, programMs / bareMs);
         if (!eager.empty()) {
             const double eagerMs = medianOf(eager) * 1000;
+            const double programReadyMs = medianOf(programReady) * 1000;
+            const double eagerReadyMs = medianOf(eagerReady) * 1000;
             std::printf("First frame under Xvfb with the lazy dialogs created at start, median of %zu starts: %.1f "
-                        "ms, ratio %.2f to the lazily hosted window, %.2f to the bare ApplicationWindow\n",
-                        eager.size(), eagerMs, eagerMs / programMs, eagerMs / bareMs);
+                        "ms, ratio %.2f to the lazily hosted window, %.2f to the bare ApplicationWindow; \"Ready\" "
+                        "in the same starts %.1f ms against %.1f ms, ratio %.2f\n",
+                        eager.size(), eagerMs, eagerMs / programMs, eagerMs / bareMs, eagerReadyMs, programReadyMs,
+                        eagerReadyMs / programReadyMs);
         }
     }
     if (!ready.empty() && !hidden.empty()) {
