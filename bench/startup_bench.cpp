@@ -410,9 +410,9 @@ BENCHMARK(BM_OperatorWindowFirstFrameEagerDialogs)
     ->Repetitions(7);
 
 // Under Xvfb with the library: from the start to "Ready" and on to the
-// splash's hiding, in the same start. The splash takes the stored animation
-// mode, and a fresh store holds "subtle"; the time is the one to the splash
-// hidden, "Ready" goes with it as a counter.
+// splash's hiding, in the same start. The splash takes the operator state's
+// animation mode, which no stored setting changes yet: "subtle". The time is
+// the one to the splash hidden; "Ready" goes with it as a counter.
 void BM_OperatorStartToReadyAndSplashHiddenSubtle(benchmark::State& state)
 {
     if (!libraryImportsUnderXvfb()) {
