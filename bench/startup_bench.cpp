@@ -11,6 +11,9 @@
 // window's first frame on screen, with a published library index of
 // 100,000 generated songs, against a bare ApplicationWindow started and
 // timed the same way; the medians and their ratio are printed at the end.
+// The first frame once more with every lazily hosted dialog created at
+// start, and the start to "Ready" and on to the splash's hiding, against the
+// same bare window.
 #include "core/api/fenk_api.h"
 #include "platform/qt-quick/cdg_image_provider.h"
 
@@ -87,11 +90,12 @@ Library& library()
     return shared;
 }
 
-// Starts `program` and waits for the stderr line matching `ready`, whose
-// first capture is the child's monotonic time stamp; returns the seconds
-// from the start to that stamp.
-double secondsToReady(const QString& program, const QStringList& arguments, const QRegularExpression& ready,
-                      const QProcessEnvironment& environment)
+// Starts `program` and waits until each of `stamps` has matched a stderr
+// line, whose first capture is the child's monotonic time stamp; returns the
+// seconds from the start to each stamp, in the order of `stamps`.
+std::vector<double> secondsToStamps(const QString& program, const QStringList& arguments,
+                                    const std::vector<QRegularExpression>& stamps,
+                                    const QProcessEnvironment& environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -100,20 +104,34 @@ double secondsToReady(const QString& program, const QStringList& arguments, cons
     process.start(program, arguments);
     if (!process.waitForStarted(10000))
         throw std::runtime_error("the program did not start");
+    std::vector<double> seconds(stamps.size(), -1);
+    std::size_t missing = stamps.size();
     QByteArray seen;
     while (process.waitForReadyRead(30000) || process.canReadLine()) {
         while (process.canReadLine()) {
             const QString line = QString::fromUtf8(process.readLine());
             seen += line.toUtf8();
-            const QRegularExpressionMatch match = ready.match(line);
-            if (match.hasMatch()) {
+            for (std::size_t index = 0; index < stamps.size(); ++index) {
+                const QRegularExpressionMatch match = stamps[index].match(line);
+                if (seconds[index] >= 0 || !match.hasMatch())
+                    continue;
+                seconds[index] = (match.captured(1).toDouble() - startedMs) / 1000.0;
+                --missing;
+            }
+            if (missing == 0) {
                 process.kill();
                 process.waitForFinished(10000);
-                return (match.captured(1).toDouble() - startedMs) / 1000.0;
+                return seconds;
             }
         }
     }
-    throw std::runtime_error("no ready line: " + seen.toStdString());
+    throw std::runtime_error("a stamp line is missing: " + seen.toStdString());
+}
+
+double secondsToReady(const QString& program, const QStringList& arguments, const QRegularExpression& ready,
+                      const QProcessEnvironment& environment)
+{
+    return secondsToStamps(program, arguments, {ready}, environment).front();
 }
 
 QProcessEnvironment childEnvironment(const QTemporaryDir& home)
@@ -306,7 +324,7 @@ QProcessEnvironment operatorDesk(const QTemporaryDir& desk)
     return environment;
 }
 
-std::map<std::string, std::vector<double>>& firstFrameSeconds()
+std::map<std::string, std::vector<double>>& timedStarts()
 {
     static std::map<std::string, std::vector<double>> seconds;
     return seconds;
@@ -337,24 +355,89 @@ bool programImportsTheLibrary()
     return found;
 }
 
-void BM_OperatorWindowFirstFrame(benchmark::State& state)
+// Checked once per run, before the first timed start under Xvfb.
+bool libraryImportsUnderXvfb()
 {
     display();
     publishedIndex();
-    if (!programImportsTheLibrary()) {
+    static const bool imports = programImportsTheLibrary();
+    return imports;
+}
+
+// Times starts to the operator window's first frame under `key`; with
+// `eagerDialogs` the program creates every lazily hosted dialog with the
+// window.
+void timeOperatorFirstFrames(benchmark::State& state, const std::string& key, bool eagerDialogs)
+{
+    if (!libraryImportsUnderXvfb()) {
         state.SkipWithError("the program did not import the generated library");
         return;
     }
-    const QRegularExpression frame(u"Main window first frame at monotonic ([0-9.]+) ms"_s);
+    // "Ready" goes with the frame as a counter: the lazy dialogs are created
+    // before it.
+    const std::vector<QRegularExpression> stamps{
+        QRegularExpression(u"Main window first frame at monotonic ([0-9.]+) ms"_s),
+        QRegularExpression(u"Start-up stage \"Ready\" 1 at monotonic ([0-9.]+) ms"_s),
+    };
     for (auto _ : state) {
         QTemporaryDir desk;
-        const QProcessEnvironment environment = operatorDesk(desk);
-        const double seconds = secondsToReady(QString::fromUtf8(FENK_OPERATOR_PROGRAM), {}, frame, environment);
-        firstFrameSeconds()["operator window"].push_back(seconds);
-        state.SetIterationTime(seconds);
+        QProcessEnvironment environment = operatorDesk(desk);
+        if (eagerDialogs)
+            environment.insert(u"FENK_BENCH_EAGER_DIALOGS"_s, u"1"_s);
+        const std::vector<double> seconds =
+            secondsToStamps(QString::fromUtf8(FENK_OPERATOR_PROGRAM), {}, stamps, environment);
+        timedStarts()[key].push_back(seconds[0]);
+        timedStarts()[key + ", ready"].push_back(seconds[1]);
+        state.counters["ready_ms"] = seconds[1] * 1000;
+        state.SetIterationTime(seconds[0]);
     }
 }
+
+void BM_OperatorWindowFirstFrame(benchmark::State& state)
+{
+    timeOperatorFirstFrames(state, "operator window", false);
+}
 BENCHMARK(BM_OperatorWindowFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+
+void BM_OperatorWindowFirstFrameEagerDialogs(benchmark::State& state)
+{
+    timeOperatorFirstFrames(state, "operator window, eager dialogs", true);
+}
+BENCHMARK(BM_OperatorWindowFirstFrameEagerDialogs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7);
+
+// Under Xvfb with the library: from the start to "Ready" and on to the
+// splash's hiding, in the same start. The splash takes the operator state's
+// animation mode, which no stored setting changes yet: "subtle". The time is
+// the one to the splash hidden; "Ready" goes with it as a counter.
+void BM_OperatorStartToReadyAndSplashHiddenSubtle(benchmark::State& state)
+{
+    if (!libraryImportsUnderXvfb()) {
+        state.SkipWithError("the program did not import the generated library");
+        return;
+    }
+    const std::vector<QRegularExpression> stamps{
+        QRegularExpression(u"Start-up stage \"Ready\" 1 at monotonic ([0-9.]+) ms"_s),
+        QRegularExpression(u"Start-up splash hidden at monotonic ([0-9.]+) ms"_s),
+    };
+    for (auto _ : state) {
+        QTemporaryDir desk;
+        const std::vector<double> seconds =
+            secondsToStamps(QString::fromUtf8(FENK_OPERATOR_PROGRAM), {}, stamps, operatorDesk(desk));
+        timedStarts()["ready, subtle"].push_back(seconds[0]);
+        timedStarts()["splash hidden, subtle"].push_back(seconds[1]);
+        state.counters["ready_ms"] = seconds[0] * 1000;
+        state.SetIterationTime(seconds[1]);
+    }
+}
+BENCHMARK(BM_OperatorStartToReadyAndSplashHiddenSubtle)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7);
 
 void BM_BareApplicationWindowFirstFrame(benchmark::State& state)
 {
@@ -365,7 +448,7 @@ void BM_BareApplicationWindowFirstFrame(benchmark::State& state)
         environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         environment.insert(u"DISPLAY"_s, display().name);
         const double seconds = secondsToReady(QString::fromUtf8(FENK_BARE_WINDOW), {}, frame, environment);
-        firstFrameSeconds()["bare ApplicationWindow"].push_back(seconds);
+        timedStarts()["bare ApplicationWindow"].push_back(seconds);
         state.SetIterationTime(seconds);
     }
 }
@@ -423,15 +506,43 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto& seconds = firstFrameSeconds();
-    const auto program = seconds.find("operator window");
-    const auto bare = seconds.find("bare ApplicationWindow");
-    if (program != seconds.end() && bare != seconds.end() && !program->second.empty() && !bare->second.empty()) {
-        const double programMs = medianOf(program->second) * 1000;
-        const double bareMs = medianOf(bare->second) * 1000;
+    const auto& seconds = timedStarts();
+    const auto timed = [&seconds](const char* key) {
+        const auto found = seconds.find(key);
+        return found == seconds.end() ? std::vector<double>() : found->second;
+    };
+    const std::vector<double> program = timed("operator window");
+    const std::vector<double> eager = timed("operator window, eager dialogs");
+    const std::vector<double> programReady = timed("operator window, ready");
+    const std::vector<double> eagerReady = timed("operator window, eager dialogs, ready");
+    const std::vector<double> bare = timed("bare ApplicationWindow");
+    const std::vector<double> ready = timed("ready, subtle");
+    const std::vector<double> hidden = timed("splash hidden, subtle");
+    if (bare.empty())
+        return 0;
+    const double bareMs = medianOf(bare) * 1000;
+    if (!program.empty()) {
+        const double programMs = medianOf(program) * 1000;
         std::printf("First frame under Xvfb, median of %zu and %zu starts: operator window %.1f ms, bare "
                     "ApplicationWindow %.1f ms, ratio %.2f\n",
-                    program->second.size(), bare->second.size(), programMs, bareMs, programMs / bareMs);
+                    program.size(), bare.size(), programMs, bareMs, programMs / bareMs);
+        if (!eager.empty()) {
+            const double eagerMs = medianOf(eager) * 1000;
+            const double programReadyMs = medianOf(programReady) * 1000;
+            const double eagerReadyMs = medianOf(eagerReady) * 1000;
+            std::printf("First frame under Xvfb with the lazy dialogs created at start, median of %zu starts: %.1f "
+                        "ms, ratio %.2f to the lazily hosted window, %.2f to the bare ApplicationWindow; \"Ready\" "
+                        "in the same starts %.1f ms against %.1f ms, ratio %.2f\n",
+                        eager.size(), eagerMs, eagerMs / programMs, eagerMs / bareMs, eagerReadyMs, programReadyMs,
+                        eagerReadyMs / programReadyMs);
+        }
+    }
+    if (!ready.empty() && !hidden.empty()) {
+        const double readyMs = medianOf(ready) * 1000;
+        const double hiddenMs = medianOf(hidden) * 1000;
+        std::printf("Start under Xvfb, animation \"subtle\", median of %zu starts: \"Ready\" %.1f ms, ratio %.2f; "
+                    "splash hidden %.1f ms, ratio %.2f (to the bare ApplicationWindow's %.1f ms)\n",
+                    ready.size(), readyMs, readyMs / bareMs, hiddenMs, hiddenMs / bareMs, bareMs);
     }
     return 0;
 }

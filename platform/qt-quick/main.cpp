@@ -24,6 +24,7 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -88,6 +89,39 @@ void stampFirstFrame(QObject* root)
                 << QStringLiteral("Main window first frame at monotonic %1 ms").arg(monotonicMs, 0, 'f', 3);
         },
         static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
+}
+
+// The splash's hiding, stamped like the stages, so the time from the process
+// start to the operator's unobstructed view can be measured from outside.
+void stampSplashHidden(const QQmlApplicationEngine& splash)
+{
+    auto* window = qobject_cast<QWindow*>(firstRoot(splash));
+    if (window == nullptr)
+        return;
+    QObject::connect(window, &QWindow::visibleChanged, window, [](bool visible) {
+        if (visible)
+            return;
+        const double monotonicMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        qCInfo(lcStartup).noquote() << QStringLiteral("Start-up splash hidden at monotonic %1 ms")
+                                           .arg(monotonicMs, 0, 'f', 3);
+    });
+}
+
+// A benchmark switch, read for nothing else: with FENK_BENCH_EAGER_DIALOGS=1
+// every dialog the window hosts lazily is created at once with the window,
+// before its first frame, so the start-up benchmark can weigh what creating
+// them on first use saves. Unset, the dialogs wait for their first use.
+void createLazyDialogsForBenchmark(QObject* root)
+{
+    if (root == nullptr || qEnvironmentVariable("FENK_BENCH_EAGER_DIALOGS") != u"1")
+        return;
+    for (QObject* loader : root->findChildren<QObject*>()) {
+        if (!loader->inherits("QQuickLoader") || !loader->property("loadedOnce").isValid())
+            continue;
+        loader->setProperty("asynchronous", false);
+        loader->setProperty("loadedOnce", true);
+    }
 }
 
 void recordSessionStart()
@@ -280,8 +314,10 @@ int main(int argc, char** argv)
 
     if (!app->load())
         return 1;
+    createLazyDialogsForBenchmark(app->rootObject());
     stampFirstFrame(app->rootObject());
     showStage(splash, QStringLiteral("Ready"), 1.0);
+    stampSplashHidden(splash);
     finishSplash(splash);
 
     const int exitCode = pendingExitCode < 0 ? QCoreApplication::exec() : pendingExitCode;

@@ -156,6 +156,15 @@ TEST(Program, ANormalStartShowsTheFourStagesAndEndsWithTheAcceptedQuit)
     const QStringList stamped = linesMatching(run.err, u"Start-up stage \".*\" [0-9.]+ at monotonic [0-9.]+ ms"_s);
     ASSERT_EQ(stamped.size(), 4) << run.err.toStdString();
     EXPECT_TRUE(stamped.last().contains(u"\"Ready\" 1 at monotonic"_s)) << stamped.last().toStdString();
+    // The splash's hiding is stamped on the same clock, once, after its hold
+    // and fade (650 and 230 ms for the stored "subtle"; coarse timers may
+    // fire a little early).
+    const QRegularExpression stamp(u"at monotonic ([0-9.]+) ms"_s);
+    const QStringList hidden = linesMatching(run.err, u"Start-up splash hidden at monotonic [0-9.]+ ms"_s);
+    ASSERT_EQ(hidden.size(), 1) << run.err.toStdString();
+    const double readyMs = stamp.match(stamped.last()).captured(1).toDouble();
+    const double hiddenMs = stamp.match(hidden.first()).captured(1).toDouble();
+    EXPECT_GE(hiddenMs - readyMs, 800.0) << run.err.toStdString();
     // The splash finished before the window quit itself.
     const qsizetype finish = run.err.indexOf(u"splash finish"_s);
     const qsizetype quits = run.err.indexOf(u"test window quits"_s);
