@@ -73,6 +73,8 @@ OperatorDialogWindow {
 
         ColumnLayout {
             objectName: "settingsRail"
+            // Its buttons fill the rail, which would otherwise ask for the row's spare width.
+            Layout.fillWidth: false
             Layout.preferredWidth: 180
             Layout.fillHeight: true
             spacing: 4
