@@ -908,6 +908,75 @@ TEST(MainWindowCommands, HelpClosedByAnyRouteReopensFromItsMenuEntry)
     EXPECT_TRUE(waitFor([&] { return help->isVisible(); }));
 }
 
+struct DrawnDialogCase {
+    const char* name;
+    std::function<void(LoadedWindow&)> open;
+    QString title;
+    const char* picture;
+};
+
+int coloursIn(const QImage& picture)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width(); x += 2)
+            colours.insert(picture.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
+
+TEST(MainWindowCommands, TheSettingsShortcutsSoundboardAndTypographyWindowsDraw)
+{
+    const DrawnDialogCase kCases[] = {
+        {"settings on the Ads pane", [](LoadedWindow& w) {
+             w.app.operatorState()->setSettingsPaneIndex(13);
+             w.app.operatorState()->showSettingsDialog();
+         }, u"Fenk Settings - Ads"_s, "settings-window.png"},
+        {"the shortcuts list", [](LoadedWindow& w) { w.app.operatorState()->showShortcutsDialog(); },
+         u"Fenk Keyboard Shortcuts"_s, "shortcuts-window.png"},
+        {"the soundboard", [](LoadedWindow& w) {
+             QMetaObject::invokeMethod(w.app.operatorState()->property("soundboard").value<QObject*>(), "showDialog");
+         }, u"Fenk Soundboard"_s, "soundboard-window.png"},
+        {"the typography preview", [](LoadedWindow& w) { w.window->setProperty("typographyPreviewVisible", true); },
+         u"Fenk Typography Preview"_s, "typography-preview-window.png"},
+    };
+    skipProfileGate();
+    LoadedWindow w;
+    ASSERT_TRUE(w.load());
+    ASSERT_TRUE(activeWindow(w));
+    settle();
+    for (const DrawnDialogCase& row : kCases) {
+        SCOPED_TRACE(row.name);
+        row.open(w);
+        QQuickWindow* dialog = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            dialog = windowTitled(row.title);
+            return dialog != nullptr && dialog->isVisible() && dialog->title() == row.title;
+        }));
+        settle();
+        const QImage picture = dialog->grabWindow();
+        picture.save(QCoreApplication::applicationDirPath() + u"/"_s + QString::fromLatin1(row.picture));
+        EXPECT_GT(coloursIn(picture), 8) << "a blank window";
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_TRUE(waitFor([&] { return !dialog->isVisible(); })) << "Escape closes it";
+        ASSERT_TRUE(activeWindow(w));
+    }
+    EXPECT_FALSE(w.window->property("typographyPreviewVisible").toBool());
+    EXPECT_FALSE(w.app.operatorState()->shortcutsDialogVisible());
+
+    // The theme editor drawer slides in at the docked width and its "Done" closes it.
+    QMetaObject::invokeMethod(w.window, "toggleThemeEditor");
+    QQuickItem* drawer = item(w.window, "themeEditor");
+    ASSERT_NE(drawer, nullptr);
+    const double docked = w.window->property("themeEditorTargetWidth").toDouble();
+    ASSERT_TRUE(waitFor([&] { return std::abs(drawer->width() - docked) < 0.5; }));
+    settle();
+    w.window->grabWindow().save(QCoreApplication::applicationDirPath() + u"/theme-editor-drawer.png"_s);
+    QQuickItem* done = item(w.window, "themeEditorDone");
+    ASSERT_NE(done, nullptr);
+    QTest::mouseClick(w.window, Qt::LeftButton, Qt::NoModifier, centreOf(done));
+    EXPECT_TRUE(waitFor([&] { return !w.window->property("themeEditorVisible").toBool() && !drawer->isVisible(); }));
+}
+
 // What the engine reported while a test ran.
 struct CapturedMessages {
     static inline QStringList messages;
