@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -262,10 +263,19 @@ TEST(AssistRowScene, TheNextAdButtonOpensTheAdCardsInSettings)
     settle();
     QTest::mouseClick(w.window, Qt::LeftButton, Qt::NoModifier, centreOf(nextAd));
     settle();
-    EXPECT_TRUE(workspace->hasActiveFocus());
-    if (w.window->metaObject()->indexOfMethod("showSettingsFixTarget(QVariant,QVariant,QVariant)") < 0)
-        GTEST_SKIP() << "Settings opens through the dialog host, which this window has not yet";
-    EXPECT_TRUE(waitFor([&] { return w.state().settingsDialogVisible(); }));
+    EXPECT_TRUE(w.state().settingsDialogVisible());
+    QQuickWindow* settings = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->objectName() == u"settingsWindow"_s)
+                settings = qobject_cast<QQuickWindow*>(window);
+        }
+        return settings != nullptr && settings->isVisible()
+               && settings->property("searchText").toString() == u"ad cards"_s;
+    })) << "Settings opens with the search seeded";
+    EXPECT_EQ(w.state().settingsPaneIndex(), 13);
+    EXPECT_EQ(settings->title(), u"Fenk Settings - Ads"_s);
+    EXPECT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == settings; }));
 }
 
 TEST(StatusStripScene, PressesAndDragsSetTheAppVolumeAndTheReleaseSavesOnce)

@@ -9,10 +9,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QColor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QJSEngine>
+#include <QJSValue>
 #include <QKeySequence>
+#include <QQmlEngine>
 #include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -693,26 +697,393 @@ TEST(MainWindowCommands, SnapshotListsTheEightMenusWithTheirEntries)
     EXPECT_EQ(venues.value(u"items"_s).toList().size(), 1) << "no separator without venue rows";
 }
 
-TEST(MainWindowCommands, ADialogThatCannotLoadLeavesTheWindowWorking)
+// The top-level window whose title starts so, if one exists.
+QQuickWindow* windowTitled(const QString& prefix)
 {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->title().startsWith(prefix))
+            return qobject_cast<QQuickWindow*>(window);
+    }
+    return nullptr;
+}
+
+QObject* hostedDialogs(QQuickWindow* window)
+{
+    for (QObject* object : sceneObjects(window)) {
+        if (QString::fromLatin1(object->metaObject()->className()).startsWith(u"HostedDialogs"_s))
+            return object;
+    }
+    return nullptr;
+}
+
+bool shownAndActive(QQuickWindow* window)
+{
+    return window != nullptr && window->isVisible() && QGuiApplication::focusWindow() == window;
+}
+
+// Selector calls are counted in the script object the row's selector closes over.
+struct SettingsCase {
+    const char* name;
+    std::function<void(LoadedWindow&, const QJSValue& selector)> open;
+    int pane;
+    QString title;
+    QString search;
+    int selectorCalls;
+};
+
+TEST(MainWindowCommands, SettingsIsCreatedOnItsPaneAndRunsItsQueuedWorkOnce)
+{
+    const SettingsCase kCases[] = {
+        {"the audio key on a window not yet created",
+         [](LoadedWindow& w, const QJSValue&) {
+             QTest::keyClick(w.window, Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+         },
+         3, u"Fenk Settings - Audio"_s, QString(), -1},
+        {"the media key",
+         [](LoadedWindow& w, const QJSValue&) { QTest::keyClick(w.window, Qt::Key_F5); },
+         2, u"Fenk Settings - Media"_s, QString(), -1},
+        {"a repair target seeds the search, and only its own action runs",
+         [](LoadedWindow& w, const QJSValue& selector) {
+             QMetaObject::invokeMethod(w.window, "showSettingsFixTarget", Q_ARG(QVariant, 13),
+                                       Q_ARG(QVariant, QVariant::fromValue(selector)),
+                                       Q_ARG(QVariant, u"ad cards"_s));
+         },
+         13, u"Fenk Settings - Ads"_s, u"ad cards"_s, 1},
+    };
+    for (const SettingsCase& row : kCases) {
+        SCOPED_TRACE(row.name);
+        skipProfileGate();
+        LoadedWindow w;
+        ASSERT_TRUE(w.load());
+        ASSERT_TRUE(activeWindow(w));
+        settle();
+        auto* s = w.app.operatorState();
+        QObject* host = hostedDialogs(w.window);
+        ASSERT_NE(host, nullptr);
+        QObject* loader = host->property("settingsDialogLoader").value<QObject*>();
+        ASSERT_NE(loader, nullptr);
+        ASSERT_EQ(loader->property("item").value<QObject*>(), nullptr) << "created before first use";
+
+        QJSEngine* engine = qmlEngine(w.window);
+        ASSERT_NE(engine, nullptr);
+        const QJSValue counted = engine->evaluate(
+            u"(function() { const calls = { count: 0 };"
+            " return { calls: calls, selector: function(window) { calls.count += 1; window.showAdsTab(); } }; })()"_s);
+        ASSERT_FALSE(counted.isError()) << counted.toString().toStdString();
+        row.open(w, counted.property(u"selector"_s));
+
+        QQuickWindow* settings = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            settings = qobject_cast<QQuickWindow*>(loader->property("item").value<QObject*>());
+            return shownAndActive(settings);
+        })) << "Settings is shown and active";
+        EXPECT_EQ(settings->objectName(), u"settingsWindow"_s);
+        EXPECT_TRUE(s->settingsDialogVisible());
+        EXPECT_EQ(s->settingsPaneIndex(), row.pane);
+        EXPECT_EQ(settings->title(), row.title);
+        EXPECT_EQ(settings->property("searchText").toString(), row.search);
+        EXPECT_TRUE(waitFor([&] { return loader->property("loadedOnce").toBool(); }));
+        const QVariant pending = w.window->property("pendingSettingsDialogAction");
+        EXPECT_TRUE(pending.isNull() || pending.value<QJSValue>().isNull()) << "the slot is empty";
+        if (row.selectorCalls >= 0) {
+            EXPECT_EQ(counted.property(u"calls"_s).property(u"count"_s).toInt(), row.selectorCalls);
+        }
+
+        // The queued work ran once: a pane chosen afterwards stays chosen.
+        s->setSettingsPaneIndex(0);
+        settle();
+        settle();
+        EXPECT_EQ(s->settingsPaneIndex(), 0);
+        EXPECT_EQ(settings->title(), u"Fenk Settings - General"_s);
+        s->hideSettingsDialog();
+        EXPECT_TRUE(waitFor([&] { return !settings->isVisible(); }));
+    }
+}
+
+struct LazyDialogCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QString titlePrefix;
+    const char* flag;
+    const char* loader;
+};
+
+TEST(MainWindowCommands, ALazyDialogClosedWithEscapeReopensAsTheSameWindow)
+{
+    const LazyDialogCase kCases[] = {
+        {"history", Qt::Key_F9, Qt::ShiftModifier, u"Fenk History"_s, "historyDialogVisible", "historyDialogLoader"},
+        {"statistics", Qt::Key_F10, Qt::ShiftModifier, u"Fenk Statistics"_s, "statisticsDialogVisible", "statisticsDialogLoader"},
+        {"settings", Qt::Key_F12, Qt::NoModifier, u"Fenk Settings - "_s, "settingsDialogVisible", "settingsDialogLoader"},
+    };
     skipProfileGate();
     LoadedWindow w;
     ASSERT_TRUE(w.load());
     ASSERT_TRUE(activeWindow(w));
     settle();
     auto* s = w.app.operatorState();
+    for (const LazyDialogCase& row : kCases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(activeWindow(w));
+        QTest::keyClick(w.window, row.key, row.modifiers);
+        QQuickWindow* first = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            first = windowTitled(row.titlePrefix);
+            return shownAndActive(first);
+        }));
+        // Kept from the end of its first load on; the window can show before that.
+        QObject* loader = hostedDialogs(w.window)->property(row.loader).value<QObject*>();
+        ASSERT_NE(loader, nullptr);
+        ASSERT_TRUE(waitFor([&] {
+            return loader->property("item").value<QObject*>() == first && loader->property("loadedOnce").toBool();
+        }));
+        QTest::keyClick(first, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !s->property(row.flag).toBool() && !first->isVisible(); }));
+        ASSERT_TRUE(activeWindow(w));
+
+        QTest::keyClick(w.window, row.key, row.modifiers);
+        ASSERT_TRUE(waitFor([&] { return shownAndActive(first); })) << "the same window reopens";
+        EXPECT_EQ(windowTitled(row.titlePrefix), first);
+        EXPECT_TRUE(s->property(row.flag).toBool());
+        QTest::keyClick(first, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !first->isVisible(); }));
+    }
+}
+
+QObject* menuAction(QQuickWindow* window, const QString& text)
+{
+    for (QObject* object : sceneObjects(window)) {
+        if (object->property("text").toString() != text)
+            continue;
+        // Declared with properties of its own, the action is a subclass.
+        for (const QMetaObject* type = object->metaObject(); type != nullptr; type = type->superClass()) {
+            if (qstrcmp(type->className(), "QQuickAction") == 0)
+                return object;
+        }
+    }
+    return nullptr;
+}
+
+QPoint centreOf(QQuickItem* target)
+{
+    return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+}
+
+TEST(MainWindowCommands, HelpClosedByAnyRouteReopensFromItsMenuEntry)
+{
+    using Route = std::function<void(QQuickWindow* help)>;
+    const std::pair<const char*, Route> kRoutes[] = {
+        {"Escape", [](QQuickWindow* help) { QTest::keyClick(help, Qt::Key_Escape); }},
+        {"the window's close control", [](QQuickWindow* help) { help->close(); }},
+        {"the header's Close button",
+         [](QQuickWindow* help) {
+             QQuickItem* close = findItem(help->contentItem(), u"dialogCloseButton"_s);
+             ASSERT_NE(close, nullptr);
+             QTest::mouseClick(help, Qt::LeftButton, Qt::NoModifier, centreOf(close));
+         }},
+    };
+    skipProfileGate();
+    LoadedWindow w;
+    ASSERT_TRUE(w.load());
+    ASSERT_TRUE(activeWindow(w));
+    settle();
+    QObject* entry = menuAction(w.window, u"Fenk Help"_s);
+    ASSERT_NE(entry, nullptr);
+    QQuickWindow* help = windowTitled(u"Fenk Help"_s);
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->isVisible());
+    for (const auto& [name, close] : kRoutes) {
+        SCOPED_TRACE(name);
+        QMetaObject::invokeMethod(entry, "trigger");
+        ASSERT_TRUE(waitFor([&] { return help->isVisible() && w.window->property("helpDialogVisible").toBool(); }))
+            << "the menu entry opens Help";
+        ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == help; }));
+        settle();
+        close(help);
+        EXPECT_TRUE(waitFor([&] { return !help->isVisible(); }));
+        EXPECT_TRUE(waitFor([&] { return !w.window->property("helpDialogVisible").toBool(); }))
+            << "the flag follows the window";
+    }
+    QMetaObject::invokeMethod(entry, "trigger");
+    EXPECT_TRUE(waitFor([&] { return help->isVisible(); }));
+}
+
+struct DrawnDialogCase {
+    const char* name;
+    std::function<void(LoadedWindow&)> open;
+    QString title;
+    const char* picture;
+};
+
+int coloursIn(const QImage& picture)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 2)
+        for (int x = 0; x < picture.width(); x += 2)
+            colours.insert(picture.pixel(x, y));
+    return static_cast<int>(colours.size());
+}
+
+TEST(MainWindowCommands, TheSettingsShortcutsSoundboardAndTypographyWindowsDraw)
+{
+    const DrawnDialogCase kCases[] = {
+        {"settings on the Ads pane", [](LoadedWindow& w) {
+             w.app.operatorState()->setSettingsPaneIndex(13);
+             w.app.operatorState()->showSettingsDialog();
+         }, u"Fenk Settings - Ads"_s, "settings-window.png"},
+        {"the shortcuts list", [](LoadedWindow& w) { w.app.operatorState()->showShortcutsDialog(); },
+         u"Fenk Keyboard Shortcuts"_s, "shortcuts-window.png"},
+        {"the soundboard", [](LoadedWindow& w) {
+             QMetaObject::invokeMethod(w.app.operatorState()->property("soundboard").value<QObject*>(), "showDialog");
+         }, u"Fenk Soundboard"_s, "soundboard-window.png"},
+        {"the typography preview", [](LoadedWindow& w) { w.window->setProperty("typographyPreviewVisible", true); },
+         u"Fenk Typography Preview"_s, "typography-preview-window.png"},
+    };
+    skipProfileGate();
+    LoadedWindow w;
+    ASSERT_TRUE(w.load());
+    ASSERT_TRUE(activeWindow(w));
+    settle();
+    for (const DrawnDialogCase& row : kCases) {
+        SCOPED_TRACE(row.name);
+        row.open(w);
+        QQuickWindow* dialog = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            dialog = windowTitled(row.title);
+            return dialog != nullptr && dialog->isVisible() && dialog->title() == row.title;
+        }));
+        settle();
+        const QImage picture = dialog->grabWindow();
+        picture.save(QCoreApplication::applicationDirPath() + u"/"_s + QString::fromLatin1(row.picture));
+        EXPECT_GT(coloursIn(picture), 8) << "a blank window";
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_TRUE(waitFor([&] { return !dialog->isVisible(); })) << "Escape closes it";
+        ASSERT_TRUE(activeWindow(w));
+    }
+    EXPECT_FALSE(w.window->property("typographyPreviewVisible").toBool());
+    EXPECT_FALSE(w.app.operatorState()->shortcutsDialogVisible());
+
+    // The theme editor drawer slides in at the docked width and its "Done" closes it.
+    QMetaObject::invokeMethod(w.window, "toggleThemeEditor");
+    QQuickItem* drawer = item(w.window, "themeEditor");
+    ASSERT_NE(drawer, nullptr);
+    const double docked = w.window->property("themeEditorTargetWidth").toDouble();
+    ASSERT_TRUE(waitFor([&] { return std::abs(drawer->width() - docked) < 0.5; }));
+    settle();
+    w.window->grabWindow().save(QCoreApplication::applicationDirPath() + u"/theme-editor-drawer.png"_s);
+    QQuickItem* done = item(w.window, "themeEditorDone");
+    ASSERT_NE(done, nullptr);
+    QTest::mouseClick(w.window, Qt::LeftButton, Qt::NoModifier, centreOf(done));
+    EXPECT_TRUE(waitFor([&] { return !w.window->property("themeEditorVisible").toBool() && !drawer->isVisible(); }));
+}
+
+// What the engine reported while a test ran.
+struct CapturedMessages {
+    static inline QStringList messages;
+    QtMessageHandler previous;
+    CapturedMessages()
+    {
+        messages.clear();
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            messages.append(text);
+        });
+    }
+    ~CapturedMessages() { qInstallMessageHandler(previous); }
+};
+
+TEST(MainWindowCommands, ADialogThatCannotLoadLeavesTheWindowWorking)
+{
+    // A document the engine refuses on its third line.
+    QTemporaryDir folder;
+    const QString broken = folder.filePath(u"HistoryDialog.qml"_s);
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nItem {\n    undefinedProperty: 1\n}\n");
+    }
+    skipProfileGate();
+    LoadedWindow w;
+    ASSERT_TRUE(w.load());
+    ASSERT_TRUE(activeWindow(w));
+    settle();
+    auto* s = w.app.operatorState();
+    QObject* host = hostedDialogs(w.window);
+    ASSERT_NE(host, nullptr);
+    QObject* loader = host->property("historyDialogLoader").value<QObject*>();
+    ASSERT_NE(loader, nullptr);
+    loader->setProperty("source", QUrl::fromLocalFile(broken));
+
+    CapturedMessages captured;
     QTest::keyClick(w.window, Qt::Key_F9, Qt::ShiftModifier);
     ASSERT_TRUE(waitFor([&] { return s->historyDialogVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return loader->property("status").toInt() == 3; })) << "Loader.Error";
     settle();
+    EXPECT_EQ(loader->property("item").value<QObject*>(), nullptr);
+    const QString place = QUrl::fromLocalFile(broken).toString() + u":3"_s;
+    EXPECT_EQ(captured.messages.filter(place).size(), 1) << captured.messages.join(u"\n"_s).toStdString();
+
     s->hideHistoryDialog();
     EXPECT_FALSE(s->historyDialogVisible());
     settle();
+    // The window's own keys still work.
     QQuickItem* singers = item(w.window, "singersPanel");
     ASSERT_NE(singers, nullptr);
-    w.window->requestActivate();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w.window));
+    ASSERT_TRUE(activeWindow(w));
     QTest::keyClick(w.window, Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return singers->property("addEntryVisible").toBool(); }));
+    QTest::keyClick(w.window, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return shownAndActive(windowTitled(u"Fenk Statistics"_s)); }))
+        << "another lazy dialog opens";
+    s->hideStatisticsDialog();
+}
+
+// The keys each Shortcut object holds, by object name.
+QHash<QString, QStringList> shortcutKeys(QQuickWindow* window)
+{
+    QHash<QString, QStringList> keys;
+    for (QObject* object : sceneObjects(window)) {
+        if (QString::fromLatin1(object->metaObject()->className()).startsWith(u"QQuickShortcut"_s))
+            keys.insert(object->objectName(), portable(object->property("sequences")));
+    }
+    return keys;
+}
+
+TEST(MainWindowCommands, AStoredHotkeyThatDoesNotParseOrIsClearedLeavesTheOtherRowsWorking)
+{
+    skipProfileGate();
+    QSettings store;
+    store.setValue(u"shortcuts/layoutVersion"_s, 1);
+    store.setValue(u"shortcuts/showAudioSettings"_s, u"Ctrl+Nonsense+Q"_s);
+    store.setValue(u"shortcuts/showHistoryDialog"_s, QString());
+    store.sync();
+    LoadedWindow w;
+    ASSERT_TRUE(w.load());
+    ASSERT_TRUE(activeWindow(w));
+    settle();
+    auto* s = w.app.operatorState();
+    const QHash<QString, QStringList> keys = shortcutKeys(w.window);
+    ASSERT_TRUE(keys.contains(u"shortcutRow_showHistoryDialog"_s));
+    EXPECT_EQ(s->hotkeySequence(u"showHistoryDialog"_s), QString());
+    EXPECT_EQ(keys.value(u"shortcutRow_showHistoryDialog"_s), QStringList()) << "the cleared row";
+    // A text that does not parse never reaches a binding: the row keeps its default.
+    EXPECT_EQ(s->hotkeySequence(u"showAudioSettings"_s), u"Ctrl+Shift+U"_s);
+    EXPECT_EQ(keys.value(u"shortcutRow_showAudioSettings"_s), QStringList{u"Ctrl+Shift+U"_s});
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        for (const QString& key : it.value())
+            EXPECT_FALSE(key.contains(u"Nonsense"_s)) << it.key().toStdString();
+    }
+
+    QTest::keyClick(w.window, Qt::Key_F9, Qt::ShiftModifier);
+    settle();
+    EXPECT_FALSE(s->historyDialogVisible()) << "the cleared key does nothing";
+    QTest::keyClick(w.window, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return s->statisticsDialogVisible(); })) << "another row";
+    s->hideStatisticsDialog();
+    ASSERT_TRUE(activeWindow(w));
+    QTest::keyClick(w.window, Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return s->settingsDialogVisible() && s->settingsPaneIndex() == 3; }))
+        << "the row whose stored text did not parse";
+    s->hideSettingsDialog();
 }
 
 TEST(MainWindowCommands, SessionHistoryKeyOpensTheGate)

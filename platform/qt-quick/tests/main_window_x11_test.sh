@@ -2,7 +2,7 @@
 # The real program under Xvfb with openbox, on its own home, settings and
 # data root: the profile gate on a fresh store, then the maximized window,
 # its screenshot, the protected quit and the fullscreen mode, the eight
-# menus of the title bar and the Quit key.
+# menus of the title bar, the Quit key and the hosted dialogs' windows.
 # Usage: main_window_x11_test.sh <FenkQtQuick> <artifact folder>
 set -euo pipefail
 program=$1
@@ -153,6 +153,40 @@ sleep 0.3
 xdotool key --window "$window" Return
 timeout 20 tail --pid="$fenk" -f /dev/null || fail "the Quit key's confirmation did not end the program"
 wait "$fenk" || fail "exit status $? after the Quit key"
+
+# Each hosted dialog opens as a window of its own, under the name the shell
+# expects, and Escape in it closes it again.
+start
+for pair in "F6|Fenk Library" "F10|Fenk Profiles" "shift+F9|Fenk History" "shift+F10|Fenk Statistics" \
+            "F12|Fenk Settings - General" "alt+backslash|Fenk Keyboard Shortcuts" "ctrl+slash|Fenk Help"; do
+  key=${pair%%|*}
+  expected=${pair#*|}
+  # Real key presses, into the window that has the focus.
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+  sleep 0.3
+  xdotool key "$key"
+  dialog=$(visible_window "^$expected\$") || {
+    import -window root "$artifacts/dialog-missing.png"
+    fail "no window named $expected after $key"
+  }
+  name=$(xprop -id "$dialog" WM_NAME)
+  [[ "$name" == *"\"$expected\""* ]] || fail "window name $name after $key"
+  sleep 0.7
+  shot="$artifacts/dialog-${expected// /-}.png"
+  import -window root "$shot"
+  [ "$(identify -format '%k' "$shot")" -gt 36 ] || fail "a blank screen with $expected"
+  xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || true
+  sleep 0.3
+  xdotool key Escape
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name "^$expected\$" >/dev/null 2>&1 || break
+    sleep 0.2
+  done
+  if xdotool search --onlyvisible --name "^$expected\$" >/dev/null 2>&1; then
+    fail "Escape left $expected open"
+  fi
+done
+quit_through_confirmation
 
 # Full screen from the window manager stores "fullscreen"; leaving stores "maximized".
 start
