@@ -7,6 +7,8 @@
 #include "platform/qt-quick/qtquick_app.h"
 #include "platform/qt-quick/tests/audio_processor_test_access.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
+#include "platform/qt-quick/tests/scene_items.h"
+#include "platform/qt-quick/tests/wait_for.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -33,45 +35,11 @@ namespace fenk::qtquick {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-void settle()
-{
-    for (int i = 0; i < 6; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-QQuickItem* findItem(QQuickItem* from, const QString& name)
-{
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem* child : from->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem* item(QQuickWindow* window, const QString& name)
-{
-    return findItem(window->contentItem(), name);
-}
-
-QPoint centreOf(QQuickItem* target)
-{
-    return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-}
+using testing::waitFor;
+using testing::settle;
+using testing::findItem;
+using testing::item;
+using testing::centreOf;
 
 QString artifactPath(const QString& name)
 {
@@ -234,16 +202,11 @@ TEST(AssistRowScene, AHotbarKeyTakesTheFocusFromATextFieldBeforeItsAction)
             key = item(w.window, u"hotbarAction_"_s + row.toMap().value(u"id"_s).toString());
     }
     ASSERT_TRUE(workspace && key);
-    // A field that holds the typing focus, as the add-singer field does.
-    QQuickItem* field = qobject_cast<QQuickItem*>(w.window->findChild<QObject*>(u"addSingerField"_s));
-    if (field == nullptr) {
-        auto* stand = new QQuickItem(w.window->contentItem());
-        stand->setFlag(QQuickItem::ItemAcceptsInputMethod);
-        stand->setActiveFocusOnTab(true);
-        field = stand;
-    }
-    field->forceActiveFocus();
-    ASSERT_TRUE(field->hasActiveFocus());
+    // The add-singer field holds the typing focus, where F4 alone is typing.
+    QMetaObject::invokeMethod(item(w.window, u"singersPanel"_s), "showAddEntry");
+    QQuickItem* field = item(w.window, u"addSingerField"_s);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
     QTest::mouseClick(w.window, Qt::LeftButton, Qt::NoModifier, centreOf(key));
     settle();
     EXPECT_TRUE(workspace->hasActiveFocus()) << "the workspace column has the focus again";

@@ -6,6 +6,7 @@
 #include "platform/qt-quick/operator_state.h"
 #include "platform/qt-quick/update_controller.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
+#include "platform/qt-quick/tests/wait_for.h"
 
 #include "core/api/fenk_api.h"
 
@@ -36,24 +37,8 @@ namespace {
 
 using Access = FenkOperatorStateTestAccess;
 using namespace Qt::Literals::StringLiterals;
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using testing::settle;
+using testing::waitFor;
 
 // The names the program entry sets; the theme library keeps its settings
 // group under them.
@@ -161,7 +146,7 @@ TEST(HostedDialogs, EachOpensOnItsFlagWithItsTitleAndItsDismissalClearsTheFlag)
             scene.create("import FenkQtQuick\n" + QByteArray(row.component) + " {}\n");
         auto* window = qobject_cast<QQuickWindow*>(object.get());
         ASSERT_NE(window, nullptr) << row.component;
-        settle();
+        settle(10);
         EXPECT_FALSE(window->isVisible()) << row.component << ": shown before its flag";
         EXPECT_EQ(window->title(), QString::fromUtf8(row.title)) << row.component;
         if (*row.objectName) {
@@ -170,7 +155,7 @@ TEST(HostedDialogs, EachOpensOnItsFlagWithItsTitleAndItsDismissalClearsTheFlag)
         row.show(scene);
         ASSERT_TRUE(row.flag(scene)) << row.component;
         ASSERT_TRUE(waitFor([&] { return window->isVisible(); })) << row.component << ": its flag did not show it";
-        settle();
+        settle(10);
         const QImage picture = window->grabWindow();
         EXPECT_GT(colourCount(picture), 8) << row.component << ": a blank window";
         picture.save(pictureFolder() + u"/"_s + QString::fromLatin1(row.component) + u".png"_s);
@@ -204,7 +189,7 @@ TEST(HostedDialogs, TheWindowsThatHideThemselvesReopenAfterAnyClose)
         for (int round = 0; round < 2; ++round) {
             invoke(window, "openIt");
             ASSERT_TRUE(waitFor([&] { return window->isVisible(); })) << row.component << " round " << round;
-            settle();
+            settle(10);
             if (round == 0) {
                 window->grabWindow().save(pictureFolder() + u"/"_s + QString::fromLatin1(row.component) + u".png"_s);
                 invoke(window, "dismissRequested");
@@ -243,20 +228,20 @@ TEST(HostedDialogs, TheRecordingDialogWaitsForItsControllerAndTheAudienceRefuses
     ASSERT_NE(recordingWindow, nullptr);
     EXPECT_EQ(recordingWindow->title(), u"Fenk Recording"_s);
     EXPECT_EQ(recordingWindow->objectName(), u"recordingWindow"_s);
-    settle();
+    settle(10);
     EXPECT_FALSE(recordingWindow->isVisible()) << "no recording controller, no dialog";
 
     const std::unique_ptr<QObject> audience = scene.create("import FenkQtQuick\nAudienceWindow {}\n");
     auto* audienceWindow = qobject_cast<QQuickWindow*>(audience.get());
     ASSERT_NE(audienceWindow, nullptr);
     EXPECT_EQ(audienceWindow->title(), u"Fenk Audience"_s);
-    settle();
+    settle(10);
     EXPECT_FALSE(audienceWindow->isVisible()) << "hidden until asked";
     Access::audience(scene.state).audienceVisible = true;
     emit scene.state.changed();
     ASSERT_TRUE(waitFor([&] { return audienceWindow->isVisible(); }));
     audienceWindow->close();
-    settle();
+    settle(10);
     EXPECT_TRUE(audienceWindow->isVisible()) << "a close request is refused";
 }
 
@@ -279,7 +264,7 @@ TEST(HostedDialogs, TheUpdateReviewOpensOnRequestClosesAndAsksForItsSettings)
     scene.updates.openReview();
     ASSERT_TRUE(waitFor([&] { return review->property("visible").toBool(); }));
     ASSERT_TRUE(waitFor([&] { return review->property("opacity").toDouble() >= 1.0; }));
-    settle();
+    settle(10);
     window->grabWindow().save(pictureFolder() + u"/UpdateReviewDialog.png"_s);
     QSignalSpy settings(review, SIGNAL(settingsRequested()));
     auto* settingsButton = window->contentItem()->findChild<QQuickItem*>(u"updateSettingsButton"_s);
@@ -321,7 +306,7 @@ TEST(HostedDialogs, HelpTipsAndTheIdentityPanel)
     auto* panel = object->property("panel").value<QQuickItem*>();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(waitFor([&] { return window->isExposed(); }));
-    settle();
+    settle(10);
     QTest::qWait(400);
     auto* track = panel->findChild<QQuickItem*>(u"identityProgressTrack"_s);
     auto* fill = panel->findChild<QQuickItem*>(u"identityProgressFill"_s);
@@ -330,7 +315,7 @@ TEST(HostedDialogs, HelpTipsAndTheIdentityPanel)
     EXPECT_EQ(panel->property("radius").toDouble(), 8.0);
     window->grabWindow().save(pictureFolder() + u"/FenkIdentityPanel.png"_s);
     panel->setProperty("appVersion", QString());
-    settle();
+    settle(10);
     EXPECT_FALSE(panel->findChild<QQuickItem*>(u"identityVersion"_s)->isVisible());
 }
 
@@ -352,7 +337,7 @@ TEST(HostedDialogs, TheLibraryDialogListsThePageOfTheLibrary)
     auto* pageText = window->findChild<QQuickItem*>(u"libraryPageText"_s);
     ASSERT_NE(pageText, nullptr);
     EXPECT_EQ(pageText->property("text").toString(), u"Page 1 of 1"_s);
-    settle();
+    settle(10);
     window->grabWindow().save(pictureFolder() + u"/LibraryDialog-songs.png"_s);
 }
 
@@ -413,7 +398,7 @@ TEST(HostedDialogs, TheVenueSingerDrawerSlidesOpenFiltersItsSingersAndCloses)
         drawer->setProperty("regularsOnly", row.regularsOnly);
         drawer->setProperty("searchText", QString::fromUtf8(row.search));
         drawer->setProperty("tagFilter", QString::fromUtf8(row.tag));
-        settle();
+        settle(10);
         EXPECT_EQ(list->property("count").toInt(), row.want) << row.name;
     }
     QSignalSpy closed(drawer, SIGNAL(closeRequested()));

@@ -5,6 +5,8 @@
 #include "platform/qt-quick/qtquick_app.h"
 
 #include "platform/qt-quick/operator_state.h"
+#include "platform/qt-quick/tests/scene_items.h"
+#include "platform/qt-quick/tests/wait_for.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,44 +42,11 @@ namespace fenk::qtquick {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void settle()
-{
-    for (int i = 0; i < 6; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// Searched in the visual tree too: items a Repeater makes have no object parent.
-QQuickItem* findItem(QQuickItem* from, const QString& name)
-{
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem* child : from->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem* item(QQuickWindow* window, const char* name)
-{
-    const QString objectName = QString::fromLatin1(name);
-    if (QQuickItem* found = window->findChild<QQuickItem*>(objectName))
-        return found;
-    return findItem(window->contentItem(), objectName);
-}
+using testing::waitFor;
+using testing::settle;
+using testing::findItem;
+using testing::item;
+using testing::centreOf;
 
 // A store whose operator passed the start-up profile gate before.
 void skipProfileGate()
@@ -317,7 +286,6 @@ TEST(MainWindowScene, WorkspaceLayoutAtTheHarnessWidths)
     EXPECT_NEAR(QSettings().value(u"layout/mainSingerColumnFraction"_s).toDouble(),
                 w.app.operatorState()->mainSingerColumnFraction(), 1e-9);
 }
-
 
 // --- Keyboard commands, menus and hosted dialogs -------------------------
 
@@ -864,11 +832,6 @@ QObject* menuAction(QQuickWindow* window, const QString& text)
     return nullptr;
 }
 
-QPoint centreOf(QQuickItem* target)
-{
-    return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-}
-
 TEST(MainWindowCommands, HelpClosedByAnyRouteReopensFromItsMenuEntry)
 {
     using Route = std::function<void(QQuickWindow* help)>;
@@ -1109,7 +1072,6 @@ TEST(MainWindowCommands, SessionHistoryKeyOpensTheGate)
     QTest::keyClick(gate, Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return !s->auditAdminGateVisible(); }));
 }
-
 
 // Keys without a character: QTest's plain key click needs one.
 void pressKey(QWindow* window, Qt::Key key)

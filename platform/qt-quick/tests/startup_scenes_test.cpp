@@ -2,6 +2,8 @@
 // its own, on Qt's offscreen platform with one full HD screen: the splash's
 // placement, progress and hiding times, and the update-repair notice's keys,
 // texts and least width. Each scene is grabbed into the test's folder.
+#include "platform/qt-quick/tests/wait_for.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,18 +26,7 @@
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using fenk::qtquick::testing::waitFor;
 
 struct Scene {
     std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();

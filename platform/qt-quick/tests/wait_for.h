@@ -26,6 +26,14 @@ inline bool waitFor(const std::function<bool()>& done, int milliseconds = 20'000
     return true;
 }
 
+// Lets a scene finish what its last change started: a few passes of the
+// event loop, each of up to 20 ms.
+inline void settle(int rounds = 6)
+{
+    for (int i = 0; i < rounds; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 // Runs the event loop for `milliseconds`.
 inline void spinFor(int milliseconds)
 {
