@@ -21,6 +21,18 @@ Menu {
                          operatorState.selectionColor,
                          operatorState.themeTextColor(operatorState.textPrimaryColor))
 
+    // As wide as its widest entry, so no entry is cut short; never narrower
+    // than the style's own menu.
+    implicitWidth: {
+        let widest = 200
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i)
+            if (entry)
+                widest = Math.max(widest, entry.implicitWidth)
+        }
+        return widest + leftPadding + rightPadding
+    }
+
     property var registeredItems: []
     property bool synchronizing: false
 
