@@ -6,61 +6,10 @@
 # Usage: main_window_x11_test.sh <FenkQtQuick> <artifact folder>
 set -euo pipefail
 program=$1
-artifacts=$2
-for tool in Xvfb openbox xdotool xprop wmctrl import identify; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
-done
-mkdir -p "$artifacts"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# An X server of the given size with openbox on it becomes the display.
-start_display() {
-  exec 3< <(Xvfb -displayfd 1 -screen 0 "$1" -nolisten tcp 2>"$work/xvfb.log")
-  pids+=($!)
-  local display
-  read -r -t 20 display <&3 || fail "Xvfb reported no display"
-  export DISPLAY=":$display"
-  openbox >"$work/openbox.log" 2>&1 &
-  pids+=($!)
-  sleep 1
-}
+. "$(dirname "$0")/x11_session.sh" "$2" wmctrl import identify
 start_display 1920x1080x24
-
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/runtime"
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export XDG_RUNTIME_DIR="$work/runtime" FENK_UI_SMOKE_DATA_ROOT="$work/smoke" QT_QPA_PLATFORM=xcb
-# Under AddressSanitizer: the X keyboard library's names end at their length,
-# not at a NUL; D-Bus and Mesa's GLX keep buffers past the leak check; Mesa's
-# GL driver is unloaded before it, so the scenes draw in software.
-if [ -n "${ASAN_OPTIONS:-}" ]; then
-  printf 'leak:libdbus-1.so\nleak:libGLX_mesa.so\n' >"$work/lsan.supp"
-  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
-  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp"
-  export QT_QUICK_BACKEND=software
-fi
 store="$work/config/Ostrand Digital/Fenk Karaoke.conf"
-# The portable settings document is merged over the store at start; the
-# test edits the store, so it drops the document the last run left.
-export FENK_PORTABLE_SETTINGS_PATH="$work/portable/fenk.json"
 
-# The first shown window whose name matches, within 30 s.
-visible_window() {
-  local found
-  for _ in $(seq 150); do
-    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
 start() {
   "$program" >"$work/out.log" 2>"$work/err.log" &
   fenk=$!

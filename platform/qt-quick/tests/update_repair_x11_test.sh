@@ -6,50 +6,9 @@
 # Usage: update_repair_x11_test.sh <FenkQtQuick> <artifact folder>
 set -euo pipefail
 program=$1
-artifacts=$2
-for tool in Xvfb openbox xdotool xprop import identify convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
-done
-mkdir -p "$artifacts"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>"$work/xvfb.log")
-pids+=($!)
-read -r -t 20 display <&3 || fail "Xvfb reported no display"
-export DISPLAY=":$display"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-sleep 1
-
-mkdir -p "$work/home" "$work/config" "$work/data" "$work/runtime" "$work/smoke"
-chmod 700 "$work/runtime"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export XDG_RUNTIME_DIR="$work/runtime" FENK_UI_SMOKE_DATA_ROOT="$work/smoke" QT_QPA_PLATFORM=xcb
-export FENK_PORTABLE_SETTINGS_PATH="$work/portable/fenk.json"
+. "$(dirname "$0")/x11_session.sh" "$2" import identify convert
+start_display 1920x1080x24
 unset FENK_UPDATE_REPAIR_SMOKE_PATH
-if [ -n "${ASAN_OPTIONS:-}" ]; then
-  printf 'leak:libdbus-1.so\nleak:libGLX_mesa.so\n' >"$work/lsan.supp"
-  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
-  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp"
-  export QT_QUICK_BACKEND=software
-fi
-
-visible_window() {
-  local found
-  for _ in $(seq 150); do
-    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.2
-  done
-  return 1
-}
 
 # The notice instead of the show.
 message="An update repair was interrupted. Complete the repair before opening the show. Your previous and current recovery snapshots remain saved."
