@@ -60,7 +60,8 @@ FenkUpdateFileRead readUpdateFile(const QString& path, qint64 minimumBytes, qint
     read.bytes.resize(maximumBytes + 1);
     qsizetype filled = 0;
     while (filled < read.bytes.size()) {
-        const ssize_t got = ::read(file.get(), read.bytes.data() + filled, static_cast<size_t>(read.bytes.size() - filled));
+        const ssize_t got =
+            ::read(file.get(), read.bytes.data() + filled, static_cast<size_t>(read.bytes.size() - filled));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {

@@ -48,6 +48,11 @@ bool fails(QString* error, const char* text)
     return false;
 }
 
+std::string_view viewOf(const QByteArray& bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
 enum class Binding { Verified, Unbound, ReceiptUnavailable, ReceiptDiffers };
 
 // Whether `path` is a folder directly inside `folderName` of the canonical
@@ -71,7 +76,7 @@ Binding checkedBinding(const QString& dataRoot, const QString& folderName, const
     for (std::size_t bit = 0; bit < std::size(conditions); ++bit)
         bits |= conditions[bit] ? 1u << bit : 0u;
     const QByteArray digestText = digest.toUtf8();
-    if (!core::admitUpdateReceiptBinding(bits, std::string_view(digestText.constData(), std::size_t(digestText.size()))))
+    if (!core::admitUpdateReceiptBinding(bits, viewOf(digestText)))
         return Binding::Unbound;
     const FenkUpdateFileRead receipt =
         readUpdateFile(QDir(path).filePath(QString::fromLatin1(kUpdateSnapshotReceiptName)), 1, kReceiptMaxBytes);
@@ -87,11 +92,6 @@ Binding checkedBinding(const QString& dataRoot, const QString& folderName, const
 QByteArray textOf(const QJsonObject& record, const char* key)
 {
     return record.value(QString::fromLatin1(key)).toString().toUtf8();
-}
-
-std::string_view viewOf(const QByteArray& bytes)
-{
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
 
 } // namespace

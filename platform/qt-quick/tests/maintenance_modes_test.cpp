@@ -246,6 +246,13 @@ TEST(UpdateRepairInspection, TheReportSaysWhatARepairCouldTrust)
          2, false, u"Close the Fenk process that owns this event before repair"_s, false, QString()},
         {"a folder without an interrupted update", [](InspectionDesk& d) { return d.root; }, 2, false,
          nothingPending, false, QString()},
+        {"a record that is a folder",
+         [](InspectionDesk& d) {
+             QDir().mkpath(d.root + u"/update-transaction.json"_s);
+             return d.root;
+         },
+         2, false, u"The update transaction must be a regular unlinked bounded file; preserve it for repair"_s, false,
+         QString()},
         {"an update whose start was confirmed",
          [](InspectionDesk& d) {
              d.prepare();
@@ -350,7 +357,8 @@ TEST(UpdateRepairInspection, TheReportSaysWhatARepairCouldTrust)
         EXPECT_EQ(text(u"destinationsError"_s), c.destinationsError.toStdString());
         EXPECT_STREQ(flag(u"applicationVerified"_s), "false");
         EXPECT_STREQ(flag(u"restored"_s), "false");
-        EXPECT_EQ(text(u"applicationError"_s), "Native application repair verification is not available on this platform");
+        EXPECT_EQ(text(u"applicationError"_s),
+                  "Native application repair verification is not available on this platform");
         // Nothing changed, and a running owner keeps its event.
         EXPECT_EQ(treeOf(d.desk.root()), before);
         if (d.holder) {

@@ -259,7 +259,8 @@ TEST(UpdateRepairDestinations, ARepairRestoresOnlyIntoThePlacesTheDataCameFrom)
         {"source locations that are a link",
          [](Destinations& d) {
              test::writeBytes(d.root + QStringLiteral("/elsewhere.json"), test::compact(d.locations));
-             QFile::link(d.root + QStringLiteral("/elsewhere.json"), d.snapshot + QStringLiteral("/source-locations.json"));
+             QFile::link(d.root + QStringLiteral("/elsewhere.json"),
+                         d.snapshot + QStringLiteral("/source-locations.json"));
          },
          false, required},
         {"source locations of 16,385 bytes",
@@ -300,7 +301,8 @@ TEST(UpdateRepairDestinations, ARepairRestoresOnlyIntoThePlacesTheDataCameFrom)
         {"a live profile security store that is a link",
          [](Destinations& d) {
              test::writeBytes(d.root + QStringLiteral("/store"), "x");
-             QFile::link(d.root + QStringLiteral("/store"), d.settingsFolder + QStringLiteral("/profile-security.fenk"));
+             QFile::link(d.root + QStringLiteral("/store"),
+                         d.settingsFolder + QStringLiteral("/profile-security.fenk"));
          },
          true, mismatch("profileSecurity")},
         {"session history that is a regular file",
