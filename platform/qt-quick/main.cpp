@@ -237,6 +237,10 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Fenk Karaoke"));
 
     const QStringList arguments = QCoreApplication::arguments();
+    // Before the manual update test and the identity migration: the
+    // inspection looks at the settings and data paths as they stand.
+    if (const std::optional<int> inspected = inspectUpdateRepair(arguments))
+        return *inspected;
     if (const std::optional<int> unusable = prepareManualUpdateTests(arguments))
         return *unusable;
     const FenkStartupOptions options = scannedStartupOptions(

@@ -10,6 +10,24 @@
 
 namespace fenk::qtquick {
 
+// The repair inspection checks, without changing anything, whether the data
+// of an interrupted update in a data folder could be repaired.
+
+// Said of every inspection: this system installs no native application, so
+// it has none to verify.
+inline constexpr const char* kUpdateRepairApplicationError =
+    "Native application repair verification is not available on this platform";
+
+// Main thread, after the organisation and application names are set and
+// before anything else reads settings. For the first argument that begins
+// with "--inspect-update-repair=": takes the repair lease on the folder after
+// it (a relative one is refused), checks the retained data of its pending
+// update and, when that verifies, the places a repair would restore into,
+// then writes the report as one line of compact JSON to standard output and
+// lets the lease go. 0 when the data verified, 2 otherwise; nothing when no
+// argument asks for an inspection.
+std::optional<int> inspectUpdateRepair(const QStringList& arguments);
+
 // The manual update test keeps every settings store and data path of the run
 // inside one folder and points the update client at the private test feed;
 // the program then starts as usual.

@@ -1,0 +1,79 @@
+#include "platform/qt-quick/update_files.h"
+
+#include "core/primitives/file_handles.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fenk::qtquick {
+
+FenkUpdateFileRead readUpdateFile(const QString& path, qint64 minimumBytes, qint64 maximumBytes)
+{
+    using Kind = FenkUpdateFileRead::Kind;
+    FenkUpdateFileRead read;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            read.kind = Kind::Missing;
+        } else {
+            read.kind = Kind::OpenFailed;
+            read.errorText = qt_error_string(errno);
+        }
+        return read;
+    }
+    const auto outOfBounds = [&](const struct stat& seen) {
+        return seen.st_size < minimumBytes || seen.st_size > maximumBytes;
+    };
+    read.fileSizeBytes = status.st_size;
+    if (!S_ISREG(status.st_mode)) {
+        read.kind = Kind::NotRegular;
+        return read;
+    }
+    if (outOfBounds(status)) {
+        read.kind = Kind::OutOfBounds;
+        return read;
+    }
+    // Checked again on the open descriptor: a link or special file swapped in
+    // after the look above is refused as well.
+    const core::detail::UniqueFd file = core::detail::openRegularFile(AT_FDCWD, name.constData(), &status);
+    if (file.get() < 0) {
+        if (errno == ELOOP || errno == EINVAL) {
+            read.kind = Kind::NotRegular;
+        } else {
+            read.kind = Kind::OpenFailed;
+            read.errorText = qt_error_string(errno);
+        }
+        return read;
+    }
+    read.fileSizeBytes = status.st_size;
+    if (outOfBounds(status)) {
+        read.kind = Kind::OutOfBounds;
+        return read;
+    }
+    read.kind = Kind::Read;
+    read.bytes.resize(maximumBytes + 1);
+    qsizetype filled = 0;
+    while (filled < read.bytes.size()) {
+        const ssize_t got =
+            ::read(file.get(), read.bytes.data() + filled, static_cast<size_t>(read.bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            read.readFailed = true;
+            break;
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    read.bytes.truncate(filled);
+    return read;
+}
+
+} // namespace fenk::qtquick
