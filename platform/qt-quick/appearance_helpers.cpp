@@ -282,9 +282,17 @@ QStringList themeSkinPresetOptions()
 const QStringList& chromePresetIds()
 {
     static const QStringList ids{
-        QStringLiteral("system"),   QStringLiteral("fifties"), QStringLiteral("starTrek"),  QStringLiteral("aqua"),
-        QStringLiteral("eighties"), QStringLiteral("anime"),   QStringLiteral("matrix"),    QStringLiteral("cassette"),
-        QStringLiteral("windowsXP"), QStringLiteral("midnight"), QStringLiteral("graphite"),
+        QStringLiteral("system"),
+        QStringLiteral("fifties"),
+        QStringLiteral("starTrek"),
+        QStringLiteral("aqua"),
+        QStringLiteral("eighties"),
+        QStringLiteral("anime"),
+        QStringLiteral("matrix"),
+        QStringLiteral("cassette"),
+        QStringLiteral("windowsXP"),
+        QStringLiteral("midnight"),
+        QStringLiteral("graphite"),
     };
     return ids;
 }
@@ -292,8 +300,12 @@ const QStringList& chromePresetIds()
 const QStringList& chromeTrimIds()
 {
     static const QStringList ids{
-        QStringLiteral("automatic"), QStringLiteral("chrome"),    QStringLiteral("cream"),
-        QStringLiteral("gold"),      QStringLiteral("turquoise"), QStringLiteral("cherry"),
+        QStringLiteral("automatic"),
+        QStringLiteral("chrome"),
+        QStringLiteral("cream"),
+        QStringLiteral("gold"),
+        QStringLiteral("turquoise"),
+        QStringLiteral("cherry"),
     };
     return ids;
 }
@@ -301,11 +313,20 @@ const QStringList& chromeTrimIds()
 const QStringList& chromeTextureIds()
 {
     static const QStringList ids{
-        QStringLiteral("automatic"),    QStringLiteral("none"),          QStringLiteral("softGloss"),
-        QStringLiteral("enamel"),       QStringLiteral("pinstripe"),     QStringLiteral("midnightMist"),
-        QStringLiteral("graphiteDust"), QStringLiteral("micaNoise"),     QStringLiteral("brushedMetal"),
-        QStringLiteral("neonGrain"),    QStringLiteral("celGloss"),      QStringLiteral("phosphorLines"),
-        QStringLiteral("cassetteGrooves"), QStringLiteral("distressed"),
+        QStringLiteral("automatic"),
+        QStringLiteral("none"),
+        QStringLiteral("softGloss"),
+        QStringLiteral("enamel"),
+        QStringLiteral("pinstripe"),
+        QStringLiteral("midnightMist"),
+        QStringLiteral("graphiteDust"),
+        QStringLiteral("micaNoise"),
+        QStringLiteral("brushedMetal"),
+        QStringLiteral("neonGrain"),
+        QStringLiteral("celGloss"),
+        QStringLiteral("phosphorLines"),
+        QStringLiteral("cassetteGrooves"),
+        QStringLiteral("distressed"),
     };
     return ids;
 }

@@ -399,13 +399,13 @@ void FenkQtQuickOperatorState::rebuildEffectiveSkinColors()
         const char* status;
         const char* role;
     } kStatusRoles[] = {
-        {"success", "success"},          {"warning", "warning"},           {"error", "danger"},
-        {"away", "warning"},             {"ready", "success"},             {"live", "success"},
-        {"paused", "warning"},           {"skipped", "textSecondary"},     {"offline", "textSecondary"},
-        {"next", "accent"},              {"info", "accent"},               {"sessionSingers", "accent"},
-        {"sessionSongsPlayed", "success"}, {"sessionStart", "accent"},     {"sessionEnd", "textSecondary"},
-        {"sessionLive", "success"},      {"sessionSearch", "warning"},     {"auditAdded", "accent"},
-        {"auditLoaded", "accent"},       {"auditQueued", "warning"},       {"auditRecorded", "success"},
+        {"success", "success"}, {"warning", "warning"}, {"error", "danger"},
+        {"away", "warning"}, {"ready", "success"}, {"live", "success"},
+        {"paused", "warning"}, {"skipped", "textSecondary"}, {"offline", "textSecondary"},
+        {"next", "accent"}, {"info", "accent"}, {"sessionSingers", "accent"},
+        {"sessionSongsPlayed", "success"}, {"sessionStart", "accent"}, {"sessionEnd", "textSecondary"},
+        {"sessionLive", "success"}, {"sessionSearch", "warning"}, {"auditAdded", "accent"},
+        {"auditLoaded", "accent"}, {"auditQueued", "warning"}, {"auditRecorded", "success"},
     };
     QVariantMap statusColors;
     for (const auto& entry : kStatusRoles)
