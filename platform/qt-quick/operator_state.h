@@ -16,6 +16,7 @@
 #include "platform/qt-quick/soundboard_controller.h"
 #include "platform/qt-quick/voice_effects.h"
 // ---- Portable settings document and the settings groups it carries
+#include "platform/qt-quick/appearance_settings.h"
 #include "platform/qt-quick/filler_settings.h"
 #include "platform/qt-quick/media_folder_settings.h"
 #include "platform/qt-quick/operator_shell_settings.h"
@@ -2361,6 +2362,18 @@ private:
     // Also sets the server status text to what the settings configure.
     void applyRemoteSettings(const FenkRemoteSettingsState& settings);
     void applyPortableRemoteSettings(const FenkRemoteSettingsState& settings);
+    // The appearance group (operator_state_appearance_settings.cpp): plain
+    // copies; the caller rebuilds the skin colours.
+    FenkAppearanceSettingsState captureAppearanceSettings() const;
+    void applyAppearanceSettings(const FenkAppearanceSettingsState& settings);
+    // Every member but the profile name.
+    void applyPortableAppearanceSettings(const FenkAppearanceSettingsState& settings);
+    // The skin of a theme preset, "default"'s for an unknown id, as the
+    // fourteen roles a stored skin keeps (operator_state_appearance.cpp).
+    QVariantMap defaultSkinColors(const QString& preset) const;
+    // Derives the effective skin from the appearance members and publishes
+    // it as the palette, then emits appearanceChanged.
+    void rebuildEffectiveSkinColors();
     // The remote access preferences, exposed as `remoteAccess`.
     FenkRemoteAccess* m_remoteAccess = new FenkRemoteAccess(this);
     // The constructor's starting values of these groups, the defaults of every key.

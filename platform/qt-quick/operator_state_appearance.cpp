@@ -1,6 +1,9 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include "platform/qt-quick/appearance_helpers.h"
 #include "platform/qt-quick/audience_presentation.h"
+
+#include <QJsonObject>
 
 namespace fenk::qtquick {
 
@@ -11,6 +14,16 @@ namespace {
 QString paletteColorOr(const QString& color, const char* fallback)
 {
     return color.isEmpty() ? QString::fromLatin1(fallback) : color;
+}
+
+// The preset's definition; "default"'s when no preset has the id.
+QJsonObject themeDefinitionOrDefault(const QString& preset)
+{
+    const QJsonObject& definitions = themeDefinitions();
+    const auto found = definitions.constFind(preset);
+    if (found != definitions.constEnd())
+        return found->toObject();
+    return definitions.value(QLatin1String("default")).toObject();
 }
 
 } // namespace
@@ -348,7 +361,57 @@ double FenkQtQuickOperatorState::contrastRatio(const QString& foreground, const 
 
 QVariantMap FenkQtQuickOperatorState::themeDefinitionFor(const QString& preset)
 {
-    return forwardToFeature(FenkOperatorFeature::Audience, "themeDefinitionFor", {QVariant::fromValue(preset)}).toMap();
+    return themeDefinitionOrDefault(preset).toVariantMap();
+}
+
+QVariantMap FenkQtQuickOperatorState::defaultSkinColors(const QString& preset) const
+{
+    const QJsonObject skin = themeDefinitionOrDefault(preset).value(QLatin1String("skin")).toObject();
+    QVariantMap colors;
+    for (const char* role : {"canvas", "surface", "raised", "selectionSurface", "border", "textPrimary",
+                             "textSecondary", "accent", "success", "warning", "danger", "geometryPin",
+                             "geometryCurve", "geometryFill"}) {
+        const QString name = QString::fromLatin1(role);
+        colors.insert(name, skin.value(name).toString());
+    }
+    return colors;
+}
+
+void FenkQtQuickOperatorState::rebuildEffectiveSkinColors()
+{
+    const QString base = m_appearance.skinPreset == QLatin1String("custom") ? m_appearance.customSkinBasePreset
+                                                                            : m_appearance.skinPreset;
+    const QVariantMap darkSkin =
+        themeDefinitionOrDefault(base).value(QLatin1String("darkSkin")).toObject().toVariantMap();
+    const QVariantMap skin =
+        effectiveSkinColors(defaultSkinColors(base), darkSkin, m_appearance.customSkinColors,
+                            m_appearance.skinPreset, m_appearance.appearanceMode, m_appearance.accentColor);
+    const auto role = [&skin](const char* name) { return skin.value(QLatin1String(name)).toString(); };
+    m_appearance.canvasColor = role("canvas");
+    m_appearance.surfaceColor = role("surface");
+    m_appearance.raisedColor = role("raised");
+    m_appearance.selectionColor = role("selectionSurface");
+    m_appearance.borderColor = role("border");
+    m_appearance.textPrimaryColor = role("textPrimary");
+    m_appearance.textSecondaryColor = role("textSecondary");
+    // Each status the interface colours, by the skin role it takes.
+    static const struct {
+        const char* status;
+        const char* role;
+    } kStatusRoles[] = {
+        {"success", "success"}, {"warning", "warning"}, {"error", "danger"},
+        {"away", "warning"}, {"ready", "success"}, {"live", "success"},
+        {"paused", "warning"}, {"skipped", "textSecondary"}, {"offline", "textSecondary"},
+        {"next", "accent"}, {"info", "accent"}, {"sessionSingers", "accent"},
+        {"sessionSongsPlayed", "success"}, {"sessionStart", "accent"}, {"sessionEnd", "textSecondary"},
+        {"sessionLive", "success"}, {"sessionSearch", "warning"}, {"auditAdded", "accent"},
+        {"auditLoaded", "accent"}, {"auditQueued", "warning"}, {"auditRecorded", "success"},
+    };
+    QVariantMap statusColors;
+    for (const auto& entry : kStatusRoles)
+        statusColors.insert(QString::fromLatin1(entry.status), skin.value(QLatin1String(entry.role)));
+    m_appearance.statusColors = statusColors;
+    emit appearanceChanged();
 }
 
 void FenkQtQuickOperatorState::setCustomSkinColor(const QString& token, const QString& value)
@@ -414,8 +477,7 @@ QString FenkQtQuickOperatorState::themeBasePreset() const
     return m_appearance.skinPreset;
 }
 
-// The theme library's fixed option lists arrive with the appearance feature;
-// until then the pickers are empty.
+// The theme picker's list arrives with the theme editor; until then it is empty.
 QStringList FenkQtQuickOperatorState::themePresetOptions() const
 {
     return QStringList();
@@ -423,22 +485,22 @@ QStringList FenkQtQuickOperatorState::themePresetOptions() const
 
 QStringList FenkQtQuickOperatorState::skinPresetOptions() const
 {
-    return QStringList();
+    return themeSkinPresetOptions();
 }
 
 QVariantList FenkQtQuickOperatorState::chromePresetOptions() const
 {
-    return QVariantList();
+    return themeChromePresetOptions();
 }
 
 QVariantList FenkQtQuickOperatorState::chromeTrimOptions() const
 {
-    return QVariantList();
+    return themeChromeTrimOptions();
 }
 
 QVariantList FenkQtQuickOperatorState::chromeTextureOptions() const
 {
-    return QVariantList();
+    return themeChromeTextureOptions();
 }
 
 } // namespace fenk::qtquick

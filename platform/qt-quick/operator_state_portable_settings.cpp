@@ -1,5 +1,6 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include "platform/qt-quick/appearance_helpers.h"
 #include "platform/qt-quick/lyric_selection_settings.h"
 #include "platform/qt-quick/portable_settings_path.h"
 #include "core/api/fenk_api.h"
@@ -44,7 +45,7 @@ QJsonObject FenkQtQuickOperatorState::capturedPortableSettingsDocument() const
     sections.application = fenkPortableOperatorApplicationSettings(shell);
     sections.interface = fenkPortableOperatorInterfaceSettings(shell);
     const FenkPlaybackSettingsState playback = capturePlaybackSettings();
-    // The appearance section joins here.
+    sections.appearance = fenkPortableAppearanceSettings(captureAppearanceSettings());
     sections.statistics = fenkPortableOperatorStatisticsSettings(workspace);
     sections.playback = fenkPortablePlaybackSettings(playback);
     sections.audio = fenkPortableAudioSettings(playback);
@@ -142,7 +143,12 @@ void FenkQtQuickOperatorState::applyPortableSettingsSections(const FenkPortableS
     applyPortableOperatorWorkspaceSettings(fenkLoadPortableOperatorWorkspaceSettings(
         sections.application, sections.media, sections.search, sections.diagnostics, sections.statistics,
         captureOperatorWorkspaceSettings()));
-    // 5. The appearance group joins here, followed by rebuildEffectiveSkinColors().
+    // 5. Appearance, checked against the same ids as at start-up, then the skin colours.
+    applyPortableAppearanceSettings(fenkLoadPortableAppearanceSettings(
+        sections.appearance, captureAppearanceSettings(), themeDefinitions().keys(), skinPresetOptions(),
+        chromePresetIds(), chromeTrimIds(), chromeTextureIds(),
+        [this](const QString& preset) { return defaultSkinColors(preset); }));
+    rebuildEffectiveSkinColors();
     // 6. Playback; the core plays at the document's music volume.
     applyPortablePlaybackSettings(
         fenkLoadPortablePlaybackSettings(sections.playback, sections.audio, capturePlaybackSettings()));

@@ -1,6 +1,7 @@
 #include "platform/qt-quick/operator_state.h"
 
 #include "platform/qt-quick/action_keys.h"
+#include "platform/qt-quick/appearance_helpers.h"
 #include "platform/qt-quick/hotkeys.h"
 #include "platform/qt-quick/settings_store.h"
 #include "core/api/fenk_api.h"
@@ -37,7 +38,11 @@ void FenkQtQuickOperatorState::loadQtSettings()
     // 8. The workspace group, after the equalizer-applies-to-filler flag is cleared.
     m_equalizer.fillerRouteEnabled = false;
     applyOperatorWorkspaceSettings(fenkLoadOperatorWorkspaceSettings(settings, captureOperatorWorkspaceSettings()));
-    // 9. The appearance group joins here, followed by rebuildEffectiveSkinColors().
+    // 9. The appearance group, checked against the known ids, then the skin colours.
+    applyAppearanceSettings(fenkLoadAppearanceSettings(
+        settings, captureAppearanceSettings(), themeDefinitions().keys(), skinPresetOptions(), chromePresetIds(),
+        chromeTrimIds(), chromeTextureIds(), defaultSkinColors(QStringLiteral("default"))));
+    rebuildEffectiveSkinColors();
     // 10-11. The profile items, the profile security store and the profile selection group join here.
     // 12. The song-request server group; no server starts here.
     applyRemoteSettings(fenkLoadRemoteSettings(settings, captureRemoteSettings()));
@@ -66,9 +71,9 @@ bool FenkQtQuickOperatorState::persistQtSettings(bool synchronous)
     forwardToFeature(FenkOperatorFeature::Recording, "saveQtSettings");
     fenkSaveOperatorShellSettings(settings, captureOperatorShellSettings());
     fenkSaveOperatorWorkspaceSettings(settings, captureOperatorWorkspaceSettings());
-    // The appearance group joins here, then the profile items and the
-    // profile security store (whose result joins the answer), then the
-    // profile selection group.
+    fenkSaveAppearanceSettings(settings, captureAppearanceSettings());
+    // The profile items and the profile security store (whose result joins
+    // the answer), then the profile selection group, join here.
     fenkSaveRemoteSettings(settings, captureRemoteSettings());
     fenkSaveMediaFolderSettings(settings, captureMediaFolderSettings());
     fenkSaveSingerStateSettings(settings, m_singerShell.singerStates);

@@ -1151,7 +1151,8 @@ TEST(OperatorStateAccessors, InitialValuesBeforeAnySetting)
     EXPECT_EQ(state.audienceMarqueeBackgroundColor(), u"#000000"_s);
     EXPECT_EQ(state.operatorLyricsLightBackgroundColor(), u"#E6E6E6"_s);
     EXPECT_EQ(state.fillerCrossfaderCurve(), u"equalPower"_s);
-    EXPECT_EQ(state.accentColor(), u"#3f8cff"_s);
+    // The start-up load reads the starting accent as its own default and keeps it upper-cased.
+    EXPECT_EQ(state.accentColor(), u"#3F8CFF"_s);
     EXPECT_EQ(state.startStopProtection(), u"doubleClick"_s);
     EXPECT_EQ(state.singerRotationInsertMode(), u"half"_s);
     EXPECT_EQ(state.mediaFolderAttentionText(), u"Media folder unavailable - open Settings > Media"_s);
@@ -1227,7 +1228,8 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "stopPlayback", "finishCurrentPlayback", "reportPlaybackError", "nextPerformance", "previousPerformance",
         "selectEmbeddedLyricChoice",
         "updatePresentationTime",
-        "surfaceTextColor", "contrastColor", "contrastRatio", "themeTextColor", "completeStartupProfileSelection",
+        "surfaceTextColor", "contrastColor", "contrastRatio", "themeTextColor", "themeDefinitionFor",
+        "completeStartupProfileSelection",
         "showLibraryDialog", "hideLibraryDialog", "searchLibrary", "searchLibraryPage", "goToLibraryPage",
         "cycleSongSearchFieldFilter", "cycleSongSearchWordFilter", "cycleSongSearchRecentFilter",
         "cycleSongSearchVenueFilter", "copySearchResultText", "copySearchResultPath", "revealSearchResult",

@@ -83,6 +83,18 @@ struct FenkOperatorStateTestAccess {
         s.applyFillerSettings(settings);
     }
     static void prepareFillerDeckBIndex(FenkQtQuickOperatorState& s) { s.prepareFillerDeckBIndex(); }
+    static FenkAppearanceSettingsState captureAppearanceSettings(const FenkQtQuickOperatorState& s)
+    {
+        return s.captureAppearanceSettings();
+    }
+    static void applyAppearanceSettings(FenkQtQuickOperatorState& s, const FenkAppearanceSettingsState& settings)
+    {
+        s.applyAppearanceSettings(settings);
+    }
+    static QVariantMap defaultSkinColors(const FenkQtQuickOperatorState& s, const QString& preset)
+    {
+        return s.defaultSkinColors(preset);
+    }
     // Media index: the rebuild hand-over and dropped media files.
     static FenkMediaIndexState& mediaIndex(FenkQtQuickOperatorState& s) { return s.m_mediaIndex; }
     static FenkPlaxIndexController* plaxIndexController(FenkQtQuickOperatorState& s) { return s.m_plaxIndexController; }

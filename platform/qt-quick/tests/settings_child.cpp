@@ -101,6 +101,23 @@ int settingsChildMain(const QString& action)
         print(QStringLiteral("deckBIndex=%1").arg(state.fillerDeckBIndex()));
         return 0;
     }
+    if (action == QLatin1String("appearance-print")) {
+        for (const QString& line :
+             appearanceSettingsLines(FenkOperatorStateTestAccess::captureAppearanceSettings(state)))
+            print(line);
+        print(QStringLiteral("canvasColor=") + state.canvasColor());
+        return 0;
+    }
+    if (action == QLatin1String("theme-presets-print")) {
+        print(QStringLiteral("options=") + state.skinPresetOptions().join(QLatin1Char(',')));
+        const QStringList ids = qEnvironmentVariable("FENK_TEST_PRESET_IDS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            const QVariantMap colors = FenkOperatorStateTestAccess::defaultSkinColors(state, id);
+            print(id + QLatin1Char('=') +
+                  QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(colors)).toJson(QJsonDocument::Compact)));
+        }
+        return 0;
+    }
     if (action == QLatin1String("remote-print")) {
         const auto* access = qobject_cast<FenkRemoteAccess*>(state.remoteAccess());
         print(QStringLiteral("enabled=%1").arg(state.remoteQueueEnabled() ? QStringLiteral("true") : QStringLiteral("false")));

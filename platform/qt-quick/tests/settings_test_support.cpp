@@ -79,6 +79,32 @@ QStringList fillerSettingsLines(const FenkFillerSettingsState& state, bool porta
     return lines;
 }
 
+QStringList appearanceSettingsLines(const FenkAppearanceSettingsState& state)
+{
+    const std::pair<const char*, QJsonValue> members[] = {
+        {"profileName", state.profileName},
+        {"mode", state.mode},
+        {"animationMode", state.animationMode},
+        {"accentColor", state.accentColor},
+        {"skinPreset", state.skinPreset},
+        {"themeBasePreset", state.themeBasePreset},
+        {"customSkinColors", QJsonObject::fromVariantMap(state.customSkinColors)},
+        {"chromePreset", state.chromePreset},
+        {"chromeTrim", state.chromeTrim},
+        {"chromeTexture", state.chromeTexture},
+        {"chromeThickness", state.chromeThickness},
+        {"chromeShading", state.chromeShading},
+        {"themeEffects", QJsonObject::fromVariantMap(state.themeEffects)},
+        {"themeComponentMetrics", QJsonObject::fromVariantMap(state.themeComponentMetrics)},
+    };
+    QStringList lines;
+    for (const auto& [name, value] : members) {
+        const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        lines << QString::fromLatin1(name) + QLatin1Char('=') + QString::fromUtf8(text.mid(1, text.size() - 2));
+    }
+    return lines;
+}
+
 QString storeFileName()
 {
     return QSettings().fileName();

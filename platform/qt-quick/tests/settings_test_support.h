@@ -65,6 +65,9 @@ QString storeFileName();
 // carries.
 QStringList fillerSettingsLines(const FenkFillerSettingsState& state, bool portableOnly);
 
+// The appearance group as lines "member=compact JSON value" in member order.
+QStringList appearanceSettingsLines(const FenkAppearanceSettingsState& state);
+
 // Runs this test program again as a child that performs one named action
 // (see settings_child.cpp) and returns its standard output, one line per
 // value; `ok` says whether it ran and exited 0. The child reads the store
