@@ -258,9 +258,10 @@ TEST(EffectBeatDetection, MeterUpdatesOfAnAudibleDeckFindTheBeat)
     state.updateEffectsBeatFromMeters(QVariantList(15, 0.0), 0.5, u"Deck A"_s);
     EXPECT_EQ(beat.count(), 1);
     const double level = state.effectsBeatLevel();
-    QTest::qWait(30);
+    // At once, not after a wait: a loaded machine can stretch a short wait
+    // past the spacing the row is about.
     state.updateEffectsBeatFromMeters(QVariantList(15, 0.0), 1.0, u"Deck B"_s);
-    EXPECT_EQ(beat.count(), 1) << "30 ms later the update changes nothing";
+    EXPECT_EQ(beat.count(), 1) << "an update within the spacing changes nothing";
     EXPECT_EQ(state.effectsBeatLevel(), level);
     EXPECT_EQ(state.effectsBeatSource(), u"Deck A"_s);
 
