@@ -19,6 +19,7 @@ void FenkQtQuickOperatorState::applySettingsGroupStartingValues()
     m_audioDevices.storedStartupVolume = startupVolume;
     applyOperatorShellSettings(FenkOperatorShellSettingsState{});
     applyOperatorWorkspaceSettings(FenkOperatorWorkspaceSettingsState{});
+    applyAudienceSettings(FenkAudienceSettingsState{});
     // No track is loaded before the first load, and the deck equalizer views start shown.
     m_filler.fillerDeckAIndex = -1;
     m_filler.fillerDeckBIndex = -1;

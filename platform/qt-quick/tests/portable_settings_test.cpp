@@ -264,7 +264,7 @@ TEST(PortableSettingsDocument, TheWrittenDocumentParsesWithPythonAndHoldsTheBuil
         "assert d['version']==1 and set(d)<=allowed, sorted(d)\n"
         "print(','.join(sorted(d)))"), &output));
     EXPECT_EQ(output, QStringLiteral(
-                          "application,audio,diagnostics,filler,interface,lyricSelections,media,playback,remote,search,statistics,version"));
+                          "application,audience,audio,diagnostics,filler,interface,lyricSelections,media,playback,remote,search,statistics,version"));
     const QJsonObject document = fileDocument();
     EXPECT_EQ(document.value(QStringLiteral("playback")).toObject().size(), 28);
     // The workspace joins the media and application sections.
