@@ -597,10 +597,12 @@ void replaceEntries(QVariantList& list, const QVariantList& stored, int fields, 
         list[i] = rule(i, stored.at(i));
 }
 
-void replaceColorEntries(QStringList& list, const QStringList& stored, int fields, const QString& fallback)
+using ColorRule = QString (*)(const QString& value, const QString& fallback);
+
+void replaceColorEntries(QStringList& list, const QStringList& stored, int fields, ColorRule rule, const QString& fallback)
 {
     for (int i = 0; i < fields && i < list.size() && i < stored.size(); ++i)
-        list[i] = normalizedHexColor(stored.at(i), fallback);
+        list[i] = rule(stored.at(i), fallback);
 }
 
 QVariantList asDoubles(const QVariantList& list)
@@ -652,11 +654,11 @@ FenkAudienceSettingsState fenkLoadAudienceSettings(QSettings& settings, const Fe
     replaceEntries(r.textFieldYPositions, read("audience/textFieldYPositions", r.textFieldYPositions).toList(), fields,
                    [](int i, const QVariant& v) { return QVariant(fenkNormalizedAudienceTextFieldYPosition(i, v.toDouble())); });
     replaceColorEntries(r.textColors, read("audience/textColors", r.textColors).toStringList(), fields,
-                        QStringLiteral("#FFFFFF"));
+                        fenkNormalizedAudienceTextColor, QStringLiteral("#FFFFFF"));
     replaceColorEntries(r.textBackgroundColors, read("audience/textBackgroundColors", r.textBackgroundColors).toStringList(),
-                        fields, QStringLiteral("#000000"));
+                        fields, fenkNormalizedAudienceTextBackgroundColor, QStringLiteral("#000000"));
     replaceColorEntries(r.textBorderColors, read("audience/textBorderColors", r.textBorderColors).toStringList(), fields,
-                        QStringLiteral("#FFFFFF"));
+                        fenkNormalizedAudienceTextBorderColor, QStringLiteral("#FFFFFF"));
 
     r.textShadowStrength = fenk_normalized_audience_text_shadow_strength(
         read("audience/textShadowStrength", r.textShadowStrength).toDouble());
@@ -793,12 +795,12 @@ void replacePortableEntries(List& list, const QJsonArray& array,
     }
 }
 
-void replacePortableColors(QStringList& list, const QJsonArray& array, const QString& fallback)
+void replacePortableColors(QStringList& list, const QJsonArray& array, ColorRule rule, const QString& fallback)
 {
     replacePortableEntries<QStringList>(list, array, [&](int, const QJsonValue& v, QString& entry) {
         if (!v.isString())
             return false;
-        entry = normalizedHexColor(v.toString(), fallback);
+        entry = rule(v.toString(), fallback);
         return true;
     });
 }
@@ -914,11 +916,12 @@ FenkAudienceSettingsState fenkLoadPortableAudienceSettings(const QJsonObject& se
         entry = fenkNormalizedAudienceTextFieldYPosition(i, v.toDouble());
         return true;
     });
-    replacePortableColors(r.textColors, arrayMember(section, QStringLiteral("textColors")), QStringLiteral("#FFFFFF"));
+    replacePortableColors(r.textColors, arrayMember(section, QStringLiteral("textColors")),
+                          fenkNormalizedAudienceTextColor, QStringLiteral("#FFFFFF"));
     replacePortableColors(r.textBackgroundColors, arrayMember(section, QStringLiteral("textBackgroundColors")),
-                          QStringLiteral("#000000"));
+                          fenkNormalizedAudienceTextBackgroundColor, QStringLiteral("#000000"));
     replacePortableColors(r.textBorderColors, arrayMember(section, QStringLiteral("textBorderColors")),
-                          QStringLiteral("#FFFFFF"));
+                          fenkNormalizedAudienceTextBorderColor, QStringLiteral("#FFFFFF"));
 
     const QJsonValue background =
         object(section, QStringLiteral("backgroundImagesByPlatform")).value(platform);
