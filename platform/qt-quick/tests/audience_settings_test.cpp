@@ -447,6 +447,52 @@ TEST(AudienceImageOverlay, EveryValueIsPresentAndInRange)
     }
 }
 
+TEST(AudienceImageOverlay, OnlyAReadablePictureFilePassesThePictureCheck)
+{
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(u"picture.png"_s);
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    const QString text = folder.filePath(u"notes.png"_s);
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture\n");
+    }
+    const QString link = folder.filePath(u"link.png"_s);
+    ASSERT_TRUE(QFile::link(picture, link));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"pictures.png"_s));
+
+    struct Row {
+        const char* name;
+        QString argument;
+        bool valid;
+        QString path;
+    };
+    const Row kRows[] = {
+        {"a PNG file given as a file URL", u" "_s + QUrl::fromLocalFile(picture).toString() + u" "_s, true, picture},
+        {"the same file as a plain path", picture, true, picture},
+        {"a missing file", folder.filePath(u"gone.png"_s), false, folder.filePath(u"gone.png"_s)},
+        {"a folder", folder.filePath(u"pictures.png"_s), false, folder.filePath(u"pictures.png"_s)},
+        {"a symbolic link to the picture", link, false, link},
+        {"a text file", text, false, text},
+    };
+    for (const Row& row : kRows) {
+        const QVariantMap result = fenkAudienceBackgroundImageCheck(row.argument);
+        EXPECT_EQ(result.value(u"valid"_s).toBool(), row.valid) << row.name;
+        EXPECT_EQ(result.value(u"path"_s).toString(), row.path) << row.name;
+        EXPECT_EQ(result.size(), 2) << row.name;
+    }
+    // A relative path is taken from the working folder.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    const QVariantMap relative = fenkAudienceBackgroundImageCheck(u"picture.png"_s);
+    QDir::setCurrent(before);
+    EXPECT_TRUE(relative.value(u"valid"_s).toBool());
+    EXPECT_EQ(relative.value(u"path"_s).toString(), picture);
+}
+
 struct AdCase {
     const char* name;
     QVariantList input;
