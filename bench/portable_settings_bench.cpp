@@ -6,12 +6,17 @@
 //   writing the same bytes with write and fsync;
 // - the start-up and poll read against parsing the file alone;
 // - the filler group's store load with ten playlists of 10,000 tracks
-//   against parsing the same "filler/playlistsJson" alone.
+//   against parsing the same "filler/playlistsJson" alone;
+// - the same three pairs over a document that the state's own sections
+//   fill: filler playlists with as many tracks as fit the limit beside
+//   4,096 lyric selections and 128 scheduled ads.
 #include "platform/qt-quick/filler_settings.h"
 #include "platform/qt-quick/operator_state.h"
 #include "platform/qt-quick/portable_settings.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
+#include "core/api/fenk_api.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QGuiApplication>
@@ -163,6 +168,161 @@ void BM_ParseFillerPlaylistsJsonAlone(benchmark::State& st)
         benchmark::DoNotOptimize(QJsonDocument::fromJson(json).object());
 }
 
+// ---- The full document: every byte is one the state writes itself.
+
+constexpr int kLyricSelections = 4096;
+constexpr int kScheduledAds = 128;
+constexpr int kFillerPlaylists = 4;
+
+void storeLyricSelections()
+{
+    QSettings settings;
+    settings.clear();
+    for (int i = 0; i < kLyricSelections; ++i) {
+        const QString key = QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha256).toHex());
+        const QJsonObject selection{{QStringLiteral("kind"), QStringLiteral("synchronized")},
+                                    {QStringLiteral("language"), QStringLiteral("eng")},
+                                    {QStringLiteral("description"), QStringLiteral("Lead vocal, take %1").arg(i)}};
+        settings.setValue(QStringLiteral("lyrics/records/") + key,
+                          QJsonDocument(selection).toJson(QJsonDocument::Compact));
+    }
+    settings.sync();
+}
+
+QVariantList scheduledAds()
+{
+    QVariantList ads;
+    for (int i = 0; i < kScheduledAds; ++i)
+        ads << QVariantMap{{QStringLiteral("title"), QStringLiteral("Sponsor %1").arg(i)},
+                           {QStringLiteral("text"), QStringLiteral("Two for one at the bar until ten, offer %1").arg(i)},
+                           {QStringLiteral("mediaType"), QStringLiteral("image")},
+                           {QStringLiteral("mediaPath"), QStringLiteral("/srv/ads/sponsor-%1.png").arg(i)},
+                           {QStringLiteral("startTime"), QStringLiteral("18:00")},
+                           {QStringLiteral("endTime"), QStringLiteral("02:00")},
+                           {QStringLiteral("daysOfWeek"), QVariantList{4, 5, 6}},
+                           {QStringLiteral("durationSeconds"), 30}};
+    return ads;
+}
+
+void applyFillerTracks(FenkQtQuickOperatorState& state, int tracks)
+{
+    fenk::qtquick::FenkFillerSettingsState filler = FenkOperatorStateTestAccess::captureFillerSettings(state);
+    filler.playlists.clear();
+    for (int list = 0; list < kFillerPlaylists; ++list) {
+        QStringList paths;
+        for (int track = list; track < tracks; track += kFillerPlaylists)
+            paths << QStringLiteral("/srv/music/Filler %1/Artist %2 - Title %2.mp3").arg(list).arg(track);
+        filler.playlists.insert(QStringLiteral("Playlist %1").arg(list), paths);
+    }
+    filler.playlistName = QStringLiteral("Playlist 0");
+    filler.tracks = filler.playlists.value(filler.playlistName);
+    FenkOperatorStateTestAccess::applyFillerSettings(state, filler);
+}
+
+qsizetype documentBytes(const FenkQtQuickOperatorState& state)
+{
+    return QJsonDocument(FenkOperatorStateTestAccess::portableDocument(state)).toJson(QJsonDocument::Indented).size();
+}
+
+// The most filler tracks that keep the written document within the limit.
+int tracksThatFit(FenkQtQuickOperatorState& state)
+{
+    const qsizetype limit = fenk_settings_max_portable_bytes();
+    applyFillerTracks(state, 0);
+    const qsizetype base = documentBytes(state);
+    applyFillerTracks(state, 1000);
+    const double perTrack = static_cast<double>(documentBytes(state) - base) / 1000.0;
+    int tracks = static_cast<int>(static_cast<double>(limit - base) / perTrack);
+    for (;; tracks -= 16) {
+        applyFillerTracks(state, tracks);
+        if (documentBytes(state) <= limit)
+            return tracks;
+    }
+}
+
+std::unique_ptr<FenkQtQuickOperatorState> fullDocumentState(int* tracks = nullptr)
+{
+    QFile::remove(documentPath());
+    storeLyricSelections();
+    auto state = std::make_unique<FenkQtQuickOperatorState>();
+    if (!FenkOperatorStateTestAccess::replaceScheduledAudienceAds(*state, scheduledAds(), false, false))
+        std::abort();
+    const int fitting = tracksThatFit(*state);
+    if (tracks)
+        *tracks = fitting;
+    if (!FenkOperatorStateTestAccess::savePortableSettings(*state, true))
+        std::abort();
+    return state;
+}
+
+void BM_FullDocumentSaveGuiThreadPart(benchmark::State& st)
+{
+    int tracks = 0;
+    auto state = fullDocumentState(&tracks);
+    st.counters["fillerTracks"] = tracks;
+    st.counters["fileBytes"] = static_cast<double>(QFile(documentPath()).size());
+    for (auto _ : st) {
+        const QJsonObject document = FenkOperatorStateTestAccess::portableDocument(*state);
+        benchmark::DoNotOptimize(QJsonDocument(document).toJson(QJsonDocument::Indented));
+    }
+}
+
+void BM_FullDocumentSerialiseAlone(benchmark::State& st)
+{
+    auto state = fullDocumentState();
+    const QJsonObject document = FenkOperatorStateTestAccess::portableDocument(*state);
+    for (auto _ : st)
+        benchmark::DoNotOptimize(QJsonDocument(document).toJson(QJsonDocument::Indented));
+}
+
+void BM_FullDocumentSaveBackgroundPart(benchmark::State& st)
+{
+    auto state = fullDocumentState();
+    const QJsonObject document = FenkOperatorStateTestAccess::portableDocument(*state);
+    for (auto _ : st) {
+        const std::lock_guard<std::mutex> lock(fenk::qtquick::portableSettingsWriteMutex());
+        if (!fenk::qtquick::writePortableSettingsFile(documentPath(), document).value(QStringLiteral("ok")).toBool())
+            std::abort();
+    }
+}
+
+void BM_FullDocumentWriteAndFsyncAlone(benchmark::State& st)
+{
+    auto state = fullDocumentState();
+    QFile file(documentPath());
+    if (!file.open(QIODevice::ReadOnly))
+        std::abort();
+    const QByteArray bytes = file.readAll();
+    const QByteArray path = QFile::encodeName(documentPath() + QStringLiteral(".plain"));
+    for (auto _ : st) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size() || ::fsync(fd) != 0)
+            std::abort();
+        ::close(fd);
+    }
+}
+
+void BM_FullDocumentLoad(benchmark::State& st)
+{
+    auto state = fullDocumentState();
+    for (auto _ : st) {
+        if (!FenkOperatorStateTestAccess::loadPortableSettings(*state))
+            std::abort();
+    }
+}
+
+void BM_FullDocumentParseAlone(benchmark::State& st)
+{
+    auto state = fullDocumentState();
+    for (auto _ : st) {
+        QFile file(documentPath());
+        if (!file.open(QIODevice::ReadOnly))
+            std::abort();
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(file.readAll()).object());
+    }
+}
+
 BENCHMARK(BM_SaveGuiThreadPart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SerialiseBuiltDocumentAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveBackgroundPart)->Unit(benchmark::kMicrosecond);
@@ -171,6 +331,12 @@ BENCHMARK(BM_LoadPortableSettings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseFileAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadFillerStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseFillerPlaylistsJsonAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullDocumentSaveGuiThreadPart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDocumentSerialiseAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDocumentSaveBackgroundPart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDocumentWriteAndFsyncAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDocumentLoad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullDocumentParseAlone)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

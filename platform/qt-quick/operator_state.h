@@ -2354,6 +2354,20 @@ private:
     void applyFillerSettings(const FenkFillerSettingsState& settings);
     // Only the members the document carries.
     void applyPortableFillerSettings(const FenkFillerSettingsState& settings);
+    // The audience group (operator_state_audience_settings.cpp): plain
+    // copies; neither apply saves or announces anything itself, the ads
+    // alone signal when they change.
+    FenkAudienceSettingsState captureAudienceSettings() const;
+    void applyAudienceSettings(const FenkAudienceSettingsState& settings);
+    // Leaves the marquee text and the screen index, which the document does not carry.
+    void applyPortableAudienceSettings(const FenkAudienceSettingsState& settings);
+    // Normalises `ads`; false, and nothing else, when they equal the ads
+    // held. Otherwise stores them, with `announce` sets the status, with
+    // `save` saves, emits scheduledAudienceAdsChanged(), evaluates the
+    // schedule and emits changed(). GUI thread only.
+    bool replaceScheduledAudienceAds(const QVariantList& ads, bool save, bool announce);
+    // Selects and publishes the ad of this moment; the ad runtime does that work.
+    void updateScheduledAudienceAd();
     // Queues deck B with the track after deck A's that deck B may still
     // play, from its start (operator_state_filler.cpp). Emits nothing.
     void prepareFillerDeckBIndex();

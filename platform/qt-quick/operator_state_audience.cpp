@@ -362,16 +362,6 @@ void FenkQtQuickOperatorState::setAudienceTextFieldBorderColor(int index, const 
     forwardToFeature(FenkOperatorFeature::Audience, "setAudienceTextFieldBorderColor", {QVariant::fromValue(index), QVariant::fromValue(value)});
 }
 
-void FenkQtQuickOperatorState::setScheduledAudienceAds(const QVariantList& ads)
-{
-    forwardToFeature(FenkOperatorFeature::Audience, "setScheduledAudienceAds", {QVariant::fromValue(ads)});
-}
-
-void FenkQtQuickOperatorState::setScheduledAudienceAdsJson(const QString& json)
-{
-    forwardToFeature(FenkOperatorFeature::Audience, "setScheduledAudienceAdsJson", {QVariant::fromValue(json)});
-}
-
 void FenkQtQuickOperatorState::setScheduledAudienceAdIntervalSeconds(int value)
 {
     forwardToFeature(FenkOperatorFeature::Audience, "setScheduledAudienceAdIntervalSeconds", {QVariant::fromValue(value)});
@@ -384,7 +374,26 @@ void FenkQtQuickOperatorState::setScheduledAudienceAdDurationSeconds(int value)
 
 void FenkQtQuickOperatorState::setAudienceImageOverlay(const QString& path)
 {
-    forwardToFeature(FenkOperatorFeature::Audience, "setAudienceImageOverlay", {QVariant::fromValue(path)});
+    // The picture is checked off the GUI thread; a newer picture, a cleared
+    // overlay or applied settings in the meantime make this result stale.
+    const quint64 generation = ++m_audience.audienceImageOverlayGeneration;
+    runMediaCheck([path]() -> QVariantMap { return fenkAudienceBackgroundImageCheck(path); },
+                  [this, generation](const QVariantMap& result) {
+        if (m_audience.audienceImageOverlayGeneration != generation)
+            return;
+        if (!result.value(QStringLiteral("valid")).toBool()) {
+            m_status.status = QStringLiteral("Audience overlay image is unavailable");
+            emit changed();
+            return;
+        }
+        QVariantMap overlay = fenkNormalizedAudienceImageOverlay(m_audience.audienceImageOverlay);
+        overlay.insert(QStringLiteral("path"), result.value(QStringLiteral("path")).toString());
+        overlay.insert(QStringLiteral("enabled"), true);
+        m_audience.audienceImageOverlay = overlay;
+        m_status.status = QStringLiteral("Audience overlay image updated");
+        saveQtSettings();
+        emit audiencePresentationChanged();
+    }, 1, nullptr);
 }
 
 void FenkQtQuickOperatorState::updateAudienceImageOverlay(const QVariantMap& changes, bool persist)

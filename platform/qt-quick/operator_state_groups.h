@@ -190,6 +190,10 @@ struct FenkAudienceState {
     double audienceTextShadowStrength = 0.0;
     QString audienceBackgroundColor = QStringLiteral("#000000");
     QVariantMap audienceImageOverlay;
+    // Advanced by every apply of the audience settings and every new overlay
+    // picture: an overlay picture check that started before carries an older
+    // value, and its result is dropped.
+    quint64 audienceImageOverlayGeneration = 0;
     QVariantList audienceOverlayFields;
     QString audienceBackgroundImagePath;
     double lyricDisplayScale = 0.0;
@@ -213,7 +217,6 @@ struct FenkAudienceState {
 
 struct FenkScheduledAdState {
     QVariantList upcomingAudienceAdSlots;
-    QString scheduledAudienceAdsJson;
     int scheduledAudienceAdIntervalSeconds = 0;
     int scheduledAudienceAdDurationSeconds = 0;
     bool activeScheduledAudienceAd = false;
@@ -222,8 +225,8 @@ struct FenkScheduledAdState {
     QString activeScheduledAudienceAdMediaType;
     QString activeScheduledAudienceAdText;
     QString activeScheduledAudienceAdMediaPath;
-    // The ads as stored, before they are converted to rows for the interface.
-    QVariantList storedAds;
+    // Normalised; the interface sees them as rows and as JSON text.
+    QList<FenkScheduledAudienceAd> ads;
 };
 
 struct FenkFillerState {

@@ -53,7 +53,7 @@ QJsonObject FenkQtQuickOperatorState::capturedPortableSettingsDocument() const
     // The recording controller's section joins here.
     sections.diagnostics = fenkPortableOperatorDiagnosticsSettings(workspace);
     sections.remote = fenkPortableRemoteSettings(captureRemoteSettings());
-    // The audience section joins here.
+    sections.audience = fenkPortableAudienceSettings(captureAudienceSettings(), kPlatformKey);
     sections.filler = fenkPortableFillerSettings(captureFillerSettings(), kPlatformKey);
     QJsonObject document = fenkPortableSettingsDocument(sections, workspace);
     // A fresh store object: a lyric choice just written and synced by another
@@ -157,7 +157,10 @@ void FenkQtQuickOperatorState::applyPortableSettingsSections(const FenkPortableS
     // 7. The recording controller's section joins here.
     // 8. The song-request server group; the poll decides about the server.
     applyPortableRemoteSettings(fenkLoadPortableRemoteSettings(sections.remote, captureRemoteSettings()));
-    // 9. The audience group joins here.
+    // 9. The audience group.
+    applyPortableAudienceSettings(fenkLoadPortableAudienceSettings(sections.audience, platformKey,
+                                                                   captureAudienceSettings(),
+                                                                   portableAbsolutePathIsValid));
     // 10. Filler music; deck B is queued for the document's tracks.
     applyPortableFillerSettings(fenkLoadPortableFillerSettings(sections.filler, platformKey, captureFillerSettings(),
                                                                portableAbsolutePathIsValid));

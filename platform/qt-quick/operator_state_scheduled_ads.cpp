@@ -1,5 +1,8 @@
 #include "platform/qt-quick/operator_state.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace fenk::qtquick {
 
 QVariantList FenkQtQuickOperatorState::upcomingAudienceAdSlots() const
@@ -9,7 +12,7 @@ QVariantList FenkQtQuickOperatorState::upcomingAudienceAdSlots() const
 
 QString FenkQtQuickOperatorState::scheduledAudienceAdsJson() const
 {
-    return m_scheduledAds.scheduledAudienceAdsJson;
+    return QString::fromUtf8(fenkScheduledAudienceAdsToJson(m_scheduledAds.ads, QJsonDocument::Indented));
 }
 
 int FenkQtQuickOperatorState::scheduledAudienceAdIntervalSeconds() const
@@ -60,10 +63,24 @@ QUrl FenkQtQuickOperatorState::activeScheduledAudienceAdMediaUrl() const
 
 QVariantList FenkQtQuickOperatorState::scheduledAudienceAds() const
 {
-    // The ads feature owns the conversion of stored ads to interface rows.
-    return forwardToFeature(FenkOperatorFeature::Audience, "fenkScheduledAudienceAdsToRows",
-                            {QVariant::fromValue(m_scheduledAds.storedAds)})
-        .toList();
+    return fenkScheduledAudienceAdsToRows(m_scheduledAds.ads);
+}
+
+void FenkQtQuickOperatorState::setScheduledAudienceAds(const QVariantList& ads)
+{
+    replaceScheduledAudienceAds(ads, true, true);
+}
+
+void FenkQtQuickOperatorState::setScheduledAudienceAdsJson(const QString& json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        m_status.status = QStringLiteral("Scheduled ad JSON could not be parsed");
+        emit changed();
+        return;
+    }
+    replaceScheduledAudienceAds(document.array().toVariantList(), true, true);
 }
 
 } // namespace fenk::qtquick

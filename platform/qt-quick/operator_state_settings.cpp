@@ -21,7 +21,10 @@ namespace fenk::qtquick {
 void FenkQtQuickOperatorState::loadQtSettings()
 {
     QSettings settings;
-    // 1-2. The audience group, with the number of screens, joins here.
+    // 1-2. The audience group, with the number of screens: they bound the
+    // restored screen index.
+    const int audienceScreens = qGuiApp ? static_cast<int>(QGuiApplication::screens().size()) : 0;
+    applyAudienceSettings(fenkLoadAudienceSettings(settings, captureAudienceSettings(), audienceScreens));
     // 3. The filler group; deck B is queued for the loaded tracks.
     applyFillerSettings(fenkLoadFillerSettings(settings, captureFillerSettings()));
     prepareFillerDeckBIndex();
@@ -65,7 +68,7 @@ bool FenkQtQuickOperatorState::persistQtSettings(bool synchronous)
     if (m_settingsSaveTimer)
         m_settingsSaveTimer->stop();
     QSettings settings;
-    // The audience group joins here, before the filler group.
+    fenkSaveAudienceSettings(settings, captureAudienceSettings());
     fenkSaveFillerSettings(settings, captureFillerSettings());
     fenkSavePlaybackSettings(settings, capturePlaybackSettings());
     forwardToFeature(FenkOperatorFeature::Recording, "saveQtSettings");

@@ -20,6 +20,7 @@ void FenkQtQuickOperatorState::applySettingsGroupStartingValues()
     applyOperatorShellSettings(FenkOperatorShellSettingsState{});
     applyOperatorWorkspaceSettings(FenkOperatorWorkspaceSettingsState{});
     applyAppearanceSettings(FenkAppearanceSettingsState{});
+    applyAudienceSettings(FenkAudienceSettingsState{});
     // No track is loaded before the first load, and the deck equalizer views start shown.
     m_filler.fillerDeckAIndex = -1;
     m_filler.fillerDeckBIndex = -1;

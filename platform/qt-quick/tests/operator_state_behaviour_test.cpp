@@ -1257,6 +1257,7 @@ TEST(OperatorStateSeams, EveryOtherInvokableReachesOneSeamUnderItsOwnName)
         "acceptRemoteQueueRequest", "denyRemoteQueueRequest", "showProfilesDialog", "hideProfilesDialog",
         "loadActiveDJVenue", "showStatisticsDialog", "hideStatisticsDialog", "showAuditAdmin", "hideAuditAdmin",
         "unlockAuditAdmin", "showDiagnostics", "hideDiagnostics", "showSessionDialog", "hideSessionDialog",
+        "setScheduledAudienceAds", "setScheduledAudienceAdsJson", "setAudienceImageOverlay",
     };
     const std::map<std::string, FenkOperatorFeature> kOwners = {
         {"exportLibraryCsv", FenkOperatorFeature::Audit},

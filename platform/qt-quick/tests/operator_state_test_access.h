@@ -95,6 +95,22 @@ struct FenkOperatorStateTestAccess {
     {
         return s.defaultSkinColors(preset);
     }
+    static FenkAudienceSettingsState captureAudienceSettings(const FenkQtQuickOperatorState& s)
+    {
+        return s.captureAudienceSettings();
+    }
+    static void applyAudienceSettings(FenkQtQuickOperatorState& s, const FenkAudienceSettingsState& settings)
+    {
+        s.applyAudienceSettings(settings);
+    }
+    static void applyPortableAudienceSettings(FenkQtQuickOperatorState& s, const FenkAudienceSettingsState& settings)
+    {
+        s.applyPortableAudienceSettings(settings);
+    }
+    static bool replaceScheduledAudienceAds(FenkQtQuickOperatorState& s, const QVariantList& ads, bool save, bool announce)
+    {
+        return s.replaceScheduledAudienceAds(ads, save, announce);
+    }
     // Media index: the rebuild hand-over and dropped media files.
     static FenkMediaIndexState& mediaIndex(FenkQtQuickOperatorState& s) { return s.m_mediaIndex; }
     static FenkPlaxIndexController* plaxIndexController(FenkQtQuickOperatorState& s) { return s.m_plaxIndexController; }

@@ -264,7 +264,7 @@ TEST(PortableSettingsDocument, TheWrittenDocumentParsesWithPythonAndHoldsTheBuil
         "assert d['version']==1 and set(d)<=allowed, sorted(d)\n"
         "print(','.join(sorted(d)))"), &output));
     EXPECT_EQ(output, QStringLiteral(
-                          "appearance,application,audio,diagnostics,filler,interface,lyricSelections,media,playback,remote,search,statistics,version"));
+                          "appearance,application,audience,audio,diagnostics,filler,interface,lyricSelections,media,playback,remote,search,statistics,version"));
     const QJsonObject document = fileDocument();
     EXPECT_EQ(document.value(QStringLiteral("appearance")).toObject().size(), 14);
     EXPECT_EQ(document.value(QStringLiteral("playback")).toObject().size(), 28);

@@ -118,6 +118,12 @@ int settingsChildMain(const QString& action)
         }
         return 0;
     }
+    if (action == QLatin1String("audience-print")) {
+        for (const QString& line :
+             audienceSettingsLines(FenkOperatorStateTestAccess::captureAudienceSettings(state), false))
+            print(line);
+        return 0;
+    }
     if (action == QLatin1String("remote-print")) {
         const auto* access = qobject_cast<FenkRemoteAccess*>(state.remoteAccess());
         print(QStringLiteral("enabled=%1").arg(state.remoteQueueEnabled() ? QStringLiteral("true") : QStringLiteral("false")));

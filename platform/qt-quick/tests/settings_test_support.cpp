@@ -105,6 +105,58 @@ QStringList appearanceSettingsLines(const FenkAppearanceSettingsState& state)
     return lines;
 }
 
+QStringList audienceSettingsLines(const FenkAudienceSettingsState& s, bool portableOnly)
+{
+    struct Member {
+        const char* name;
+        QJsonValue value;
+        bool portable;
+    };
+    const Member members[] = {
+        {"marqueeEnabled", s.marqueeEnabled, true},
+        {"marqueeText", s.marqueeText, false},
+        {"marqueeSpeed", s.marqueeSpeed, true},
+        {"marqueeDirection", s.marqueeDirection, true},
+        {"marqueeSingerCount", s.marqueeSingerCount, true},
+        {"marqueeAtTop", s.marqueeAtTop, true},
+        {"marqueeBackgroundColor", s.marqueeBackgroundColor, true},
+        {"marqueeTextColor", s.marqueeTextColor, true},
+        {"textFields", QJsonArray::fromStringList(s.textFields), true},
+        {"textFieldFontSizes", QJsonArray::fromVariantList(s.textFieldFontSizes), true},
+        {"textFieldXPositions", QJsonArray::fromVariantList(s.textFieldXPositions), true},
+        {"textFieldYPositions", QJsonArray::fromVariantList(s.textFieldYPositions), true},
+        {"textColors", QJsonArray::fromStringList(s.textColors), true},
+        {"textBackgroundColors", QJsonArray::fromStringList(s.textBackgroundColors), true},
+        {"textBorderColors", QJsonArray::fromStringList(s.textBorderColors), true},
+        {"textShadowStrength", s.textShadowStrength, true},
+        {"backgroundColor", s.backgroundColor, true},
+        {"backgroundImagePath", s.backgroundImagePath, true},
+        {"lyricDisplayScale", s.lyricDisplayScale, true},
+        {"lyricDisplayColor", s.lyricDisplayColor, true},
+        {"operatorLyricsLightBackgroundColor", s.operatorLyricsLightBackgroundColor, true},
+        {"operatorLyricsLightTextColor", s.operatorLyricsLightTextColor, true},
+        {"operatorLyricsDarkBackgroundColor", s.operatorLyricsDarkBackgroundColor, true},
+        {"progressBarColor", s.progressBarColor, true},
+        {"progressBarThickness", s.progressBarThickness, true},
+        {"progressBarPosition", s.progressBarPosition, true},
+        {"scheduledAdIntervalSeconds", s.scheduledAdIntervalSeconds, true},
+        {"scheduledAdDurationSeconds", s.scheduledAdDurationSeconds, true},
+        {"scheduledAds", QJsonDocument::fromJson(fenkScheduledAudienceAdsToJson(s.scheduledAds, QJsonDocument::Compact)).array(),
+         true},
+        {"screenIndex", s.screenIndex, false},
+        {"imageOverlay", QJsonObject::fromVariantMap(s.imageOverlay), true},
+        {"singerLyricColors", QJsonArray::fromStringList(s.singerLyricColors), true},
+    };
+    QStringList lines;
+    for (const Member& member : members) {
+        if (portableOnly && !member.portable)
+            continue;
+        const QByteArray text = QJsonDocument(QJsonArray{member.value}).toJson(QJsonDocument::Compact);
+        lines << QString::fromLatin1(member.name) + QLatin1Char('=') + QString::fromUtf8(text.mid(1, text.size() - 2));
+    }
+    return lines;
+}
+
 QString storeFileName()
 {
     return QSettings().fileName();

@@ -68,6 +68,11 @@ QStringList fillerSettingsLines(const FenkFillerSettingsState& state, bool porta
 // The appearance group as lines "member=compact JSON value" in member order.
 QStringList appearanceSettingsLines(const FenkAppearanceSettingsState& state);
 
+// The audience group as lines "field=compact JSON value" in field order
+// (ads in their JSON form); with `portableOnly` without the marquee text
+// and the screen index, which the document does not carry.
+QStringList audienceSettingsLines(const FenkAudienceSettingsState& state, bool portableOnly);
+
 // Runs this test program again as a child that performs one named action
 // (see settings_child.cpp) and returns its standard output, one line per
 // value; `ok` says whether it ran and exited 0. The child reads the store
