@@ -38,7 +38,9 @@ void FenkQtQuickOperatorState::loadQtSettings()
     m_equalizer.fillerRouteEnabled = false;
     applyOperatorWorkspaceSettings(fenkLoadOperatorWorkspaceSettings(settings, captureOperatorWorkspaceSettings()));
     // 9. The appearance group joins here, followed by rebuildEffectiveSkinColors().
-    // 10-11. The profile items, the profile security store and the profile selection group join here.
+    // 10-11. The profile items, the profile security store and, when it
+    // opened, the profile selection group.
+    loadProfileSettings(settings);
     // 12. The song-request server group; no server starts here.
     applyRemoteSettings(fenkLoadRemoteSettings(settings, captureRemoteSettings()));
     // 13. The media folder group.
@@ -66,9 +68,9 @@ bool FenkQtQuickOperatorState::persistQtSettings(bool synchronous)
     forwardToFeature(FenkOperatorFeature::Recording, "saveQtSettings");
     fenkSaveOperatorShellSettings(settings, captureOperatorShellSettings());
     fenkSaveOperatorWorkspaceSettings(settings, captureOperatorWorkspaceSettings());
-    // The appearance group joins here, then the profile items and the
-    // profile security store (whose result joins the answer), then the
-    // profile selection group.
+    // The appearance group joins here.
+    // The profile security store, the profile items and the profile selection group.
+    const bool profilesStored = saveProfileSettings(settings);
     fenkSaveRemoteSettings(settings, captureRemoteSettings());
     fenkSaveMediaFolderSettings(settings, captureMediaFolderSettings());
     fenkSaveSingerStateSettings(settings, m_singerShell.singerStates);
@@ -81,9 +83,9 @@ bool FenkQtQuickOperatorState::persistQtSettings(bool synchronous)
     if (!m_portableSettingsLoadGuard)
         portableWritten = savePortableSettings(synchronous || m_shutdownPrepared->load());
     if (!synchronous)
-        return true;
+        return profilesStored;
     settings.sync();
-    return portableWritten && settings.status() == QSettings::NoError;
+    return portableWritten && profilesStored && settings.status() == QSettings::NoError;
 }
 
 bool FenkQtQuickOperatorState::saveQtSettings()
