@@ -2,6 +2,7 @@
 #include "platform/qt-quick/profile_security.h"
 #include "platform/qt-quick/startup_diagnostics.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
+#include "platform/qt-quick/tests/profile_security_reference.h"
 #include "platform/qt-quick/tests/settings_store_isolation.h"
 #include "platform/qt-quick/tests/settings_test_support.h"
 
@@ -11,11 +12,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMessageAuthenticationCode>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -41,55 +40,12 @@ using test::Stored;
 using Access = FenkOperatorStateTestAccess;
 using State = FenkQtQuickOperatorState;
 
-// ---- The store construction, written again from its description.
-
-QByteArray referenceKey(const QString& home, bool legacy)
-{
-    QCryptographicHash key(QCryptographicHash::Sha256);
-    key.addData(QByteArrayView(kProfileSecurityKeyLabel));
-    key.addData(QSysInfo::machineUniqueId());
-    key.addData(QByteArrayView("\n"));
-    key.addData(home.toUtf8());
-    key.addData(QByteArrayView("\n"));
-    key.addData(QByteArrayView(legacy ? kProfileSecurityFormerApplicationId : kProfileSecurityApplicationId));
-    return key.result();
-}
-
-QByteArray referenceXor(const QByteArray& data, const QByteArray& key)
-{
-    QByteArray out = data;
-    QByteArray block;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        if (i % 32 == 0)
-            block = QCryptographicHash::hash(key + QByteArray::number(i / 32), QCryptographicHash::Sha256);
-        out[i] = char(out[i] ^ block[i % 32]);
-    }
-    return out;
-}
-
-// An envelope of `plaintext` under `schema`, keyed for `home` and the variant.
-QJsonObject referenceEnvelope(const QByteArray& plaintext, const char* schema, bool legacyKey,
-                              const QString& home = QDir::homePath())
-{
-    const QByteArray key = referenceKey(home, legacyKey);
-    const QByteArray ciphertext = referenceXor(plaintext, key);
-    return QJsonObject{{u"schema"_s, QLatin1String(schema)},
-                       {u"cipher"_s, u"xor-sha256-v1"_s},
-                       {u"payload"_s, QString::fromLatin1(ciphertext.toBase64())},
-                       {u"mac"_s, QString::fromLatin1(QMessageAuthenticationCode::hash(ciphertext, key,
-                                                                                     QCryptographicHash::Sha256)
-                                                        .toHex())}};
-}
-
-QJsonObject innerDocument(const QJsonObject& profiles)
-{
-    return QJsonObject{{u"schema"_s, u"fenk-profile-security-v1"_s}, {u"version"_s, 1}, {u"profiles"_s, profiles}};
-}
-
-QByteArray compact(const QJsonObject& object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
+using test::compact;
+using test::innerDocument;
+using test::referenceEnvelope;
+using test::referenceKey;
+using test::referencePlaintext;
+using test::referenceXor;
 
 QByteArray sha256Hex(const QByteArray& bytes)
 {
@@ -607,12 +563,8 @@ TEST(ProfileSecurityStore, TheListLosesItsHashesOnlyOnceTheStoreHoldsTheirRecord
     EXPECT_EQ(again.value(2), u"stored=true"_s);
     EXPECT_FALSE(QSettings(ini, QSettings::IniFormat).value(u"profiles/items"_s).toByteArray().contains("passwordHash"));
     const QJsonObject envelope = QJsonDocument::fromJson(readAll(path)).object();
-    bool opened = false;
-    QByteArray key = referenceKey(home, false);
-    const QByteArray ciphertext = QByteArray::fromBase64(envelope.value(u"payload"_s).toString().toLatin1());
-    const QJsonObject inner = QJsonDocument::fromJson(referenceXor(ciphertext, key)).object();
-    opened = inner.value(u"schema"_s) == u"fenk-profile-security-v1"_s;
-    ASSERT_TRUE(opened);
+    const QJsonObject inner = QJsonDocument::fromJson(referencePlaintext(envelope, home, false)).object();
+    ASSERT_EQ(inner.value(u"schema"_s), u"fenk-profile-security-v1"_s);
     EXPECT_EQ(inner.value(u"profiles"_s).toObject().value(u"p1"_s).toObject(),
               (QJsonObject{{u"algorithm"_s, u"legacy-sha256"_s}, {u"hash"_s, QString::fromLatin1(sha256Hex("pw"))}}));
 }
