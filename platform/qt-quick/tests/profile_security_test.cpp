@@ -436,6 +436,38 @@ TEST(ProfileSecurityStore, AStoredHashBecomesARecordAndLeavesTheSettingsFile)
     }
 }
 
+TEST(ProfileSecurityStore, TheListTheSelectionAndTheRecordsComeBackAtTheNextStart)
+{
+    const QJsonArray profiles{QJsonObject{{u"id"_s, u"p1"_s}, {u"name"_s, u"Friday"_s}, {u"settings"_s, QJsonObject{}}},
+                              QJsonObject{{u"id"_s, u"p2"_s}, {u"name"_s, u"Sunday"_s}, {u"settings"_s, QJsonObject{}}}};
+    const QJsonObject repositories{{u"main-room"_s, QJsonObject{{u"singers"_s, QJsonArray{}}}}};
+    const QJsonObject record = profilePasswordRecord(u"pw"_s);
+    {
+        State state;
+        ASSERT_FALSE(state.profileSecurityLocked());
+        Access::profiles(state).storedDJProfiles = profiles;
+        Access::profiles(state).securityStore.insert(u"profiles"_s, QJsonObject{{u"p2"_s, record}});
+        FenkProfileState& written = Access::profiles(state);
+        written.selectedDJProfileId = u"p2"_s;
+        written.selectedDJVenueId = u"v7"_s;
+        written.activeDJVenueName = u"Main Room"_s;
+        written.sharedDJVenueRepositories = repositories;
+        ASSERT_TRUE(state.persistQtSettings(true));
+    }
+    State state;
+    EXPECT_FALSE(state.profileSecurityLocked());
+    EXPECT_EQ(Access::profiles(state).storedDJProfiles, profiles);
+    const FenkProfileState& read = Access::profiles(state);
+    EXPECT_EQ(read.selectedDJProfileId, u"p2"_s);
+    EXPECT_EQ(read.selectedDJVenueId, u"v7"_s);
+    EXPECT_EQ(read.activeDJVenueName, u"Main Room"_s);
+    EXPECT_EQ(read.sharedDJVenueRepositories, repositories);
+    EXPECT_FALSE(state.profilePasswordProtected(u"p1"_s));
+    EXPECT_TRUE(state.profilePasswordProtected(u"p2"_s));
+    EXPECT_TRUE(state.profilePasswordMatches(profiles.at(1).toObject(), u"pw"_s));
+    EXPECT_FALSE(state.profilePasswordMatches(profiles.at(1).toObject(), u"pW"_s));
+}
+
 // ---- The lock and the saves of another user's process
 
 QStringList profileChild(const QString& config, const QString& home, bool asNobody, bool& ok)
