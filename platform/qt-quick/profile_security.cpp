@@ -14,6 +14,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,6 +137,7 @@ QByteArray profileSecurityXor(const QByteArray& data, const SecretDigest& key)
         addBytes(state, key.bytes.data(), key.bytes.size());
         addBytes(state, QByteArray::number(counter));
         crypto_hash_sha256_final(&state, block.bytes.data());
+        sodium_memzero(&state, sizeof state);
         const qsizetype end = std::min(out.size(), start + qsizetype(block.bytes.size()));
         for (qsizetype i = start; i < end; ++i)
             out[i] = static_cast<char>(static_cast<unsigned char>(out[i]) ^ block.bytes[std::size_t(i - start)]);
