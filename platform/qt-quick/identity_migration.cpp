@@ -1,5 +1,7 @@
 #include "platform/qt-quick/identity_migration.h"
 
+#include "platform/qt-quick/profile_security.h"
+#include "platform/qt-quick/startup_diagnostics.h"
 #include "core/primitives/file_handles.h"
 
 #include <QCoreApplication>
@@ -45,6 +47,9 @@ const char* const kNewRootChanged = "New data root changed during migration.";
 const char* const kCannotPublish = "Cannot publish migrated data.";
 const char* const kCannotPersistSettings = "Cannot persist migrated settings.";
 const char* const kCannotPersistReceipt = "Cannot persist migration receipt.";
+
+const char* const kUnreadableEnvelope = "Profile security migration refused an unreadable envelope.";
+const char* const kMigrationComplete = "Ostrand identity migration complete: ";
 
 const QStandardPaths::StandardLocation kMigratedLocations[] = {
     QStandardPaths::AppDataLocation,
@@ -302,6 +307,27 @@ bool migrateIdentity(const QString& formerDomain, bool isolated, QString* error)
     if (current.status() != QSettings::NoError)
         return fail(error, kCannotPersistReceipt);
     return true;
+}
+
+int convertProfileSecurityStore()
+{
+    using State = FenkProfileSecurityFile::State;
+    constexpr int kFailed = 2;
+    const QString path = fenkProfileSecurityStorePath(QString());
+    const FenkProfileSecurityFile file = readProfileSecurityStoreFile(path);
+    if (file.state == State::CannotOpen)
+        return kFailed;
+    if (file.state == State::Unreadable) {
+        std::fprintf(stderr, "%s\n", kUnreadableEnvelope);
+        return kFailed;
+    }
+    if (file.state == State::Opened && file.formerEnvelope &&
+        !writeProfileSecurityStoreFile(path, profileSecurityEnvelope(file.inner), QJsonDocument::Compact))
+        return kFailed;
+    const QByteArray line = kMigrationComplete + QSettings().fileName().toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+    std::fflush(stdout);
+    return 0;
 }
 
 } // namespace fenk::qtquick::ostrand

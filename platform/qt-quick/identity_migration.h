@@ -38,4 +38,16 @@ bool migrateIdentity(const QString& formerDomain, bool isolated, QString* error)
 // published.
 bool copyLegacyData(const QString& legacyRoot, const QString& newRoot, QString* error);
 
+// The option that asks for the identity migration mode.
+inline constexpr const char* kMigrationModeOption = "--migrate-ostrand-identity";
+
+// The identity migration mode, after a successful migrateIdentity: the
+// profile security store in its default place, read as its own reader does
+// (a regular file, not a link, at most 1 MiB), is rewritten atomically in
+// the current envelope when it still has the former one; a current store is
+// left untouched. Prints the current settings file on standard output and
+// gives 0, or gives 2 when the store cannot be opened (no message), does not
+// open as an envelope (a refusal on standard error) or cannot be rewritten.
+int convertProfileSecurityStore();
+
 } // namespace fenk::qtquick::ostrand

@@ -263,6 +263,8 @@ int main(int argc, char** argv)
         std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
         return 2;
     }
+    if (arguments.contains(QLatin1String(ostrand::kMigrationModeOption)))
+        return ostrand::convertProfileSecurityStore();
     // Before the session trace: a blocked start leaves no session behind.
     // The record lies beside the event recovery file, in the data root.
     const QString isolatedDataRoot = isolatedUiSmokeDataRoot();

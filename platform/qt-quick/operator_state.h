@@ -22,6 +22,7 @@
 #include "platform/qt-quick/operator_shell_settings.h"
 #include "platform/qt-quick/playback_settings.h"
 #include "platform/qt-quick/portable_settings.h"
+#include "platform/qt-quick/profile_selection_settings.h"
 #include "platform/qt-quick/remote_settings.h"
 #include "platform/qt-quick/workspace_settings.h"
 #include "core/session/rotation_planning.h"
@@ -56,6 +57,7 @@ class QWindow;
 class QLocalServer;
 class QTcpServer;
 class QTimer;
+class QSettings;
 
 namespace fenk::qtquick {
 
@@ -2388,6 +2390,17 @@ private:
     // Derives the effective skin from the appearance members and publishes
     // it as the palette, then emits appearanceChanged.
     void rebuildEffectiveSkinColors();
+    // The profile selection group (operator_state_profile_settings.cpp);
+    // neither emits a signal.
+    FenkProfileSelectionSettingsState captureProfileSelectionSettings() const;
+    void applyProfileSelectionSettings(const FenkProfileSelectionSettingsState& settings);
+    // The start-up load of the stored profiles, the profile security store
+    // and, when the store opened, the profile selection; a store that does
+    // not open blocks the profiles and asks for the start-up profile choice.
+    void loadProfileSettings(QSettings& settings);
+    // The save of the same; nothing of it while the profiles are blocked.
+    // True when the profile security store was written.
+    bool saveProfileSettings(QSettings& settings);
     // The remote access preferences, exposed as `remoteAccess`.
     FenkRemoteAccess* m_remoteAccess = new FenkRemoteAccess(this);
     // The constructor's starting values of these groups, the defaults of every key.
@@ -2403,6 +2416,26 @@ private:
     // The bytes of the newest document this program wrote: reading them
     // back is not an outside change.
     QByteArray m_portableSettingsWrittenBytes;
+
+    // ---- Profile passwords and the profile security store
+    // (operator_state_profile_security.cpp). GUI thread only.
+public:
+    // "profile-security.fenk" in the isolated data root when one is set.
+    QString profileSecurityStorePath() const;
+    // The start-up load: opens the store, adds the legacy records it lacks
+    // (saving it when it gained any or was of the former identity), creates
+    // it when none exists yet, and otherwise blocks the profiles with the
+    // lock message on the status line. True when profiles may be used.
+    bool loadProfileSecurityStore(const QJsonObject& legacyRecords, bool storeInitialized, bool storedProfilesFound);
+    // Writes the store in force; false, and nothing written, while blocked.
+    bool saveProfileSecurityStore();
+    bool profilePasswordProtected(const QString& profileId) const;
+    bool profilePasswordMatches(const QJsonObject& profile, const QString& password) const;
+    static QJsonObject profilePasswordRecord(const QString& password);
+
+private:
+    // Blocks the profiles with `message` on the status line.
+    void lockProfileSecurity(const QString& message);
 
     // ---- Session history gate (operator_state_audit.cpp). GUI thread only.
 private:

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QIODevice>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -329,6 +330,13 @@ struct FenkProfileState {
     QString selectedDJProfileId = QStringLiteral("default");
     QVariantList activeDJVenueRows;
     QString activeDJVenueName;
+    QString selectedDJVenueId;
+    // Venue repositories shared between venues, by repository id.
+    QJsonObject sharedDJVenueRepositories;
+    // The stored DJ profiles ("profiles/items"), never holding password material.
+    QJsonArray storedDJProfiles;
+    // The inner document of the profile security store in force; empty until loaded.
+    QJsonObject securityStore;
 };
 
 struct FenkRemoteRequestState {

@@ -46,7 +46,9 @@ void FenkQtQuickOperatorState::loadQtSettings()
         settings, captureAppearanceSettings(), themeDefinitions().keys(), skinPresetOptions(), chromePresetIds(),
         chromeTrimIds(), chromeTextureIds(), defaultSkinColors(QStringLiteral("default"))));
     rebuildEffectiveSkinColors();
-    // 10-11. The profile items, the profile security store and the profile selection group join here.
+    // 10-11. The profile items, the profile security store and, when it
+    // opened, the profile selection group.
+    loadProfileSettings(settings);
     // 12. The song-request server group; no server starts here.
     applyRemoteSettings(fenkLoadRemoteSettings(settings, captureRemoteSettings()));
     // 13. The media folder group.
@@ -75,8 +77,8 @@ bool FenkQtQuickOperatorState::persistQtSettings(bool synchronous)
     fenkSaveOperatorShellSettings(settings, captureOperatorShellSettings());
     fenkSaveOperatorWorkspaceSettings(settings, captureOperatorWorkspaceSettings());
     fenkSaveAppearanceSettings(settings, captureAppearanceSettings());
-    // The profile items and the profile security store (whose result joins
-    // the answer), then the profile selection group, join here.
+    // The profile security store, the profile items and the profile selection group.
+    const bool profilesStored = saveProfileSettings(settings);
     fenkSaveRemoteSettings(settings, captureRemoteSettings());
     fenkSaveMediaFolderSettings(settings, captureMediaFolderSettings());
     fenkSaveSingerStateSettings(settings, m_singerShell.singerStates);
@@ -89,9 +91,9 @@ bool FenkQtQuickOperatorState::persistQtSettings(bool synchronous)
     if (!m_portableSettingsLoadGuard)
         portableWritten = savePortableSettings(synchronous || m_shutdownPrepared->load());
     if (!synchronous)
-        return true;
+        return profilesStored;
     settings.sync();
-    return portableWritten && settings.status() == QSettings::NoError;
+    return portableWritten && profilesStored && settings.status() == QSettings::NoError;
 }
 
 bool FenkQtQuickOperatorState::saveQtSettings()

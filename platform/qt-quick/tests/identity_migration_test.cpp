@@ -4,11 +4,13 @@
 #include "child_program.h"
 
 #include "platform/qt-quick/identity_migration.h"
+#include "platform/qt-quick/tests/profile_security_reference.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QSettings>
 #include <QThread>
 
@@ -16,6 +18,7 @@
 
 #include <csignal>
 #include <functional>
+#include <sys/stat.h>
 #include <utime.h>
 
 namespace {
@@ -26,6 +29,7 @@ using namespace Qt::Literals::StringLiterals;
 
 const QString kShell = QString::fromUtf8(FENK_TEST_SHELL);
 const QString kLockHolder = QString::fromUtf8(FENK_LOCK_HOLDER);
+const QString kProgram = QString::fromUtf8(FENK_PROGRAM);
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -461,6 +465,103 @@ TEST(IdentityMigration, AStartKilledDuringTheCopyCompletesNextTimeWithAFreshStag
     EXPECT_EQ(QFileInfo(identities.currentData() + u"/large/part-3.bin"_s).size(), qint64(256) << 20);
     EXPECT_EQ(stagingFolders(parent), left);
     EXPECT_EQ(treeOf(parent + u'/' + left.first()), leftTree);
+}
+
+// ---------------------------------------------------------------------------
+// The identity migration mode converts the profile security store.
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST(IdentityMigrationMode, TheProfileSecurityStoreIsConvertedOnlyWhenItOpensWithinItsBounds)
+{
+    const QString refusal = u"Profile security migration refused an unreadable envelope.\n"_s;
+    const QJsonObject inner =
+        innerDocument(QJsonObject{{u"p1"_s, QJsonObject{{u"algorithm"_s, u"legacy-sha256"_s}, {u"hash"_s, QString(64, u'b')}}}});
+    enum class Want { Completed, Untouched, Rewritten, Refused };
+    struct Case {
+        const char* name;
+        // The store's bytes for the child's home; empty: no store.
+        std::function<QByteArray(const QString& home)> store;
+        bool asLink;
+        Want want;
+    };
+    const auto envelope = [&](const char* schema, bool legacyKey, qsizetype padTo = 0) {
+        return [=](const QString& home) {
+            QByteArray bytes = QJsonDocument(referenceEnvelope(compact(inner), schema, legacyKey, home)).toJson();
+            if (padTo > 0)
+                bytes.append(QByteArray(padTo - bytes.size(), ' '));
+            return bytes;
+        };
+    };
+    const Case kCases[] = {
+        {"no store", nullptr, false, Want::Completed},
+        {"a current envelope is left as it is", envelope("fenk-profile-security-envelope-v2", false), false,
+         Want::Untouched},
+        {"a former envelope is rewritten as the current one", envelope("fenk-profile-security-envelope-v1", true),
+         false, Want::Rewritten},
+        {"an envelope that does not verify is refused",
+         [&](const QString& home) {
+             return envelope("fenk-profile-security-envelope-v1", true)(home).replace("\"mac\": \"", "\"mac\": \"00");
+         },
+         false, Want::Refused},
+        {"a former envelope of another home is refused",
+         [&](const QString&) { return envelope("fenk-profile-security-envelope-v1", true)(u"/home/elsewhere"_s); },
+         false, Want::Refused},
+        {"a former envelope padded to 2 MiB is refused unread", envelope("fenk-profile-security-envelope-v1", true, 2 << 20),
+         false, Want::Refused},
+        {"a link to a former envelope is no store", envelope("fenk-profile-security-envelope-v1", true), true,
+         Want::Untouched},
+    };
+    for (const Case& row : kCases) {
+        ChildDesk desk;
+        const QString folder = desk.path("data") + u"/Ostrand Digital/Fenk Karaoke"_s;
+        const QString path = folder + u"/profile-security.fenk"_s;
+        const QString target = row.asLink ? desk.root() + u"/elsewhere.fenk"_s : path;
+        QByteArray before;
+        if (row.store) {
+            before = row.store(desk.path("home"));
+            writeFile(target, before);
+            if (row.asLink) {
+                QDir().mkpath(folder);
+                ASSERT_TRUE(QFile::link(target, path)) << row.name;
+            }
+        }
+        const ino_t inodeBefore = inodeOf(path);
+        const ChildRun run = runChild(kProgram, {u"--migrate-ostrand-identity"_s}, desk.environment());
+        ASSERT_TRUE(run.finished) << row.name;
+        if (row.want == Want::Refused) {
+            EXPECT_EQ(run.exitCode, 2) << row.name;
+            EXPECT_EQ(run.errText(), refusal) << row.name;
+            EXPECT_TRUE(run.out.isEmpty()) << row.name;
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << row.name << run.errText().toStdString();
+            EXPECT_EQ(run.outText(), u"Ostrand identity migration complete: "_s + desk.path("config") +
+                                         u"/Ostrand Digital/Fenk Karaoke.conf\n"_s)
+                << row.name;
+        }
+        EXPECT_EQ(QFileInfo(path).isSymLink(), row.asLink) << row.name;
+        if (row.want == Want::Completed) {
+            EXPECT_FALSE(QFileInfo::exists(path)) << row.name << ": no store is made";
+        } else if (row.want == Want::Rewritten) {
+            const QByteArray after = contents(path);
+            const QJsonObject written = QJsonDocument::fromJson(after).object();
+            EXPECT_EQ(written.value(u"schema"_s), u"fenk-profile-security-envelope-v2"_s) << row.name;
+            EXPECT_EQ(after, QJsonDocument(written).toJson(QJsonDocument::Compact)) << row.name << ": compact JSON";
+            EXPECT_EQ(referencePlaintext(written, desk.path("home"), false), compact(inner)) << row.name;
+            EXPECT_NE(inodeOf(path), inodeBefore) << row.name << ": replaced by a rename, not written in place";
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"profile-security.fenk"_s})
+                << row.name << ": no temporary file is left";
+        } else {
+            EXPECT_EQ(contents(target), before) << row.name;
+            if (!row.asLink) {
+                EXPECT_EQ(inodeOf(path), inodeBefore) << row.name;
+            }
+        }
+    }
 }
 
 } // namespace

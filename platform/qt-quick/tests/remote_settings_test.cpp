@@ -1,3 +1,4 @@
+#include "platform/qt-quick/profile_items_settings.h"
 #include "platform/qt-quick/profile_selection_settings.h"
 #include "platform/qt-quick/remote_access.h"
 #include "platform/qt-quick/remote_settings.h"
@@ -6,6 +7,7 @@
 #include "platform/qt-quick/tests/settings_test_support.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
@@ -358,6 +360,104 @@ TEST(ProfileSelectionSettings, TheVenueNameIsTrimmedAndCutAndOnlyObjectsReplaceT
     EXPECT_EQ(back.selectedVenueId, state.selectedVenueId);
     EXPECT_EQ(back.activeVenueName, state.activeVenueName);
     EXPECT_EQ(back.sharedVenueRepositories, state.sharedVenueRepositories);
+}
+
+// ---- Stored profiles
+
+QByteArray profileList(int count, const char* extra = "")
+{
+    QByteArray list = "[";
+    for (int i = 1; i <= count; ++i)
+        list += (i > 1 ? "," : "") + QByteArray(R"({"id":"p)") + QByteArray::number(i) + R"(","settings":{})" + extra + "}";
+    return list + "]";
+}
+
+QStringList idsOf(const QJsonArray& items)
+{
+    QStringList ids;
+    for (const QJsonValue& item : items)
+        ids << item.toObject().value(u"id"_s).toString();
+    return ids;
+}
+
+TEST(ProfileItemsSettings, TheStoredListIsCappedFilteredAndLosesItsHashes)
+{
+    const QByteArray upper = QByteArray(64, 'A');
+    struct Case {
+        const char* name;
+        QByteArray stored;
+        QJsonArray current;
+        QStringList ids;
+        bool found;
+        QJsonObject records;
+    };
+    const QJsonObject legacyA{{u"algorithm"_s, u"legacy-sha256"_s}, {u"hash"_s, QString(64, u'a')}};
+    const QJsonObject unusable{{u"algorithm"_s, u"unusable-legacy-hash"_s}};
+    QStringList fifty;
+    for (int i = 1; i <= 50; ++i)
+        fifty << u"p%1"_s.arg(i);
+    const Case kCases[] = {
+        {"60 stored profiles load 50", profileList(60), {}, fifty, true, {}},
+        {"a third element that is a number stops the reading",
+         R"([{"id":"a","settings":{}},{"id":"b","settings":{}},7,{"id":"c","settings":{}}])", {}, {u"a"_s, u"b"_s},
+         true, {}},
+        {"id default, an empty id and no settings object are skipped and reading goes on",
+         R"([{"id":"default","settings":{}},{"id":"","settings":{}},{"id":"x"},{"id":"y","settings":[]},{"id":"z","settings":{}}])",
+         {}, {u"z"_s}, true, {}},
+        {"only skipped items: no stored profiles found", R"([{"id":"default","settings":{}},{"id":"x"}])", {}, {}, false,
+         {}},
+        {"the current list comes first and counts toward 50", profileList(60),
+         QJsonArray{QJsonObject{{u"id"_s, u"mine"_s}}}, QStringList{u"mine"_s} + fifty.mid(0, 49), true, {}},
+        {"64 upper-case digits become a lower-cased legacy record",
+         R"([{"id":"p1","settings":{},"passwordHash":")" + upper + R"("}])", {}, {u"p1"_s}, true,
+         QJsonObject{{u"p1"_s, legacyA}}},
+        {"63 digits keep the profile locked", R"([{"id":"p1","settings":{},"passwordHash":")" + upper.left(63) + R"("}])",
+         {}, {u"p1"_s}, true, QJsonObject{{u"p1"_s, unusable}}},
+        {"a hash with blanks keeps the profile locked",
+         R"([{"id":"p1","settings":{},"passwordHash":" )" + upper + R"("}])", {}, {u"p1"_s}, true,
+         QJsonObject{{u"p1"_s, unusable}}},
+        {"an empty hash is no password", R"([{"id":"p1","settings":{},"passwordHash":""}])", {}, {u"p1"_s}, true, {}},
+        {"a later item with the same id replaces the record",
+         R"([{"id":"p1","settings":{},"passwordHash":"x"},{"id":"p1","settings":{},"passwordHash":")" + upper + R"("}])",
+         {}, {u"p1"_s, u"p1"_s}, true, QJsonObject{{u"p1"_s, legacyA}}},
+        {"a list that does not parse leaves the current one", "[{", QJsonArray{QJsonObject{{u"id"_s, u"mine"_s}}},
+         {u"mine"_s}, false, {}},
+        {"an object instead of a list leaves the current one", R"({"id":"p1","settings":{}})", {}, {}, false, {}},
+    };
+    for (const Case& row : kCases) {
+        store({{"profiles/items", row.stored}});
+        QSettings settings;
+        const FenkProfileItemsSettingsState got = fenkLoadProfileItemsSettings(settings, row.current);
+        EXPECT_EQ(idsOf(got.items), row.ids) << row.name;
+        EXPECT_EQ(got.storedProfilesFound, row.found) << row.name;
+        EXPECT_EQ(got.legacyPasswordRecords, row.records) << row.name;
+        for (const QJsonValue& item : got.items)
+            EXPECT_FALSE(item.toObject().contains(u"passwordHash"_s)) << row.name;
+    }
+}
+
+TEST(ProfileItemsSettings, SavingKeepsObjectsWithoutHashesAndTheMarkerIsWrittenOnce)
+{
+    store({});
+    const QJsonArray items{QJsonObject{{u"id"_s, u"p1"_s}, {u"passwordHash"_s, QString(64, u'a')}}, 5,
+                           QJsonObject{{u"id"_s, u"p2"_s}, {u"settings"_s, QJsonObject{}}}};
+    {
+        QSettings settings;
+        fenkSaveProfileItemsSettings(settings, items);
+        EXPECT_FALSE(fenkLoadProfileSecurityInitializedSetting(settings));
+        fenkSaveProfileSecurityInitializedSetting(settings);
+    }
+    QSettings settings;
+    EXPECT_EQ(settings.value(u"profiles/items"_s).toByteArray(), QByteArray(R"([{"id":"p1"},{"id":"p2","settings":{}}])"));
+    EXPECT_TRUE(fenkLoadProfileSecurityInitializedSetting(settings));
+    const test::StoreFile first = test::storeFile();
+    QThread::msleep(20);
+    {
+        QSettings again;
+        fenkSaveProfileSecurityInitializedSetting(again);
+    }
+    EXPECT_EQ(test::storeFile().modified, first.modified) << "a marker already set is not written again";
+    EXPECT_EQ(test::storeFile().bytes, first.bytes);
 }
 
 // ---- Updates

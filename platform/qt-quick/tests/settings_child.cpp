@@ -154,6 +154,15 @@ int settingsChildMain(const QString& action)
         print(QStringLiteral("openSearch=") + state.hotkeySequence(QStringLiteral("openSearch")));
         return 0;
     }
+    if (action == QLatin1String("profiles-save")) {
+        // The hotkey proves that the save ran for every other group.
+        state.setHotkeySequence(QStringLiteral("openSearch"), QStringLiteral("Ctrl+Shift+K"));
+        const bool stored = state.persistQtSettings(true);
+        print(QStringLiteral("locked=%1").arg(state.profileSecurityLocked() ? QStringLiteral("true") : QStringLiteral("false")));
+        print(QStringLiteral("status=") + state.profileSecurityStatus());
+        print(QStringLiteral("stored=%1").arg(stored ? QStringLiteral("true") : QStringLiteral("false")));
+        return 0;
+    }
     std::fprintf(stderr, "unknown child action\n");
     return 2;
 }

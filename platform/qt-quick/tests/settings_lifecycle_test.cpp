@@ -41,7 +41,8 @@ bool storeHoldsSinger(int id)
 TEST(SettingsLifecycle, AFirstStartOnAnEmptyStoreKeepsTheDefaultsAndWritesNothing)
 {
     auto state = std::make_unique<State>();
-    EXPECT_FALSE(test::storeFile().exists) << "nothing is written until the first save";
+    EXPECT_EQ(QSettings().allKeys(), QStringList{u"profiles/securityStoreInitialized"_s})
+        << "nothing but the mark of the new profile security store is written until the first save";
     EXPECT_EQ(Access::hotkeys(*state).hotkeys, defaultHotkeys());
     EXPECT_TRUE(Access::singerShell(*state).singerStates.isEmpty());
     EXPECT_EQ(state->actionKeyAliasCount(), 0);
@@ -49,7 +50,7 @@ TEST(SettingsLifecycle, AFirstStartOnAnEmptyStoreKeepsTheDefaultsAndWritesNothin
     EXPECT_FALSE(state->recoveryAvailable());
     EXPECT_EQ(state->recoveryStatus(), u"Event recovery not saved"_s);
     state.reset();
-    EXPECT_TRUE(test::storeFile().exists) << "the final save writes the store";
+    EXPECT_TRUE(QSettings().contains(u"remote/port"_s)) << "the final save writes the store";
 }
 
 TEST(SettingsLifecycle, ARestartLoadsEveryStoreGroupAndSavesNothingNew)
@@ -133,7 +134,7 @@ TEST(SettingsLifecycle, FlushingWithNothingPendingWritesNothing)
     state.flushControlSettings();
     EXPECT_EQ(seam.saves, 0);
     EXPECT_EQ(playback.calls, 0);
-    EXPECT_FALSE(test::storeFile().exists);
+    EXPECT_EQ(QSettings().allKeys(), QStringList{u"profiles/securityStoreInitialized"_s});
 }
 
 TEST(SettingsLifecycle, ASynchronousSaveReportsAStoreThatCannotBeWritten)
