@@ -63,71 +63,6 @@ std::unique_ptr<FenkQtQuickOperatorState> loadedState()
     return state;
 }
 
-void BM_SaveGuiThreadPart(benchmark::State& st)
-{
-    auto state = loadedState();
-    for (auto _ : st) {
-        const QJsonObject document = FenkOperatorStateTestAccess::portableDocument(*state);
-        benchmark::DoNotOptimize(QJsonDocument(document).toJson(QJsonDocument::Indented));
-    }
-}
-
-void BM_SerialiseBuiltDocumentAlone(benchmark::State& st)
-{
-    auto state = loadedState();
-    const QJsonObject document = FenkOperatorStateTestAccess::portableDocument(*state);
-    for (auto _ : st)
-        benchmark::DoNotOptimize(QJsonDocument(document).toJson(QJsonDocument::Indented));
-}
-
-void BM_SaveBackgroundPart(benchmark::State& st)
-{
-    auto state = loadedState();
-    const QJsonObject document = FenkOperatorStateTestAccess::portableDocument(*state);
-    st.counters["fileBytes"] = static_cast<double>(QFile(documentPath()).size());
-    for (auto _ : st) {
-        const std::lock_guard<std::mutex> lock(fenk::qtquick::portableSettingsWriteMutex());
-        if (!fenk::qtquick::writePortableSettingsFile(documentPath(), document).value(QStringLiteral("ok")).toBool())
-            std::abort();
-    }
-}
-
-void BM_WriteAndFsyncSameBytesAlone(benchmark::State& st)
-{
-    auto state = loadedState();
-    QFile file(documentPath());
-    if (!file.open(QIODevice::ReadOnly))
-        std::abort();
-    const QByteArray bytes = file.readAll();
-    const QByteArray path = QFile::encodeName(documentPath() + QStringLiteral(".plain"));
-    for (auto _ : st) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size() || ::fsync(fd) != 0)
-            std::abort();
-        ::close(fd);
-    }
-}
-
-void BM_LoadPortableSettings(benchmark::State& st)
-{
-    auto state = loadedState();
-    for (auto _ : st) {
-        if (!FenkOperatorStateTestAccess::loadPortableSettings(*state))
-            std::abort();
-    }
-}
-
-void BM_ParseFileAlone(benchmark::State& st)
-{
-    auto state = loadedState();
-    for (auto _ : st) {
-        QFile file(documentPath());
-        if (!file.open(QIODevice::ReadOnly))
-            std::abort();
-        benchmark::DoNotOptimize(QJsonDocument::fromJson(file.readAll()).object());
-    }
-}
-
 // Ten playlists of 10,000 absolute paths, stored the way the settings save stores them.
 QByteArray storeFillerPlaylists()
 {
@@ -256,30 +191,47 @@ std::unique_ptr<FenkQtQuickOperatorState> fullDocumentState(int* tracks = nullpt
     return state;
 }
 
-void BM_FullDocumentSaveGuiThreadPart(benchmark::State& st)
+// The number of filler tracks the last full document held.
+int g_fullDocumentTracks = 0;
+
+std::unique_ptr<FenkQtQuickOperatorState> fullDocument()
 {
-    int tracks = 0;
-    auto state = fullDocumentState(&tracks);
-    st.counters["fillerTracks"] = tracks;
+    return fullDocumentState(&g_fullDocumentTracks);
+}
+
+// ---- Each pair runs over both documents: the state comes from `make`.
+using StateFactory = std::unique_ptr<FenkQtQuickOperatorState> (*)();
+
+void reportDocument(benchmark::State& st)
+{
     st.counters["fileBytes"] = static_cast<double>(QFile(documentPath()).size());
+    if (g_fullDocumentTracks > 0)
+        st.counters["fillerTracks"] = g_fullDocumentTracks;
+}
+
+void BM_SaveGuiThreadPart(benchmark::State& st, StateFactory make)
+{
+    auto state = make();
+    reportDocument(st);
     for (auto _ : st) {
         const QJsonObject document = FenkOperatorStateTestAccess::portableDocument(*state);
         benchmark::DoNotOptimize(QJsonDocument(document).toJson(QJsonDocument::Indented));
     }
 }
 
-void BM_FullDocumentSerialiseAlone(benchmark::State& st)
+void BM_SerialiseBuiltDocumentAlone(benchmark::State& st, StateFactory make)
 {
-    auto state = fullDocumentState();
+    auto state = make();
     const QJsonObject document = FenkOperatorStateTestAccess::portableDocument(*state);
     for (auto _ : st)
         benchmark::DoNotOptimize(QJsonDocument(document).toJson(QJsonDocument::Indented));
 }
 
-void BM_FullDocumentSaveBackgroundPart(benchmark::State& st)
+void BM_SaveBackgroundPart(benchmark::State& st, StateFactory make)
 {
-    auto state = fullDocumentState();
+    auto state = make();
     const QJsonObject document = FenkOperatorStateTestAccess::portableDocument(*state);
+    reportDocument(st);
     for (auto _ : st) {
         const std::lock_guard<std::mutex> lock(fenk::qtquick::portableSettingsWriteMutex());
         if (!fenk::qtquick::writePortableSettingsFile(documentPath(), document).value(QStringLiteral("ok")).toBool())
@@ -287,9 +239,9 @@ void BM_FullDocumentSaveBackgroundPart(benchmark::State& st)
     }
 }
 
-void BM_FullDocumentWriteAndFsyncAlone(benchmark::State& st)
+void BM_WriteAndFsyncSameBytesAlone(benchmark::State& st, StateFactory make)
 {
-    auto state = fullDocumentState();
+    auto state = make();
     QFile file(documentPath());
     if (!file.open(QIODevice::ReadOnly))
         std::abort();
@@ -303,18 +255,18 @@ void BM_FullDocumentWriteAndFsyncAlone(benchmark::State& st)
     }
 }
 
-void BM_FullDocumentLoad(benchmark::State& st)
+void BM_LoadPortableSettings(benchmark::State& st, StateFactory make)
 {
-    auto state = fullDocumentState();
+    auto state = make();
     for (auto _ : st) {
         if (!FenkOperatorStateTestAccess::loadPortableSettings(*state))
             std::abort();
     }
 }
 
-void BM_FullDocumentParseAlone(benchmark::State& st)
+void BM_ParseFileAlone(benchmark::State& st, StateFactory make)
 {
-    auto state = fullDocumentState();
+    auto state = make();
     for (auto _ : st) {
         QFile file(documentPath());
         if (!file.open(QIODevice::ReadOnly))
@@ -323,20 +275,20 @@ void BM_FullDocumentParseAlone(benchmark::State& st)
     }
 }
 
-BENCHMARK(BM_SaveGuiThreadPart)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SerialiseBuiltDocumentAlone)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SaveBackgroundPart)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WriteAndFsyncSameBytesAlone)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadPortableSettings)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParseFileAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SaveGuiThreadPart, large, &loadedState)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SerialiseBuiltDocumentAlone, large, &loadedState)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SaveBackgroundPart, large, &loadedState)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WriteAndFsyncSameBytesAlone, large, &loadedState)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadPortableSettings, large, &loadedState)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ParseFileAlone, large, &loadedState)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadFillerStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseFillerPlaylistsJsonAlone)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullDocumentSaveGuiThreadPart)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullDocumentSerialiseAlone)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullDocumentSaveBackgroundPart)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullDocumentWriteAndFsyncAlone)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullDocumentLoad)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullDocumentParseAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SaveGuiThreadPart, full, &fullDocument)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SerialiseBuiltDocumentAlone, full, &fullDocument)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SaveBackgroundPart, full, &fullDocument)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WriteAndFsyncSameBytesAlone, full, &fullDocument)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LoadPortableSettings, full, &fullDocument)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ParseFileAlone, full, &fullDocument)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

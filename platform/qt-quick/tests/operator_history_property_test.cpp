@@ -147,9 +147,16 @@ void randomStep(State& state, const QList<int>& songs, std::mt19937& rng, std::s
     }
 }
 
-TEST(OperatorHistoryProperty, UndoingEverythingRestoresTheFirstStateAndRedoingItTheLast)
+// The 2,000 scripts run in shards of their own, so that they share the
+// machine's cores: every save of the settings that an edit makes is part of
+// each step.
+constexpr int kScripts = 2000;
+constexpr int kShards = 8;
+
+class OperatorHistoryProperty : public testing::TestWithParam<int> {};
+
+TEST_P(OperatorHistoryProperty, UndoingEverythingRestoresTheFirstStateAndRedoingItTheLast)
 {
-    constexpr int kScripts = 2000;
     constexpr int kSteps = 24;
     // One state for every script: each starts from an emptied event.
     State state;
@@ -157,7 +164,7 @@ TEST(OperatorHistoryProperty, UndoingEverythingRestoresTheFirstStateAndRedoingIt
     QList<int> songs;
     for (int i = 0; i < 5; ++i)
         songs.append(addSongAt(state, u"/m/X - Song %1.mp3"_s.arg(i)));
-    for (int script = 0; script < kScripts; ++script) {
+    for (int script = GetParam(); script < kScripts; script += kShards) {
         fenk_reset_event(core);
         Access::singerShell(state) = {};
         Access::event(state).singerArrivalMs.clear();
@@ -202,6 +209,8 @@ TEST(OperatorHistoryProperty, UndoingEverythingRestoresTheFirstStateAndRedoingIt
         ASSERT_TRUE(layersDisagree(state).empty()) << "script " << script;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, OperatorHistoryProperty, testing::Range(0, kShards));
 
 } // namespace
 } // namespace fenk::qtquick
