@@ -1,5 +1,6 @@
 #include "platform/qt-quick/audience_presentation.h"
 
+#include "platform/qt-quick/appearance_helpers.h"
 #include "platform/qt-quick/interface_settings_normalizers.h"
 #include "platform/qt-quick/settings_store.h"
 #include "core/documents/ad_collection.h"
@@ -89,25 +90,6 @@ FenkAudienceReadiness fenkAudienceReadiness(bool visible, bool fullscreen, int s
 
 namespace {
 
-double relativeLuminance(const QColor& color)
-{
-    const double channels[3] = {color.red() / 255.0, color.green() / 255.0, color.blue() / 255.0};
-    const double weights[3] = {0.2126, 0.7152, 0.0722};
-    double luminance = 0.0;
-    for (int i = 0; i < 3; ++i) {
-        const double value = channels[i];
-        luminance += weights[i] * (value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4));
-    }
-    return luminance;
-}
-
-double contrastRatioOf(const QColor& a, const QColor& b)
-{
-    const double first = relativeLuminance(a);
-    const double second = relativeLuminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-}
-
 // Each channel moved `amount` (0 to 1) of the way toward `target`, rounded.
 QColor mixedToward(const QColor& color, int target, double amount)
 {
@@ -127,13 +109,13 @@ QString fenkSunkenSurfaceColor(const QString& canvas, const QString& appearanceM
 
 double fenkContrastRatio(const QString& foreground, const QString& background)
 {
-    return contrastRatioOf(QColor(foreground), QColor(background));
+    return colorContrast(QColor(foreground), QColor(background));
 }
 
 QString fenkSurfaceTextColor(const QString& background)
 {
     const QColor surface(background);
-    return contrastRatioOf(Qt::white, surface) > contrastRatioOf(Qt::black, surface) ? QStringLiteral("#FFFFFF")
+    return colorContrast(Qt::white, surface) > colorContrast(Qt::black, surface) ? QStringLiteral("#FFFFFF")
                                                                                      : QStringLiteral("#000000");
 }
 
@@ -145,7 +127,7 @@ double worstContrastRatio(const QColor& color, const QList<QColor>& surfaces)
 {
     double worst = 21.0;
     for (const QColor& surface : surfaces)
-        worst = std::min(worst, contrastRatioOf(color, surface));
+        worst = std::min(worst, colorContrast(color, surface));
     return worst;
 }
 
