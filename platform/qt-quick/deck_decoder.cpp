@@ -42,6 +42,7 @@ FenkDeckDecoder::FenkDeckDecoder(QObject* parent) : QObject(parent)
 {
     m_positionTimer.setInterval(kPositionInterval);
     connect(&m_positionTimer, &QTimer::timeout, this, &FenkDeckDecoder::publishPosition);
+    connect(this, &FenkDeckDecoder::decodedToEnd, this, &FenkDeckDecoder::announceEnd, Qt::QueuedConnection);
     m_positionTimer.start();
     m_thread = std::thread([this] { run(); });
 }
@@ -67,6 +68,7 @@ void FenkDeckDecoder::setSource(QIODevice* device, const QUrl& url)
         std::lock_guard lock(m_mutex);
         m_source = std::move(source);
         ++m_sourceSerial;
+        ++m_controlSerial;
         m_seekTargetMicroseconds = -1;
         m_rewindPending = false;
     }
@@ -96,6 +98,7 @@ void FenkDeckDecoder::stop()
         std::lock_guard lock(m_mutex);
         m_playing = false;
         m_rewindPending = true;
+        ++m_controlSerial;
         m_seekTargetMicroseconds = -1;
     }
     m_handedPositionMicroseconds.store(0);
@@ -110,11 +113,23 @@ void FenkDeckDecoder::seek(qint64 positionMs)
         if (m_beforeSeek)
             m_beforeSeek();
         m_seekTargetMicroseconds = target;
+        ++m_controlSerial;
         m_rewindPending = false;
     }
     m_handedPositionMicroseconds.store(target);
     m_playout->positionMicroseconds.store(-1);
     wakeThread();
+}
+
+void FenkDeckDecoder::announceEnd()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_endedControlSerial != m_controlSerial)
+            return;
+        m_endedControlSerial = 0;
+    }
+    emit endOfMedia();
 }
 
 qint64 FenkDeckDecoder::position() const
@@ -313,7 +328,8 @@ void FenkDeckDecoder::run()
         case AudioReadStatus::EndOfStream:
             handOverAll();
             atEnd = true;
-            emit endOfMedia();
+            m_endedControlSerial = m_controlSerial;
+            emit decodedToEnd();
             break;
         case AudioReadStatus::Failed:
             atEnd = true;

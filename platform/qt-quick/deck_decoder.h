@@ -77,8 +77,14 @@ signals:
     void audioBufferReceived(const QAudioBuffer& buffer);
     void positionChanged(qint64 positionMs);
     void durationChanged(qint64 durationMs);
-    // The media was decoded to its end while playing.
+    // The media was decoded to its end while playing. Emitted on the GUI
+    // thread, and only while the source, the position and the play state
+    // the end was decoded under still hold: an end that was on its way when
+    // a new source, a seek or a stop came is dropped.
     void endOfMedia();
+    // From the decode thread to the decoder's own GUI-thread check; listen
+    // to endOfMedia instead.
+    void decodedToEnd();
     void errorOccurred(const QString& message);
 
 private:
@@ -89,6 +95,7 @@ private:
 
     void run();
     void publishPosition();
+    void announceEnd();
     std::int64_t unplayedMicroseconds();
     void wakeThread();
 
@@ -103,6 +110,10 @@ private:
     std::function<void()> m_beforeSeek;
     Source m_source;
     std::uint64_t m_sourceSerial = 0;
+    // Advanced by every new source, seek and stop; an end records the value
+    // it was decoded under, and zero once announced.
+    std::uint64_t m_controlSerial = 1;
+    std::uint64_t m_endedControlSerial = 0;
     bool m_playing = false;
     bool m_rewindPending = false;
     std::int64_t m_seekTargetMicroseconds = -1;

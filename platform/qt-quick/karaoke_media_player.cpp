@@ -50,8 +50,8 @@ void FenkKaraokeMediaPlayer::setDeck(QObject* deck)
     if (m_deck) {
         connect(m_deck, &FenkDeckDecoder::positionChanged, this, &FenkKaraokeMediaPlayer::positionChanged);
         connect(m_deck, &FenkDeckDecoder::durationChanged, this, &FenkKaraokeMediaPlayer::durationChanged);
-        // Both come from the decode thread; the player's state is the GUI
-        // thread's.
+        // The end arrives on the GUI thread; the error comes from the decode
+        // thread, and the player's state is the GUI thread's.
         connect(m_deck, &FenkDeckDecoder::endOfMedia, this, [this] {
             // The decoder still counts as playing; left so, the seek to the
             // start that follows a finished song would decode the whole
@@ -59,7 +59,7 @@ void FenkKaraokeMediaPlayer::setDeck(QObject* deck)
             m_deck->pause();
             setPlaybackState(StoppedState);
             setMediaStatus(EndOfMedia);
-        }, Qt::QueuedConnection);
+        });
         connect(m_deck, &FenkDeckDecoder::errorOccurred, this, [this](const QString& message) {
             setPlaybackState(StoppedState);
             setMediaStatus(InvalidMedia);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -190,6 +191,52 @@ TEST(FenkDeckDecoder, SeekResetsFirstAndStartsAtTheTarget)
             before += tap.blocks[i].frames;
         return before;
     }(), 1.5 * 48'000, 48);
+}
+
+// An end already on its way when the operator moves on belongs to what was
+// playing: a new source, a seek or a stop drops it, so the next song is not
+// finished the moment it starts.
+TEST(FenkDeckDecoder, AnEndOnItsWayIsDroppedByANewSourceASeekOrAStop)
+{
+    QTemporaryDir dir;
+    const QString path = makeTone(dir, QStringLiteral("tone.wav"), 1, 48'000, 2,
+                                  {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    struct Case {
+        const char* name;
+        std::function<void(FenkDeckDecoder&)> moveOn;
+        int ends;
+    };
+    const Case cases[] = {
+        {"nothing happens: the end arrives", [](FenkDeckDecoder&) {}, 1},
+        {"a new source", [](FenkDeckDecoder& d) { d.setSource(nullptr, QUrl()); }, 0},
+        {"a seek while paused", [](FenkDeckDecoder& d) { d.pause(); d.seek(0); }, 0},
+        {"a stop", [](FenkDeckDecoder& d) { d.stop(); }, 0},
+        {"a pause alone keeps the end", [](FenkDeckDecoder& d) { d.pause(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FenkDeckDecoder decoder;
+        Tap tap(decoder);
+        decoder.setSource(nullptr, QUrl::fromLocalFile(path));
+        decoder.play();
+        // No events run here, so the end is decoded and posted but not yet
+        // delivered, as while the GUI thread is busy with a click.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool decoded = false;
+        while (!decoded && std::chrono::steady_clock::now() < until) {
+            {
+                std::lock_guard lock(tap.mutex);
+                decoded = tap.totalFrames() == 48'000;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(decoded);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        c.moveOn(decoder);
+        tap.waitFor([] { return false; }, std::chrono::milliseconds(300));
+        std::lock_guard lock(tap.mutex);
+        EXPECT_EQ(tap.endOfMedia, c.ends);
+    }
 }
 
 // With 100 ms or more not yet played the decoder waits; once the deck has
