@@ -258,7 +258,7 @@ TEST(OperatorStateTimers, ASeekPendingWhenTheMediaChangesNeverRuns)
 {
     for (const bool mediaChanges : {true, false}) {
         State state;
-        QCoreApplication::processEvents(); // the construction's own posts
+        Access::settleConstruction(state);
         Access::transport(state).currentPath = u"song.mp3"_s;
         QSignalSpy requested(&state, &State::seekRequested);
         QTimer* debounce = Access::seekDebounceTimer(state);
@@ -283,7 +283,7 @@ TEST(OperatorStateTimers, ASeekPendingWhenTheMediaChangesNeverRuns)
 TEST(OperatorStateTimers, MeterUpdatesOfOneTurnAreAnnouncedOnce)
 {
     State state;
-    QCoreApplication::processEvents(); // the construction's own posts
+    Access::settleConstruction(state);
     SeamRecorder seams(state);
     Access::filler(state).fillerDeckAStatus = u"playing"_s;
     Access::filler(state).fillerDeckBStatus = u"paused"_s;
@@ -302,7 +302,7 @@ TEST(OperatorStateTimers, MeterUpdatesOfOneTurnAreAnnouncedOnce)
     EXPECT_EQ(state.fillerDeckBEqualizerMeterLevels(), QVariantList(15, 0.3));
     // Only the deck that is heard feeds the beat detection: its light is
     // 0.52 x max(peak 0.6, 4 x mean 0.2) of that deck alone.
-    EXPECT_TRUE(seams.operations().empty());
+    EXPECT_EQ(seams.operations(), std::vector<std::string>{});
     EXPECT_EQ(state.effectsBeatSource(), u"Deck A"_s);
     EXPECT_NEAR(state.effectsBeatLevel(), 0.416, 1e-9);
 

@@ -105,7 +105,7 @@ TEST(PlaybackSeek, SeeksAndJogsMoveThePositionAndSayWhere)
 TEST(PlaybackSeek, ADragSeeksOnceEvery40MillisecondsToTheLatestAndTheReleaseAtOnce)
 {
     State state;
-    QCoreApplication::processEvents(); // the construction's own posts
+    Access::settleConstruction(state);
     Access::transport(state).currentPath = u"song.mp3"_s;
     Access::transport(state).playbackDurationMilliseconds = 200'000;
     QSignalSpy requested(&state, &State::seekRequested);
@@ -209,7 +209,7 @@ TEST(PlaybackSeek, KaraokeTracksStartAtTheSkipInsideTheAuthoredBounds)
 TEST(PlaybackAdjustments, TempoAndKeyAreHeldToTheirRangesAndReported)
 {
     State state;
-    QCoreApplication::processEvents(); // the construction's own posts
+    Access::settleConstruction(state);
     ASSERT_EQ(state.playbackTempo(), 1.0);
     ASSERT_EQ(state.playbackKeySemitones(), 0);
     QSignalSpy controls(&state, &State::playbackControlsChanged);
@@ -254,7 +254,7 @@ TEST(PlaybackAdjustments, TempoAndKeyAreHeldToTheirRangesAndReported)
 TEST(PlaybackAdjustments, TheMusicVolumeIsTheCoresAndTheOtherVolumesAreKept)
 {
     State state;
-    QCoreApplication::processEvents(); // the construction's own posts
+    Access::settleConstruction(state);
     fenk_core* core = Access::core(state);
     ASSERT_NE(core, nullptr);
 
@@ -295,7 +295,7 @@ TEST(PlaybackAdjustments, TheMusicVolumeIsTheCoresAndTheOtherVolumesAreKept)
 TEST(PlaybackAdjustments, SingerFadesShapeTheEffectiveVolumeTheInterfaceHears)
 {
     State state;
-    QCoreApplication::processEvents(); // the construction's own posts
+    Access::settleConstruction(state);
     Access::audioDevices(state).appVolume = 1.0;
     Access::audioDevices(state).musicVolume = 0.8;
     Access::transport(state).playbackStatus = u"playing"_s;
@@ -400,7 +400,7 @@ TEST(PrimaryPlayback, WithoutSafetyModeAPressNeverAsks)
 TEST(PrimaryPlayback, DoubleClickProtectionArmsActsAndResets)
 {
     State state;
-    QCoreApplication::processEvents(); // the construction's own posts
+    Access::settleConstruction(state);
     protect(state, u"doubleClick"_s);
     QTimer* window = Access::doubleClickWindowTimer(state);
     ASSERT_GE(window->interval(), 250);

@@ -4,6 +4,8 @@
 
 #include "core/api/fenk_api.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 
 namespace fenk::qtquick {
@@ -23,6 +25,18 @@ struct FenkOperatorStateTestAccess {
     static FenkRemoteRequestState& remoteRequests(FenkQtQuickOperatorState& s) { return s.m_remoteRequests; }
     static FenkShellLayoutState& shell(FenkQtQuickOperatorState& s) { return s.m_shell; }
     static FenkMediaFolderState& mediaFolders(FenkQtQuickOperatorState& s) { return s.m_mediaFolders; }
+    // The construction's own work: its zero-delay posts and the first media
+    // folder check, whose answer comes back from a work lane a turn or more
+    // later on a loaded machine.
+    static void settleConstruction(FenkQtQuickOperatorState& s)
+    {
+        QCoreApplication::processEvents();
+        QElapsedTimer waited;
+        waited.start();
+        while (s.m_mediaFolders.locationCheckInFlight && waited.elapsed() < 20'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+    }
     static FenkAudioDeviceState& audioDevices(FenkQtQuickOperatorState& s) { return s.m_audioDevices; }
     static FenkLibraryState& library(FenkQtQuickOperatorState& s) { return s.m_library; }
     static FenkHotkeyState& hotkeys(FenkQtQuickOperatorState& s) { return s.m_hotkeys; }
