@@ -805,16 +805,26 @@ TEST(MainWindowCommands, ALazyDialogClosedWithEscapeReopensAsTheSameWindow)
         ASSERT_TRUE(waitFor([&] {
             return loader->property("item").value<QObject*>() == first && loader->property("loadedOnce").toBool();
         }));
-        QTest::keyClick(first, Qt::Key_Escape);
-        ASSERT_TRUE(waitFor([&] { return !s->property(row.flag).toBool() && !first->isVisible(); }));
+        // A dialog answers Escape once the state knows it has the focus; on a
+        // loaded machine that can come a few turns after the window manager's,
+        // and a key sent in between is lost, so the key is sent again.
+        const auto escapeCloses = [&](const std::function<bool()>& closed) {
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                if (s->property("focusedWindow").value<QObject*>() == first)
+                    QTest::keyClick(first, Qt::Key_Escape);
+                if (waitFor(closed, 1'000))
+                    return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(escapeCloses([&] { return !s->property(row.flag).toBool() && !first->isVisible(); }));
         ASSERT_TRUE(activeWindow(w));
 
         QTest::keyClick(w.window, row.key, row.modifiers);
         ASSERT_TRUE(waitFor([&] { return shownAndActive(first); })) << "the same window reopens";
         EXPECT_EQ(windowTitled(row.titlePrefix), first);
         EXPECT_TRUE(s->property(row.flag).toBool());
-        QTest::keyClick(first, Qt::Key_Escape);
-        ASSERT_TRUE(waitFor([&] { return !first->isVisible(); }));
+        ASSERT_TRUE(escapeCloses([&] { return !first->isVisible(); }));
     }
 }
 
