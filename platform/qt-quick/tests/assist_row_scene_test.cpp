@@ -5,6 +5,7 @@
 // slider, all through the window.
 #include "platform/qt-quick/layout_model.h"
 #include "platform/qt-quick/qtquick_app.h"
+#include "platform/qt-quick/tests/program_settings.h"
 #include "platform/qt-quick/tests/audio_processor_test_access.h"
 #include "platform/qt-quick/tests/operator_state_test_access.h"
 #include "platform/qt-quick/tests/scene_items.h"
@@ -35,6 +36,8 @@ namespace fenk::qtquick {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::PortableDocument;
+using testing::skipProfileGate;
 using testing::waitFor;
 using testing::settle;
 using testing::findItem;
@@ -48,28 +51,9 @@ QString artifactPath(const QString& name)
     return folder + u'/' + name;
 }
 
-[[maybe_unused]] const bool kNamed = [] {
-    QCoreApplication::setOrganizationName(u"Ostrand Digital"_s);
-    QCoreApplication::setOrganizationDomain(u"ostrand.digital"_s);
-    QCoreApplication::setApplicationName(u"Fenk Karaoke"_s);
-    return true;
-}();
-
-struct PortableDocument {
-    QTemporaryDir folder;
-    PortableDocument() { qputenv("FENK_PORTABLE_SETTINGS_PATH", folder.filePath(u"fenk.json"_s).toUtf8()); }
-    ~PortableDocument() { qunsetenv("FENK_PORTABLE_SETTINGS_PATH"); }
-};
-
-// A store whose operator passed the start-up profile gate before; written
-// before the operator state reads the store.
-struct GatePassed {
-    GatePassed() { QSettings().setValue(u"application/showProfileChooserAtStartup"_s, false); }
-};
-
 struct LoadedWindow {
     PortableDocument portable;
-    GatePassed gatePassed;
+    const bool gatePassed = (skipProfileGate(), true);
     FenkQtQuickApp app{false};
     QQuickWindow* window = nullptr;
 

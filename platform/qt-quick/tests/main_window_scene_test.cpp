@@ -5,6 +5,7 @@
 #include "platform/qt-quick/qtquick_app.h"
 
 #include "platform/qt-quick/operator_state.h"
+#include "platform/qt-quick/tests/program_settings.h"
 #include "platform/qt-quick/tests/scene_items.h"
 #include "platform/qt-quick/tests/wait_for.h"
 
@@ -42,35 +43,13 @@ namespace fenk::qtquick {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::PortableDocument;
+using testing::skipProfileGate;
 using testing::waitFor;
 using testing::settle;
 using testing::findItem;
 using testing::item;
 using testing::centreOf;
-
-// A store whose operator passed the start-up profile gate before.
-void skipProfileGate()
-{
-    QSettings().setValue(u"application/showProfileChooserAtStartup"_s, false);
-}
-
-// The names the program entry sets, under which the scenes keep their own
-// settings groups.
-[[maybe_unused]] const bool kNamed = [] {
-    QCoreApplication::setOrganizationName(u"Ostrand Digital"_s);
-    QCoreApplication::setOrganizationDomain(u"ostrand.digital"_s);
-    QCoreApplication::setApplicationName(u"Fenk Karaoke"_s);
-    return true;
-}();
-
-// The portable settings document of this test alone: by default it lies in a
-// folder every run of this user shares, and its poll would carry another
-// test's settings into this one.
-struct PortableDocument {
-    QTemporaryDir folder;
-    PortableDocument() { qputenv("FENK_PORTABLE_SETTINGS_PATH", folder.filePath(u"fenk.json"_s).toUtf8()); }
-    ~PortableDocument() { qunsetenv("FENK_PORTABLE_SETTINGS_PATH"); }
-};
 
 struct LoadedWindow {
     PortableDocument portable;
@@ -83,6 +62,22 @@ struct LoadedWindow {
             return false;
         window = qobject_cast<QQuickWindow*>(app.rootObject());
         return window != nullptr;
+    }
+    // Shown and made the active window.
+    bool activate()
+    {
+        if (!waitFor([&] { return window->isVisible(); }))
+            return false;
+        window->requestActivate();
+        return QTest::qWaitForWindowActive(window);
+    }
+    // Loaded, active and done with what its start set going.
+    bool loadActive()
+    {
+        if (!load() || !activate())
+            return false;
+        settle();
+        return true;
     }
 };
 
@@ -403,21 +398,11 @@ QString sharedKeys(QQuickWindow* window)
     return clashes.join(u"; "_s);
 }
 
-bool activeWindow(LoadedWindow& w)
-{
-    if (!waitFor([&] { return w.window->isVisible(); }))
-        return false;
-    w.window->requestActivate();
-    return QTest::qWaitForWindowActive(w.window);
-}
-
 TEST(MainWindowCommands, OneBindingPerKeyAndEverySharedKeyRunsEachPress)
 {
     skipProfileGate();
     LoadedWindow w;
-    ASSERT_TRUE(w.load());
-    ASSERT_TRUE(activeWindow(w));
-    settle();
+    ASSERT_TRUE(w.loadActive());
     auto* s = w.app.operatorState();
 
     EXPECT_EQ(sharedKeys(w.window).toStdString(), "") << "default hotkeys";
@@ -472,9 +457,7 @@ TEST(MainWindowCommands, EscapeHasOneOwnerAndTabLeavesTheFields)
 {
     skipProfileGate();
     LoadedWindow w;
-    ASSERT_TRUE(w.load());
-    ASSERT_TRUE(activeWindow(w));
-    settle();
+    ASSERT_TRUE(w.loadActive());
     auto* s = w.app.operatorState();
     QQuickItem* singers = item(w.window, "singersPanel");
     QQuickItem* queue = item(w.window, "queuePanel");
@@ -542,9 +525,7 @@ TEST(MainWindowCommands, ConfirmationsStartOnTheSafeAnswer)
 {
     skipProfileGate();
     LoadedWindow w;
-    ASSERT_TRUE(w.load());
-    ASSERT_TRUE(activeWindow(w));
-    settle();
+    ASSERT_TRUE(w.loadActive());
     auto* s = w.app.operatorState();
     QObject* duplicate = w.window->findChild<QObject*>(u"duplicateQueueConfirmation"_s);
     ASSERT_NE(duplicate, nullptr);
@@ -722,9 +703,7 @@ TEST(MainWindowCommands, SettingsIsCreatedOnItsPaneAndRunsItsQueuedWorkOnce)
         SCOPED_TRACE(row.name);
         skipProfileGate();
         LoadedWindow w;
-        ASSERT_TRUE(w.load());
-        ASSERT_TRUE(activeWindow(w));
-        settle();
+        ASSERT_TRUE(w.loadActive());
         auto* s = w.app.operatorState();
         QObject* host = hostedDialogs(w.window);
         ASSERT_NE(host, nullptr);
@@ -786,13 +765,11 @@ TEST(MainWindowCommands, ALazyDialogClosedWithEscapeReopensAsTheSameWindow)
     };
     skipProfileGate();
     LoadedWindow w;
-    ASSERT_TRUE(w.load());
-    ASSERT_TRUE(activeWindow(w));
-    settle();
+    ASSERT_TRUE(w.loadActive());
     auto* s = w.app.operatorState();
     for (const LazyDialogCase& row : kCases) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(activeWindow(w));
+        ASSERT_TRUE(w.activate());
         QTest::keyClick(w.window, row.key, row.modifiers);
         QQuickWindow* first = nullptr;
         ASSERT_TRUE(waitFor([&] {
@@ -818,7 +795,7 @@ TEST(MainWindowCommands, ALazyDialogClosedWithEscapeReopensAsTheSameWindow)
             return false;
         };
         ASSERT_TRUE(escapeCloses([&] { return !s->property(row.flag).toBool() && !first->isVisible(); }));
-        ASSERT_TRUE(activeWindow(w));
+        ASSERT_TRUE(w.activate());
 
         QTest::keyClick(w.window, row.key, row.modifiers);
         ASSERT_TRUE(waitFor([&] { return shownAndActive(first); })) << "the same window reopens";
@@ -857,9 +834,7 @@ TEST(MainWindowCommands, HelpClosedByAnyRouteReopensFromItsMenuEntry)
     };
     skipProfileGate();
     LoadedWindow w;
-    ASSERT_TRUE(w.load());
-    ASSERT_TRUE(activeWindow(w));
-    settle();
+    ASSERT_TRUE(w.loadActive());
     QObject* entry = menuAction(w.window, u"Fenk Help"_s);
     ASSERT_NE(entry, nullptr);
     QQuickWindow* help = windowTitled(u"Fenk Help"_s);
@@ -914,9 +889,7 @@ TEST(MainWindowCommands, TheSettingsShortcutsSoundboardAndTypographyWindowsDraw)
     };
     skipProfileGate();
     LoadedWindow w;
-    ASSERT_TRUE(w.load());
-    ASSERT_TRUE(activeWindow(w));
-    settle();
+    ASSERT_TRUE(w.loadActive());
     for (const DrawnDialogCase& row : kCases) {
         SCOPED_TRACE(row.name);
         row.open(w);
@@ -931,7 +904,7 @@ TEST(MainWindowCommands, TheSettingsShortcutsSoundboardAndTypographyWindowsDraw)
         EXPECT_GT(coloursIn(picture), 8) << "a blank window";
         QTest::keyClick(dialog, Qt::Key_Escape);
         EXPECT_TRUE(waitFor([&] { return !dialog->isVisible(); })) << "Escape closes it";
-        ASSERT_TRUE(activeWindow(w));
+        ASSERT_TRUE(w.activate());
     }
     EXPECT_FALSE(w.window->property("typographyPreviewVisible").toBool());
     EXPECT_FALSE(w.app.operatorState()->shortcutsDialogVisible());
@@ -976,9 +949,7 @@ TEST(MainWindowCommands, ADialogThatCannotLoadLeavesTheWindowWorking)
     }
     skipProfileGate();
     LoadedWindow w;
-    ASSERT_TRUE(w.load());
-    ASSERT_TRUE(activeWindow(w));
-    settle();
+    ASSERT_TRUE(w.loadActive());
     auto* s = w.app.operatorState();
     QObject* host = hostedDialogs(w.window);
     ASSERT_NE(host, nullptr);
@@ -1001,7 +972,7 @@ TEST(MainWindowCommands, ADialogThatCannotLoadLeavesTheWindowWorking)
     // The window's own keys still work.
     QQuickItem* singers = item(w.window, "singersPanel");
     ASSERT_NE(singers, nullptr);
-    ASSERT_TRUE(activeWindow(w));
+    ASSERT_TRUE(w.activate());
     QTest::keyClick(w.window, Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return singers->property("addEntryVisible").toBool(); }));
     QTest::keyClick(w.window, Qt::Key_F10, Qt::ShiftModifier);
@@ -1030,9 +1001,7 @@ TEST(MainWindowCommands, AStoredHotkeyThatDoesNotParseOrIsClearedLeavesTheOtherR
     store.setValue(u"shortcuts/showHistoryDialog"_s, QString());
     store.sync();
     LoadedWindow w;
-    ASSERT_TRUE(w.load());
-    ASSERT_TRUE(activeWindow(w));
-    settle();
+    ASSERT_TRUE(w.loadActive());
     auto* s = w.app.operatorState();
     const QHash<QString, QStringList> keys = shortcutKeys(w.window);
     ASSERT_TRUE(keys.contains(u"shortcutRow_showHistoryDialog"_s));
@@ -1052,7 +1021,7 @@ TEST(MainWindowCommands, AStoredHotkeyThatDoesNotParseOrIsClearedLeavesTheOtherR
     QTest::keyClick(w.window, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_TRUE(waitFor([&] { return s->statisticsDialogVisible(); })) << "another row";
     s->hideStatisticsDialog();
-    ASSERT_TRUE(activeWindow(w));
+    ASSERT_TRUE(w.activate());
     QTest::keyClick(w.window, Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(waitFor([&] { return s->settingsDialogVisible() && s->settingsPaneIndex() == 3; }))
         << "the row whose stored text did not parse";
@@ -1063,9 +1032,7 @@ TEST(MainWindowCommands, SessionHistoryKeyOpensTheGate)
 {
     skipProfileGate();
     LoadedWindow w;
-    ASSERT_TRUE(w.load());
-    ASSERT_TRUE(activeWindow(w));
-    settle();
+    ASSERT_TRUE(w.loadActive());
     auto* s = w.app.operatorState();
     // The session history key opens the gate; Escape closes it.
     QTest::keyClick(w.window, Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
@@ -1100,9 +1067,7 @@ TEST(MainWindowCommands, ActionKeyPromptAndItsRememberedChoice)
     skipProfileGate();
     {
         LoadedWindow w;
-        ASSERT_TRUE(w.load());
-        ASSERT_TRUE(activeWindow(w));
-        settle();
+        ASSERT_TRUE(w.loadActive());
         auto* s = w.app.operatorState();
         pressKey(w.window, Qt::Key_MonBrightnessDown);
         QObject* prompt = openedPrompt(w, "actionKeyCalibration");

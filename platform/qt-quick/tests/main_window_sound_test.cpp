@@ -8,6 +8,7 @@
 #include "platform/qt-quick/deck_decoder.h"
 #include "platform/qt-quick/soundboard_controller.h"
 
+#include "platform/qt-quick/tests/program_settings.h"
 #include "platform/qt-quick/tests/event_editing_test_support.h"
 #include "platform/qt-quick/tests/generated_cdg.h"
 #include "platform/qt-quick/tests/generated_media.h"
@@ -46,6 +47,8 @@ namespace fenk::qtquick {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::PortableDocument;
+using testing::skipProfileGate;
 using namespace testing_support;
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
@@ -60,24 +63,11 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-[[maybe_unused]] const bool kNamed = [] {
-    QCoreApplication::setOrganizationName(u"Ostrand Digital"_s);
-    QCoreApplication::setOrganizationDomain(u"ostrand.digital"_s);
-    QCoreApplication::setApplicationName(u"Fenk Karaoke"_s);
-    return true;
-}();
-
 const QTemporaryDir& mediaDir()
 {
     static const QTemporaryDir dir;
     return dir;
 }
-
-struct PortableDocument {
-    QTemporaryDir folder;
-    PortableDocument() { qputenv("FENK_PORTABLE_SETTINGS_PATH", folder.filePath(u"fenk.json"_s).toUtf8()); }
-    ~PortableDocument() { qunsetenv("FENK_PORTABLE_SETTINGS_PATH"); }
-};
 
 QString writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -105,7 +95,7 @@ struct LoadedWindow {
 
     explicit LoadedWindow(const QString& song)
     {
-        QSettings().setValue(u"application/showProfileChooserAtStartup"_s, false);
+        skipProfileGate();
         app = std::make_unique<FenkQtQuickApp>(false);
         state = app->operatorState();
         const int singer = addSingerNamed(*state, u"Ann"_s);

@@ -1,4 +1,5 @@
 #include "platform/qt-quick/qtquick_app.h"
+#include "platform/qt-quick/tests/program_settings.h"
 
 #include "platform/qt-quick/cdg_image_provider.h"
 #include "platform/qt-quick/layout_model.h"
@@ -21,6 +22,8 @@ namespace fenk::qtquick {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::PortableDocument;
+using testing::skipProfileGate;
 
 // The application object with the test operator window of the test
 // resources, which counts the calls it receives.
@@ -95,21 +98,6 @@ TEST(QtQuickApp, ReactivationBeforeTheWindowDoesNothingAndAfterBringsItForward)
     }
     EXPECT_EQ(callsOf(root, "requestQuitCalls"), 0);
 }
-
-// A store whose operator passed the start-up profile gate before: the gate
-// stays down in this run.
-void skipProfileGate()
-{
-    QSettings().setValue(u"application/showProfileChooserAtStartup"_s, false);
-}
-
-// The portable settings document of this test alone: by default it lies in a
-// folder every run of this user shares, and it is merged over the store.
-struct PortableDocument {
-    QTemporaryDir folder;
-    PortableDocument() { qputenv("FENK_PORTABLE_SETTINGS_PATH", folder.filePath(u"fenk.json"_s).toUtf8()); }
-    ~PortableDocument() { qunsetenv("FENK_PORTABLE_SETTINGS_PATH"); }
-};
 
 TEST(QtQuickApp, APostedQuitAsksTheWindowAndTheAcceptedQuitEndsTheLoop)
 {
