@@ -10,8 +10,36 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace fenk::qtquick::test {
+
+namespace {
+
+// One group member as the lines below show it; `portable` when the portable
+// document carries it.
+struct Member {
+    const char* name;
+    QJsonValue value;
+    bool portable = true;
+};
+
+// "name=compact JSON value" for each member, in order, and with
+// `portableOnly` only for those the document carries.
+QStringList memberLines(std::initializer_list<Member> members, bool portableOnly)
+{
+    QStringList lines;
+    for (const Member& member : members) {
+        if (portableOnly && !member.portable)
+            continue;
+        // Wrapped in an array: the writer takes only arrays and objects.
+        const QByteArray text = QJsonDocument(QJsonArray{member.value}).toJson(QJsonDocument::Compact);
+        lines << QString::fromLatin1(member.name) + QLatin1Char('=') + QString::fromUtf8(text.mid(1, text.size() - 2));
+    }
+    return lines;
+}
+
+} // namespace
 
 void writeTypedSettings(QSettings& settings, int number)
 {
@@ -35,12 +63,7 @@ QStringList fillerSettingsLines(const FenkFillerSettingsState& state, bool porta
     QJsonObject playlists;
     for (auto it = state.playlists.constBegin(); it != state.playlists.constEnd(); ++it)
         playlists.insert(it.key(), QJsonArray::fromStringList(it.value()));
-    struct Member {
-        const char* name;
-        QJsonValue value;
-        bool portable;
-    };
-    const Member members[] = {
+    return memberLines({
         {"tracks", QJsonArray::fromStringList(state.tracks), true},
         {"deckAConsumedTracks", sorted(state.deckAConsumedTracks), false},
         {"deckBConsumedTracks", sorted(state.deckBConsumedTracks), false},
@@ -67,21 +90,12 @@ QStringList fillerSettingsLines(const FenkFillerSettingsState& state, bool porta
         {"deckBEqualizerVisible", state.deckBEqualizerVisible, true},
         {"deckAEqualizerGains", QJsonArray::fromVariantList(state.deckAEqualizerGains), true},
         {"deckBEqualizerGains", QJsonArray::fromVariantList(state.deckBEqualizerGains), true},
-    };
-    QStringList lines;
-    for (const Member& member : members) {
-        if (portableOnly && !member.portable)
-            continue;
-        // Wrapped in an array: the writer takes only arrays and objects.
-        const QByteArray text = QJsonDocument(QJsonArray{member.value}).toJson(QJsonDocument::Compact);
-        lines << QString::fromLatin1(member.name) + QLatin1Char('=') + QString::fromUtf8(text.mid(1, text.size() - 2));
-    }
-    return lines;
+    }, portableOnly);
 }
 
 QStringList appearanceSettingsLines(const FenkAppearanceSettingsState& state)
 {
-    const std::pair<const char*, QJsonValue> members[] = {
+    return memberLines({
         {"profileName", state.profileName},
         {"mode", state.mode},
         {"animationMode", state.animationMode},
@@ -96,23 +110,12 @@ QStringList appearanceSettingsLines(const FenkAppearanceSettingsState& state)
         {"chromeShading", state.chromeShading},
         {"themeEffects", QJsonObject::fromVariantMap(state.themeEffects)},
         {"themeComponentMetrics", QJsonObject::fromVariantMap(state.themeComponentMetrics)},
-    };
-    QStringList lines;
-    for (const auto& [name, value] : members) {
-        const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        lines << QString::fromLatin1(name) + QLatin1Char('=') + QString::fromUtf8(text.mid(1, text.size() - 2));
-    }
-    return lines;
+    }, false);
 }
 
 QStringList audienceSettingsLines(const FenkAudienceSettingsState& s, bool portableOnly)
 {
-    struct Member {
-        const char* name;
-        QJsonValue value;
-        bool portable;
-    };
-    const Member members[] = {
+    return memberLines({
         {"marqueeEnabled", s.marqueeEnabled, true},
         {"marqueeText", s.marqueeText, false},
         {"marqueeSpeed", s.marqueeSpeed, true},
@@ -146,15 +149,7 @@ QStringList audienceSettingsLines(const FenkAudienceSettingsState& s, bool porta
         {"screenIndex", s.screenIndex, false},
         {"imageOverlay", QJsonObject::fromVariantMap(s.imageOverlay), true},
         {"singerLyricColors", QJsonArray::fromStringList(s.singerLyricColors), true},
-    };
-    QStringList lines;
-    for (const Member& member : members) {
-        if (portableOnly && !member.portable)
-            continue;
-        const QByteArray text = QJsonDocument(QJsonArray{member.value}).toJson(QJsonDocument::Compact);
-        lines << QString::fromLatin1(member.name) + QLatin1Char('=') + QString::fromUtf8(text.mid(1, text.size() - 2));
-    }
-    return lines;
+    }, portableOnly);
 }
 
 QString storeFileName()
