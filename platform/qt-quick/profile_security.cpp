@@ -316,6 +316,17 @@ bool writeProfileSecurityStoreFile(const QString& path, const QJsonObject& envel
         return false;
     const QByteArray bytes = QJsonDocument(envelope).toJson(format);
     const QByteArray name = QFile::encodeName(target.fileName());
+    // Every settings save saves the store, and the same records give the
+    // same bytes: a file that already holds them is left as it is, which
+    // spares the synced rewrite on each save. A link or anything else in its
+    // place is replaced.
+    struct stat status {};
+    if (const core::detail::UniqueFd current = core::detail::openRegularFile(folder.get(), name.constData(), &status);
+        current.get() >= 0 && status.st_size == bytes.size()) {
+        const std::optional<std::string> held = core::detail::readAllBounded(current.get(), kProfileSecurityStoreMaximumBytes);
+        if (held && held->size() == std::size_t(bytes.size()) && std::equal(held->begin(), held->end(), bytes.begin()))
+            return true;
+    }
     return !core::detail::writeFileAtomically(folder.get(), {name.constData(), std::size_t(name.size())},
                                               {bytes.constData(), std::size_t(bytes.size())});
 }

@@ -468,6 +468,68 @@ TEST(ProfileSecurityStore, TheListTheSelectionAndTheRecordsComeBackAtTheNextStar
     EXPECT_FALSE(state.profilePasswordMatches(profiles.at(1).toObject(), u"pW"_s));
 }
 
+// Each settings save saves the store: the same records leave the file as it
+// is, and anything that differs, is gone or stands in its place as a link
+// is written anew, so the file always holds the records in memory.
+TEST(ProfileSecurityStore, ASaveRewritesTheFileOnlyWhenItDoesNotHoldTheRecords)
+{
+    State state;
+    ASSERT_FALSE(state.profileSecurityLocked());
+    const QString path = storePath();
+    ASSERT_TRUE(state.saveProfileSecurityStore());
+    const auto inode = [&] {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode) ? status.st_ino : 0;
+    };
+    const auto opens = [&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QJsonObject();
+        bool opened = false;
+        const QJsonObject inner = profileSecurityPayloadFromEnvelope(QJsonDocument::fromJson(file.readAll()).object(), &opened);
+        return opened ? inner : QJsonObject();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        bool rewritten;
+    };
+    QTemporaryDir elsewhere;
+    const Case cases[] = {
+        {"the same records", [] {}, false},
+        {"a new record", [&] {
+             Access::profiles(state).securityStore.insert(u"profiles"_s,
+                                                          QJsonObject{{u"p1"_s, profilePasswordRecord(u"pw"_s)}});
+         }, true},
+        {"the file deleted", [&] { QFile::remove(path); }, true},
+        {"an equal file behind a link", [&] {
+             const QString copy = elsewhere.filePath(u"copy.fenk"_s);
+             ASSERT_TRUE(QFile::copy(path, copy));
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QFile::link(copy, path));
+         }, true},
+        {"a damaged file of the same size", [&] {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             const qint64 size = file.size();
+             ASSERT_TRUE(file.seek(size / 2));
+             ASSERT_TRUE(file.write("#"));
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ino_t before = inode();
+        c.before();
+        ASSERT_TRUE(state.saveProfileSecurityStore());
+        EXPECT_NE(inode(), 0u) << "a regular file stands at the path";
+        EXPECT_EQ(inode() != before, c.rewritten);
+        const QJsonObject held = opens();
+        EXPECT_FALSE(held.isEmpty()) << "the file opens";
+        EXPECT_EQ(held.value(u"profiles"_s).toObject(),
+                  Access::profiles(state).securityStore.value(u"profiles"_s).toObject());
+    }
+}
+
 // ---- The lock and the saves of another user's process
 
 QStringList profileChild(const QString& config, const QString& home, bool asNobody, bool& ok)
