@@ -5,10 +5,12 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fenk::qtquick {
 
@@ -57,22 +59,13 @@ FenkUpdateFileRead readUpdateFile(const QString& path, qint64 minimumBytes, qint
         return read;
     }
     read.kind = Kind::Read;
-    read.bytes.resize(maximumBytes + 1);
-    qsizetype filled = 0;
-    while (filled < read.bytes.size()) {
-        const ssize_t got =
-            ::read(file.get(), read.bytes.data() + filled, static_cast<size_t>(read.bytes.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            read.readFailed = true;
-            break;
-        }
-        if (got == 0)
-            break;
-        filled += got;
-    }
-    read.bytes.truncate(filled);
+    // Bounded by the largest size allowed: a file that grew past it after
+    // the check counts as a failed read.
+    const std::optional<std::string> bytes = core::detail::readAllBounded(file.get(), std::uint64_t(maximumBytes));
+    if (bytes)
+        read.bytes = QByteArray(bytes->data(), qsizetype(bytes->size()));
+    else
+        read.readFailed = true;
     return read;
 }
 

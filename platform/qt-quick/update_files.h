@@ -19,12 +19,12 @@ struct FenkUpdateFileRead {
         Read,        // `bytes` holds what was read
     };
     Kind kind = Kind::Missing;
-    // At most the upper bound plus one byte: one more than the bound shows a
-    // file that grew after its size was checked.
+    // What the file held; empty when the read failed.
     QByteArray bytes;
     // The open file's size when it was checked.
     qint64 fileSizeBytes = 0;
-    // A device error ended the read early.
+    // A device error ended the read, or the file grew past the upper bound
+    // after its size was checked.
     bool readFailed = false;
     QString errorText;
 

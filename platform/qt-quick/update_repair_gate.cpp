@@ -132,7 +132,7 @@ bool fenkUpdateRepairBlocksStartup(const QString& dataRoot, QString* message)
         QDir(dataRoot).filePath(QString::fromLatin1(kUpdateRepairRecordName)), 0, kUpdateRepairRecordMaxBytes);
     if (record.kind == Kind::Missing)
         return false;
-    if (record.kind != Kind::Read || record.readFailed || record.bytes.size() > kUpdateRepairRecordMaxBytes)
+    if (record.kind != Kind::Read || record.readFailed)
         return blocks(message, kUnreadable);
     const QJsonDocument document = QJsonDocument::fromJson(record.bytes);
     const QJsonValue version = document.object().value(QStringLiteral("schemaVersion"));
