@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -519,10 +520,15 @@ TEST(ProfileSecurityStore, ASaveRewritesTheFileOnlyWhenItDoesNotHoldTheRecords)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ino_t before = inode();
+        // Held open, the old file keeps its inode number, so a file written
+        // anew cannot be handed the same number by the file system.
+        const int oldFile = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        ASSERT_GE(oldFile, 0);
         c.before();
         ASSERT_TRUE(state.saveProfileSecurityStore());
         EXPECT_NE(inode(), 0u) << "a regular file stands at the path";
         EXPECT_EQ(inode() != before, c.rewritten);
+        ::close(oldFile);
         const QJsonObject held = opens();
         EXPECT_FALSE(held.isEmpty()) << "the file opens";
         EXPECT_EQ(held.value(u"profiles"_s).toObject(),
