@@ -5,7 +5,7 @@
 # Usage: . x11_session.sh <artifact folder> <tool>...
 artifacts=$1
 shift
-for tool in Xvfb openbox xdotool xprop "$@"; do
+for tool in Xvfb openbox xdotool xprop xwininfo import "$@"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
 mkdir -p "$artifacts"
@@ -16,7 +16,23 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# A failure leaves what was on the screen, the windows and their map states,
+# and the end of the program's standard error, so a run that fails once on a
+# loaded machine can still be read afterwards.
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${DISPLAY:-}" ]; then
+    import -window root "$artifacts/failure.png" 2>/dev/null && echo "screen: $artifacts/failure.png" >&2
+    for id in $(xdotool search --name . 2>/dev/null); do
+      echo "window $id \"$(xdotool getwindowname "$id" 2>/dev/null)\" $(xwininfo -id "$id" 2>/dev/null | grep -o 'Is[A-Za-z]*$')" >&2
+    done
+  fi
+  if [ -s "$work/err.log" ]; then
+    echo "--- the end of the program's standard error" >&2
+    tail -n 40 "$work/err.log" >&2
+  fi
+  exit 1
+}
 
 # An X server of the given size with openbox on it becomes the display.
 start_display() {

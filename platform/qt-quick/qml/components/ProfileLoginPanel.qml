@@ -14,23 +14,21 @@ Window {
 
     signal accepted()
 
+    // Shown through its visible property, not show(): a window whose owner
+    // is not yet visible is shown by Qt only once the owner is, from the value
+    // of that property, so a show() in the owner's own turn would be undone.
     function activateGate() {
-        gate.show();
-        gate.raise();
-        gate.requestActivate();
-        Qt.callLater(focusGate);
+        gate.visible = true;
+        focusGate();
     }
 
-    // Shown once more a turn later: a modal window shown in the same turn
-    // as its owner is not mapped on X11 until it is shown again after the
-    // owner is.
     function focusGate() {
-        gate.visible = false;
-        gate.show();
         gate.raise();
         gate.requestActivate();
         profileList.forceActiveFocus();
     }
+
+    onVisibleChanged: if (visible) focusGate()
 
     title: "Fenk Profile Chooser"
     flags: Qt.Window | Qt.FramelessWindowHint
