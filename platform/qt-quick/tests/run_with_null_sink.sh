@@ -10,9 +10,18 @@ export XDG_RUNTIME_DIR="$runtime"
 export HOME="$runtime"
 export PULSE_RUNTIME_PATH="$runtime/pulse"
 
+# The server still writes into its folder while it ends, so the folder is
+# removed only once the server is gone: removing it sooner can fail on a file
+# written meanwhile and fail a run whose tests all passed.
 cleanup() {
   if [ -f "$runtime/pulse/pid" ]; then
-    kill "$(cat "$runtime/pulse/pid")" 2>/dev/null || true
+    pid=$(cat "$runtime/pulse/pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do
+      kill -0 "$pid" 2>/dev/null || { pid=""; break; }
+      sleep 0.1
+    done
+    [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
   fi
   rm -rf "$runtime"
 }
