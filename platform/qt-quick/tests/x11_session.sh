@@ -11,8 +11,16 @@ done
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 pids=()
+# The folder goes once the processes are gone: one that writes into it while
+# it ends could make the removal, and so a passed run, fail.
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 50); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
