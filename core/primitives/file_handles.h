@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -82,6 +84,25 @@ UniqueFd openRegularFile(int folder, const char* name, struct stat* status = nul
 // The rest of an open file when it holds at most `maximumBytes`; nothing
 // when it holds more or a read fails.
 std::optional<std::string> readAllBounded(int fd, std::uint64_t maximumBytes);
+
+// Reads the rest of an open file through `buffer`, handing each chunk to
+// `use(const char*, std::size_t)`, resuming after interruptions; false on a
+// read error or when `use` refuses a chunk. For files streamed, not held.
+template <typename Use>
+bool readChunks(int fd, std::vector<char>& buffer, Use use)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!use(buffer.data(), static_cast<std::size_t>(got)))
+            return false;
+    }
+}
 
 // Writes all of `bytes`, resuming after interruptions; false on a failure.
 bool writeAll(int fd, std::string_view bytes);

@@ -22,7 +22,6 @@
 #include <optional>
 #include <vector>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,24 +106,6 @@ struct Listed {
 // Large enough that a file of a few hundred MiB takes a few hundred calls.
 constexpr std::size_t kCopyChunkBytes = 1 << 20;
 
-// Reads the whole descriptor, handing each chunk to `use`; false on a read
-// error or when `use` refuses a chunk.
-template <typename Use>
-bool readChunks(int fd, std::vector<char>& buffer, Use use)
-{
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        if (!use(buffer.data(), static_cast<std::size_t>(got)))
-            return false;
-    }
-}
-
 // Copies the former file into a new file at `copyPath`, with the former
 // file's permission bits, and gives the SHA-256 of the bytes copied: the
 // former file is read once for both. Nothing when either side fails.
@@ -139,7 +120,7 @@ std::optional<QByteArray> copiedDigest(const QString& legacyPath, const QString&
     if (out.get() < 0 || ::fchmod(out.get(), status.st_mode & 0777) != 0)
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const bool copied = readChunks(in.get(), buffer, [&](const char* bytes, std::size_t length) {
+    const bool copied = core::detail::readChunks(in.get(), buffer, [&](const char* bytes, std::size_t length) {
         hash.addData(QByteArrayView(bytes, static_cast<qsizetype>(length)));
         return core::detail::writeAll(out.get(), std::string_view(bytes, length));
     });
@@ -154,7 +135,7 @@ std::optional<QByteArray> digestOf(const QString& path, std::vector<char>& buffe
     if (in.get() < 0)
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    const bool read = readChunks(in.get(), buffer, [&](const char* bytes, std::size_t length) {
+    const bool read = core::detail::readChunks(in.get(), buffer, [&](const char* bytes, std::size_t length) {
         hash.addData(QByteArrayView(bytes, static_cast<qsizetype>(length)));
         return true;
     });

@@ -14,10 +14,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,7 +47,7 @@ const char* const kBackendType = "Update settings backend type is unsupported";
 
 // Components are hashed in pieces: a component may be as large as the whole
 // snapshot, and is never held in memory.
-constexpr qsizetype kHashChunkBytes = 262144;
+constexpr std::size_t kHashChunkBytes = 262144;
 
 bool fails(QString* error, const char* text)
 {
@@ -94,22 +94,21 @@ bool componentMatches(const QString& path, qint64 size, const QString& digest, Q
     if (file.get() < 0 || status.st_size != size)
         return fails(error, kComponentChanged);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray chunk(kHashChunkBytes, Qt::Uninitialized);
+    std::vector<char> chunk(kHashChunkBytes);
     qint64 total = 0;
-    while (true) {
-        const ssize_t got = ::read(file.get(), chunk.data(), static_cast<size_t>(chunk.size()));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return fails(error, kComponentUnreadable);
-        if (got == 0)
-            break;
-        total += got;
+    bool grew = false;
+    const bool read = core::detail::readChunks(file.get(), chunk, [&](const char* bytes, std::size_t length) {
+        total += static_cast<qint64>(length);
         // A file still being written is refused before more of it is read.
-        if (total > size)
-            return fails(error, kComponentGrew);
-        hash.addData(QByteArrayView(chunk.constData(), got));
-    }
+        grew = total > size;
+        if (!grew)
+            hash.addData(QByteArrayView(bytes, static_cast<qsizetype>(length)));
+        return !grew;
+    });
+    if (grew)
+        return fails(error, kComponentGrew);
+    if (!read)
+        return fails(error, kComponentUnreadable);
     if (total != size || QString::fromLatin1(hash.result().toHex()) != digest)
         return fails(error, kComponentHash);
     return true;
