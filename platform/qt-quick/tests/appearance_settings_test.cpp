@@ -10,7 +10,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -170,13 +169,8 @@ TEST(AppearanceSettings, ASaveWritesTheKeysOnceAndTheyReadBack)
     EXPECT_EQ(settings.allKeys().size(), 14) << settings.allKeys().join(u' ').toStdString();
     EXPECT_EQ(settings.value(u"appearance/animationMode"_s).toString(), u"long"_s) << "the mode is normalised";
 
-    const test::StoreFile first = test::storeFile();
-    QThread::msleep(20);
-    {
-        QSettings again;
-        fenkSaveAppearanceSettings(again, state);
-    }
-    EXPECT_EQ(test::storeFile().modified, first.modified) << "an unchanged group writes nothing";
+    EXPECT_TRUE(test::saveAgainLeavesTheStore([&](QSettings& settings) { fenkSaveAppearanceSettings(settings, state); }))
+        << "an unchanged group writes nothing";
 
     A want = state;
     want.animationMode = u"long"_s;

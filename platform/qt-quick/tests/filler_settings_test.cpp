@@ -10,7 +10,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -193,13 +192,8 @@ TEST(FillerSettings, ASaveWritesTheStoreKeysOnceAndTheyReadBack)
                            {u"Warmup"_s, QJsonArray::fromStringList(state.tracks)}}))
         << "the active playlist is written with the tracks";
 
-    const test::StoreFile first = test::storeFile();
-    QThread::msleep(20);
-    {
-        QSettings again;
-        fenkSaveFillerSettings(again, state);
-    }
-    EXPECT_EQ(test::storeFile().modified, first.modified) << "an unchanged group writes nothing";
+    EXPECT_TRUE(test::saveAgainLeavesTheStore([&](QSettings& settings) { fenkSaveFillerSettings(settings, state); }))
+        << "an unchanged group writes nothing";
 
     // The gain lists are not the group's keys: a load keeps the fallback's.
     F want = state;

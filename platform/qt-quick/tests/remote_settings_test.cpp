@@ -13,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -111,13 +110,7 @@ TEST(RemoteSettings, ASaveWritesTheThreeKeysOnce)
     QSettings settings;
     EXPECT_EQ(settings.allKeys().size(), 3);
     EXPECT_EQ(settings.value(u"remote/access"_s).toByteArray(), QByteArray(R"({"lanEnabled":true,"name":"bar"})"));
-    const test::StoreFile first = test::storeFile();
-    QThread::msleep(20);
-    {
-        QSettings again;
-        fenkSaveRemoteSettings(again, state);
-    }
-    EXPECT_EQ(test::storeFile().modified, first.modified);
+    EXPECT_TRUE(test::saveAgainLeavesTheStore([&](QSettings& settings) { fenkSaveRemoteSettings(settings, state); }));
     const R back = fenkLoadRemoteSettings(settings, R{});
     EXPECT_EQ(back.enabled, true);
     EXPECT_EQ(back.port, 8080);
@@ -451,12 +444,9 @@ TEST(ProfileItemsSettings, SavingKeepsObjectsWithoutHashesAndTheMarkerIsWrittenO
     EXPECT_EQ(settings.value(u"profiles/items"_s).toByteArray(), QByteArray(R"([{"id":"p1"},{"id":"p2","settings":{}}])"));
     EXPECT_TRUE(fenkLoadProfileSecurityInitializedSetting(settings));
     const test::StoreFile first = test::storeFile();
-    QThread::msleep(20);
-    {
-        QSettings again;
-        fenkSaveProfileSecurityInitializedSetting(again);
-    }
-    EXPECT_EQ(test::storeFile().modified, first.modified) << "a marker already set is not written again";
+    EXPECT_TRUE(test::saveAgainLeavesTheStore(
+        [](QSettings& settings) { fenkSaveProfileSecurityInitializedSetting(settings); }))
+        << "a marker already set is not written again";
     EXPECT_EQ(test::storeFile().bytes, first.bytes);
 }
 

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <initializer_list>
@@ -166,6 +167,17 @@ StoreFile storeFile()
         file.bytes = f.readAll();
     file.modified = QFileInfo(f).fileTime(QFileDevice::FileModificationTime);
     return file;
+}
+
+bool saveAgainLeavesTheStore(const std::function<void(QSettings&)>& save)
+{
+    const StoreFile first = storeFile();
+    QThread::msleep(20);
+    {
+        QSettings again;
+        save(again);
+    }
+    return storeFile().modified == first.modified;
 }
 
 QStringList runSettingsChild(const std::string& action, bool& ok, const QProcessEnvironment& environment,

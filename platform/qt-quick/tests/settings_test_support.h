@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -59,6 +60,11 @@ struct StoreFile {
 };
 StoreFile storeFile();
 QString storeFileName();
+
+// Runs `save` once more on a fresh object of the default store, after the
+// clock has moved on: true when the file kept its modification time, so
+// the save wrote nothing.
+bool saveAgainLeavesTheStore(const std::function<void(QSettings&)>& save);
 
 // The filler group as lines "member=compact JSON value" in member order
 // (sets sorted); with `portableOnly` only the members the portable document
