@@ -268,10 +268,18 @@ TEST_F(PreflightDesk, AResultOfAChangedLibraryIsThrownAway)
         // Rows of an earlier run stay visible while the next one runs.
         runToTheEnd();
         ASSERT_EQ(state.mediaPreflightIssueCount(), 1);
+        // The status the end of the run announces: a cache build the index
+        // rebuild started may put its own line there afterwards.
+        QString announced;
+        const QMetaObject::Connection watch = QObject::connect(&state, &State::changed, [&] {
+            if (announced.isEmpty() && !state.mediaPreflightInProgress())
+                announced = state.status();
+        });
         state.runMediaPreflight();
         c.change(state);
         ASSERT_TRUE(test::spinUntil([&] { return !state.mediaPreflightInProgress(); }, 60s));
-        EXPECT_EQ(state.status(), u"Library changed; check media again"_s);
+        QObject::disconnect(watch);
+        EXPECT_EQ(announced, u"Library changed; check media again"_s);
         EXPECT_EQ(state.mediaPreflightSummary(), u"Media files not checked"_s);
         EXPECT_TRUE(state.mediaPreflightIssueRows().isEmpty());
         EXPECT_EQ(state.mediaPreflightIssueCount(), 0);
